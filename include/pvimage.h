@@ -1,0 +1,184 @@
+/*
+ * pvImage: decode BMP, JPEG, PNG, GIF and QBX images into 32-bit BGRA buffers,
+ * write BGRA buffers as JPEG, PNG or BMP (optionally inside a QBX container),
+ * and play animated GIFs. Every byte passes through host callbacks.
+ *
+ * The header compiles as C99 and as C++. All records are owned by the host;
+ * the library never allocates or frees them. Every integer field is 32 bits
+ * wide; in a 32-bit build every field is one 32-bit word.
+ *
+ * Pixel buffers: 4 bytes per pixel in memory order blue, green, red, alpha;
+ * row 0 is the top row; row r starts at pixels + r * pitch. Formats without
+ * alpha deliver 255.
+ */
+#ifndef PVIMAGE_H
+#define PVIMAGE_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(PVIMAGE_STATIC)
+#define PVIMAGE_API
+#elif defined(_WIN32)
+#if defined(PVIMAGE_BUILDING)
+#define PVIMAGE_API __declspec(dllexport)
+#else
+#define PVIMAGE_API __declspec(dllimport)
+#endif
+#elif defined(PVIMAGE_BUILDING)
+#define PVIMAGE_API __attribute__((visibility("default")))
+#else
+#define PVIMAGE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Largest width and height any decoder or writer accepts, and the largest
+ * pitch (4 bytes for each of those pixels). */
+#define PV_MAX_DIMENSION 16383
+#define PV_MAX_PITCH 65532
+
+/* Host byte stream. Every callback receives `user` as its first argument.
+ * A host may leave null the callbacks its use never reaches. */
+typedef struct ImageStream {
+    /* Copy up to count bytes into buffer; return how many were copied (0 at the end). */
+    int32_t (*read)(void *user, void *buffer, int32_t count);
+    /* Store count bytes from buffer; return how many were stored. */
+    int32_t (*write)(void *user, const void *buffer, int32_t count);
+    /* Current position in bytes from position 0. */
+    uint32_t (*tell)(void *user);
+    /* origin 0: move to offset; origin 1: move by offset. The result is not examined. */
+    int32_t (*seek)(void *user, int32_t offset, int32_t origin);
+    /* Never called by the library; wrappers pass a call on unchanged. May be null. */
+    int32_t (*aux)(void *user);
+    /* Host value passed to every callback. */
+    void *user;
+} ImageStream;
+
+/* One rectangle of a container's rectangle list, in pixels of the embedded image. */
+typedef struct QbxRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+} QbxRect;
+
+/* QBX container metadata. Filled by the host for writing; filled and owned by
+ * the decoder while decoding (valid until pvDestroyDecoder). */
+typedef struct QbxInfo {
+    uint16_t userValue1;  /* host value, carried unchanged */
+    uint16_t userValue2;  /* second host value, carried unchanged */
+    int32_t nineLeft;     /* nine-grid margins in pixels */
+    int32_t nineTop;
+    int32_t nineRight;
+    int32_t nineBottom;
+    uint8_t key[4];       /* four bytes carried unchanged, never interpreted */
+    uint16_t uvCount;     /* number of entries in uvRects */
+    QbxRect *uvRects;     /* rectangle list */
+    uint8_t *extraData;   /* uninterpreted chunks, headers included, in file order */
+    int32_t extraLength;  /* bytes in extraData */
+    uint16_t frameDelay;  /* delay of one rectangle frame; 0 for none */
+} QbxInfo;
+
+/* One image being decoded. */
+typedef struct DecodeContext {
+    int32_t width;            /* written by pvReadImageInfo */
+    int32_t height;           /* written by pvReadImageInfo; never negative */
+    int32_t hasAlpha;         /* 1 when the source has an alpha channel (PNG only) */
+    uint32_t animLength;      /* play time of one pass; 0 for still images */
+    int32_t frameCount;       /* number of frames; 0 for still images */
+    uint32_t *keyFrameTimes;  /* frameCount start times, owned by the decoder */
+    QbxInfo *qbxInfo;         /* container metadata, owned by the decoder */
+    ImageStream *stream;      /* set by the host before pvReadImageInfo */
+    uint8_t *pixels;          /* set by the host before pvReadImageFrame */
+    int32_t pitch;            /* set by the host: bytes from one row to the next */
+    void *decoder;            /* the library's decoder object; opaque */
+    int32_t state;            /* 0 fresh, 1 header read, 2 failed or destroyed */
+} DecodeContext;
+
+/* One encoding request, filled by the host. The library keeps no pointer beyond the call. */
+typedef struct EncodeContext {
+    ImageStream *stream;     /* destination */
+    int32_t kind;            /* 0 raw copy, 1 JPEG, 2 PNG, 3 BMP */
+    int32_t width;           /* kinds 1 to 3 */
+    int32_t height;          /* kinds 1 to 3 */
+    const uint8_t *pixels;   /* kinds 1 to 3: BGRA source rows */
+    int32_t pitch;           /* kinds 1 to 3: bytes from one source row to the next */
+    const uint8_t *rawData;  /* kind 0: bytes written unchanged */
+    int32_t rawSize;         /* kind 0: number of bytes at rawData */
+    const QbxInfo *qbxInfo;  /* non-null: wrap the output in a QBX container */
+} EncodeContext;
+
+/* Animation handle returned by pvCreateAnim. */
+typedef struct PvAnimation PvAnimation;
+
+/* Decoding: 1 on success, 0 on failure. */
+PVIMAGE_API int32_t pvCreateDecoder(DecodeContext *context);
+PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context);
+PVIMAGE_API int32_t pvReadImageFrame(DecodeContext *context, int32_t frame);
+PVIMAGE_API void pvDestroyDecoder(DecodeContext *context);
+
+/* Encoding: 1 on success, 0 on failure. */
+PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context);
+PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context);
+PVIMAGE_API void pvDestroyEncoder(EncodeContext *context);
+
+/* Animation. Times are in hundredths of a second. Buffers cover the logical
+ * screen with a pitch of 4 * width bytes. */
+PVIMAGE_API PvAnimation *pvCreateAnim(ImageStream *stream, bool loop);
+PVIMAGE_API bool pvReleaseAnim(PvAnimation *anim);
+PVIMAGE_API bool pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height);
+PVIMAGE_API uint32_t pvGetAnimLength(PvAnimation *anim);
+PVIMAGE_API bool pvSetAnimLoop(PvAnimation *anim, bool loop);
+PVIMAGE_API int32_t pvGetAnimFrameCount(PvAnimation *anim);
+PVIMAGE_API bool pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first, int32_t count);
+PVIMAGE_API bool pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch);
+PVIMAGE_API bool SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch);
+PVIMAGE_API int32_t GetAnimCurrFrame(PvAnimation *anim);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* In a 32-bit build every field is one 32-bit word: field n sits at byte 4n.
+ * A negative array size stops the compile when a field is out of place (C99 has
+ * no static assertions). */
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#include <stddef.h>
+#define PV_LAYOUT_CHECK(type, field, word) \
+    typedef char pv_layout_##type##_##field[(offsetof(type, field) == 4 * (word)) ? 1 : -1]
+PV_LAYOUT_CHECK(ImageStream, read, 0);
+PV_LAYOUT_CHECK(ImageStream, write, 1);
+PV_LAYOUT_CHECK(ImageStream, tell, 2);
+PV_LAYOUT_CHECK(ImageStream, seek, 3);
+PV_LAYOUT_CHECK(ImageStream, aux, 4);
+PV_LAYOUT_CHECK(ImageStream, user, 5);
+PV_LAYOUT_CHECK(DecodeContext, width, 0);
+PV_LAYOUT_CHECK(DecodeContext, height, 1);
+PV_LAYOUT_CHECK(DecodeContext, hasAlpha, 2);
+PV_LAYOUT_CHECK(DecodeContext, animLength, 3);
+PV_LAYOUT_CHECK(DecodeContext, frameCount, 4);
+PV_LAYOUT_CHECK(DecodeContext, keyFrameTimes, 5);
+PV_LAYOUT_CHECK(DecodeContext, qbxInfo, 6);
+PV_LAYOUT_CHECK(DecodeContext, stream, 7);
+PV_LAYOUT_CHECK(DecodeContext, pixels, 8);
+PV_LAYOUT_CHECK(DecodeContext, pitch, 9);
+PV_LAYOUT_CHECK(DecodeContext, decoder, 10);
+PV_LAYOUT_CHECK(DecodeContext, state, 11);
+PV_LAYOUT_CHECK(EncodeContext, stream, 0);
+PV_LAYOUT_CHECK(EncodeContext, kind, 1);
+PV_LAYOUT_CHECK(EncodeContext, width, 2);
+PV_LAYOUT_CHECK(EncodeContext, height, 3);
+PV_LAYOUT_CHECK(EncodeContext, pixels, 4);
+PV_LAYOUT_CHECK(EncodeContext, pitch, 5);
+PV_LAYOUT_CHECK(EncodeContext, rawData, 6);
+PV_LAYOUT_CHECK(EncodeContext, rawSize, 7);
+PV_LAYOUT_CHECK(EncodeContext, qbxInfo, 8);
+#undef PV_LAYOUT_CHECK
+#endif
+
+#endif /* PVIMAGE_H */

@@ -1,0 +1,48 @@
+#include "api/format_table.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "codecs/bmp_decoder.h"
+
+namespace Pavo::Image {
+namespace {
+
+template <std::size_t N>
+bool StartsWith(const uint8_t (&probe)[kProbeSize], const uint8_t (&signature)[N]) {
+    static_assert(N <= kProbeSize, "signature longer than the probe");
+    return std::memcmp(probe, signature, N) == 0;
+}
+
+bool IsQbx(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'Q', 'B', 'X', 0}); }
+bool IsPng(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); }
+bool IsJpeg(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {0xFF, 0xD8, 0xFF}); }
+bool IsBmp(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'B', 'M'}); }
+// The version letters after "GIF" are not examined.
+bool IsGif(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'G', 'I', 'F'}); }
+
+template <class Decoder>
+BaseDecoder *Create() {
+    return new (std::nothrow) Decoder();
+}
+
+// Order matters: the first match wins.
+constexpr FormatEntry kFormats[] = {
+    {"QBX", IsQbx, nullptr},
+    {"PNG", IsPng, nullptr},
+    {"JPEG", IsJpeg, nullptr},
+    {"BMP", IsBmp, Create<BmpDecoder>},
+    {"GIF", IsGif, nullptr},
+};
+
+}  // namespace
+
+const FormatEntry *FindFormat(const uint8_t (&probe)[kProbeSize]) {
+    for (const FormatEntry &entry : kFormats) {
+        if (entry.matches(probe)) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace Pavo::Image

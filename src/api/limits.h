@@ -1,0 +1,21 @@
+// The size limits shared by the decoders and writers, named once.
+#pragma once
+
+#include <cstdint>
+
+#include "pvimage.h"
+
+namespace Pavo::Image {
+
+constexpr int32_t kMaxDimension = PV_MAX_DIMENSION;  // 2^14 - 1
+constexpr int32_t kMaxPitch = PV_MAX_PITCH;          // 4 * kMaxDimension
+
+inline bool DimensionInRange(int32_t value) { return value >= 1 && value <= kMaxDimension; }
+
+// The frame-request check of the BMP, JPEG and PNG decoders.
+inline bool FrameTargetValid(const DecodeContext &context) {
+    return DimensionInRange(context.width) && DimensionInRange(context.height) && context.pitch >= 0 &&
+           context.pitch <= kMaxPitch && context.stream != nullptr && context.pixels != nullptr;
+}
+
+}  // namespace Pavo::Image

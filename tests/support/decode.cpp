@@ -1,0 +1,74 @@
+#include "support/decode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "support/memory_stream.h"
+
+namespace pvtest {
+
+Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame) {
+    Decoded out;
+    MemoryStream source(bytes);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    out.infoOk = pvReadImageInfo(&context) == 1;
+    if (out.infoOk) {
+        out.width = context.width;
+        out.height = context.height;
+        out.hasAlpha = context.hasAlpha;
+        out.frameCount = context.frameCount;
+        out.animLength = context.animLength;
+        if (context.keyFrameTimes != nullptr && context.frameCount > 0) {
+            out.keyFrameTimes.assign(context.keyFrameTimes, context.keyFrameTimes + context.frameCount);
+        }
+        if (context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
+            context.height <= PV_MAX_DIMENSION) {
+            out.pixels.assign(static_cast<size_t>(context.width) * context.height * 4, 0);
+            context.pixels = out.pixels.data();
+            context.pitch = context.width * 4;
+            out.frameOk = pvReadImageFrame(&context, frame) == 1;
+        }
+    }
+    pvDestroyDecoder(&context);
+    return out;
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path CorpusDir() {
+    std::filesystem::path dir;
+    if (const char *env = std::getenv("PVIMAGE_CORPUS")) {
+        dir = env;
+    } else {
+        dir = std::filesystem::path(PVIMAGE_SOURCE_DIR) / ".." / "shared" / "corpus";
+    }
+    std::error_code error;
+    return std::filesystem::is_directory(dir, error) ? dir : std::filesystem::path();
+}
+
+std::vector<std::filesystem::path> FilesBelow(const std::filesystem::path &folder,
+                                              const std::vector<std::string> &extensions) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file()) continue;
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (extensions.empty() || std::find(extensions.begin(), extensions.end(), ext) != extensions.end()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace pvtest

@@ -1,0 +1,38 @@
+#include "file_stream.h"
+
+namespace pvtool {
+
+FileStream::FileStream(const std::string &path, const char *mode) : file_(std::fopen(path.c_str(), mode)) {}
+
+FileStream::~FileStream() { close(); }
+
+bool FileStream::close() {
+    if (file_ == nullptr) return true;
+    const bool ok = std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok && closed;
+}
+
+int32_t FileStream::Read(void *user, void *buffer, int32_t count) {
+    auto *self = static_cast<FileStream *>(user);
+    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), self->file_));
+}
+
+int32_t FileStream::Write(void *user, const void *buffer, int32_t count) {
+    auto *self = static_cast<FileStream *>(user);
+    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), self->file_));
+}
+
+uint32_t FileStream::Tell(void *user) {
+    auto *self = static_cast<FileStream *>(user);
+    const long position = std::ftell(self->file_);
+    return position < 0 ? 0 : static_cast<uint32_t>(position);
+}
+
+int32_t FileStream::Seek(void *user, int32_t offset, int32_t origin) {
+    auto *self = static_cast<FileStream *>(user);
+    return std::fseek(self->file_, offset, origin == 0 ? SEEK_SET : SEEK_CUR);
+}
+
+}  // namespace pvtool

@@ -1,0 +1,34 @@
+// ImageStream callbacks over a C FILE*: the reference host of the library.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "pvimage.h"
+
+namespace pvtool {
+
+class FileStream {
+public:
+    // Opens `path` with fopen's `mode`; check ok() before use.
+    FileStream(const std::string &path, const char *mode);
+    ~FileStream();
+    FileStream(const FileStream &) = delete;
+    FileStream &operator=(const FileStream &) = delete;
+
+    bool ok() const { return file_ != nullptr; }
+    ImageStream *stream() { return &stream_; }
+    // Flushes and closes; false when anything failed to reach the disk.
+    bool close();
+
+private:
+    static int32_t Read(void *user, void *buffer, int32_t count);
+    static int32_t Write(void *user, const void *buffer, int32_t count);
+    static uint32_t Tell(void *user);
+    static int32_t Seek(void *user, int32_t offset, int32_t origin);
+
+    std::FILE *file_;
+    ImageStream stream_{Read, Write, Tell, Seek, nullptr, this};
+};
+
+}  // namespace pvtool
