@@ -322,6 +322,19 @@ TEST(PngDecoder, StreamFaultsFailCleanly) {
     }
 }
 
+TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
+    // A 1 x 1 image, then a text chunk whose length field claims 1 GiB but
+    // whose data ends after a few bytes.
+    const std::vector<uint8_t> plain = pvtest::MakePng(Gradient(1, 1));
+    std::vector<uint8_t> file(plain.begin(), plain.begin() + 33);  // signature and IHDR
+    for (uint8_t byte : std::initializer_list<uint8_t>{0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'}) file.push_back(byte);
+    MemoryStream source(file);
+    std::vector<uint8_t> buffer(4);
+    const FrameRun run = DecodeInto(source, buffer.data(), 4);
+    EXPECT_EQ(run.info, 0);
+    for (const pvtest::CallRecord &call : source.calls()) EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
+}
+
 TEST(PngDecoder, CorruptedBytesFailCleanly) {
     const std::vector<uint8_t> file = pvtest::MakePng(Gradient(8, 8));
     // Flipping any single byte past the signature must either still decode or

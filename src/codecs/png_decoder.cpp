@@ -29,6 +29,11 @@ bool PngDecoder::ReadInfo(DecodeContext &context) {
 bool PngDecoder::ReadHeader(ImageStream *stream) {
     if (setjmp(png_jmpbuf(png_)) != 0) return false;
     png_set_read_fn(png_, stream, PngGlue::ReadFromStream);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND shape the pixels. Every other chunk
+    // is skipped in small pieces instead of parsed: libpng would otherwise
+    // allocate and clear a buffer of whatever size a text chunk claims (up to
+    // 2 GiB for a file of a few bytes) before finding the data missing.
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png_, info_);
     SetUpTransformations();
     // Switched on before the update so that every pass runs over all rows of

@@ -96,6 +96,9 @@ void ReadFromSource(png_structp png, png_bytep data, size_t count) {
 bool ReadHeader(png_structp png, png_infop info, Source *source, uint64_t maxPixels) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_read_fn(png, source, ReadFromSource);
+    // No chunk beyond IHDR, PLTE, tRNS, IDAT and IEND affects these pixels;
+    // skipping the others keeps huge text chunks from being allocated.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     if (static_cast<uint64_t>(png_get_image_width(png, info)) * png_get_image_height(png, info) > maxPixels) {
         return false;
