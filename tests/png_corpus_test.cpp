@@ -2,7 +2,6 @@
 // files of the suite, interlaced twins, and the other collections' broken,
 // huge and hostile files.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

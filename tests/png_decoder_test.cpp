@@ -56,12 +56,15 @@ struct AlphaCase {
 
 std::vector<AlphaCase> AlphaCases() {
     std::vector<AlphaCase> cases;
-    cases.push_back({"grey8", Picture(3, 1, 0, 8, {0, 128, 255}), 0, {{0, 0, 0, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}}});
+    cases.push_back(
+        {"grey8", Picture(3, 1, 0, 8, {0, 128, 255}), 0, {{0, 0, 0, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}}});
     cases.push_back({"grey1", Picture(2, 1, 0, 1, {0, 1}), 0, {{0, 0, 0, 255}, {255, 255, 255, 255}}});
     cases.push_back({"grey4", Picture(2, 1, 0, 4, {0x3, 0xF}), 0, {{0x33, 0x33, 0x33, 255}, {255, 255, 255, 255}}});
-    cases.push_back({"grey16", Picture(2, 1, 0, 16, {0x1234, 0xFEDC}), 0, {{0x12, 0x12, 0x12, 255}, {0xFE, 0xFE, 0xFE, 255}}});
+    cases.push_back(
+        {"grey16", Picture(2, 1, 0, 16, {0x1234, 0xFEDC}), 0, {{0x12, 0x12, 0x12, 255}, {0xFE, 0xFE, 0xFE, 255}}});
     {
-        AlphaCase c{"grey8_tRNS", Picture(3, 1, 0, 8, {10, 20, 10}), 0, {{10, 10, 10, 0}, {20, 20, 20, 255}, {10, 10, 10, 0}}};
+        AlphaCase c{
+            "grey8_tRNS", Picture(3, 1, 0, 8, {10, 20, 10}), 0, {{10, 10, 10, 0}, {20, 20, 20, 255}, {10, 10, 10, 0}}};
         c.picture.transparentGrey = 10;
         cases.push_back(c);
     }
@@ -86,7 +89,8 @@ std::vector<AlphaCase> AlphaCases() {
     }
     cases.push_back({"greyAlpha8", Picture(2, 1, 4, 8, {7, 0, 200, 99}), 1, {{7, 7, 7, 0}, {200, 200, 200, 99}}});
     cases.push_back({"greyAlpha16", Picture(1, 1, 4, 16, {0xAB01, 0x7F00}), 1, {{0xAB, 0xAB, 0xAB, 0x7F}}});
-    cases.push_back({"rgba8", Picture(2, 1, 6, 8, {1, 2, 3, 4, 250, 251, 252, 0}), 1, {{3, 2, 1, 4}, {252, 251, 250, 0}}});
+    cases.push_back(
+        {"rgba8", Picture(2, 1, 6, 8, {1, 2, 3, 4, 250, 251, 252, 0}), 1, {{3, 2, 1, 4}, {252, 251, 250, 0}}});
     cases.push_back({"rgba16", Picture(1, 1, 6, 16, {0x1000, 0x2000, 0x3000, 0x4000}), 1, {{0x30, 0x20, 0x10, 0x40}}});
     return cases;
 }
@@ -301,8 +305,10 @@ TEST(PngDecoder, StreamFaultsFailCleanly) {
     };
     const Case cases[] = {
         {"ends in the header", [](MemoryStream &s, size_t) { s.truncateReadsAt(20); }, 0},
-        {"ends in the image data", [](MemoryStream &s, size_t size) { s.truncateReadsAt(static_cast<uint32_t>(size / 2)); }, 1},
-        {"ends before IEND", [](MemoryStream &s, size_t size) { s.truncateReadsAt(static_cast<uint32_t>(size - 6)); }, 1},
+        {"ends in the image data",
+         [](MemoryStream &s, size_t size) { s.truncateReadsAt(static_cast<uint32_t>(size / 2)); }, 1},
+        {"ends before IEND", [](MemoryStream &s, size_t size) { s.truncateReadsAt(static_cast<uint32_t>(size - 6)); },
+         1},
         {"short reads", [](MemoryStream &s, size_t) { s.limitReadChunk(5); }, 0},
         {"overstated reads", [](MemoryStream &s, size_t) { s.overreportReads(1); }, 0},
     };
@@ -327,7 +333,9 @@ TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
     // whose data ends after a few bytes.
     const std::vector<uint8_t> plain = pvtest::MakePng(Gradient(1, 1));
     std::vector<uint8_t> file(plain.begin(), plain.begin() + 33);  // signature and IHDR
-    for (uint8_t byte : std::initializer_list<uint8_t>{0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'}) file.push_back(byte);
+    for (uint8_t byte :
+         std::initializer_list<uint8_t>{0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'})
+        file.push_back(byte);
     MemoryStream source(file);
     std::vector<uint8_t> buffer(4);
     const FrameRun run = DecodeInto(source, buffer.data(), 4);

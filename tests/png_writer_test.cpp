@@ -23,7 +23,8 @@ struct Source {
 
 // Distinct BGRA values everywhere, alpha included; padding bytes are 0xCD.
 Source MakeSource(int32_t width, int32_t height, int32_t pitch) {
-    Source s{width, height, pitch, std::vector<uint8_t>(static_cast<size_t>(height) * (pitch ? pitch : 4 * width), 0xCD)};
+    Source s{width, height, pitch,
+             std::vector<uint8_t>(static_cast<size_t>(height) * (pitch ? pitch : 4 * width), 0xCD)};
     uint32_t seed = static_cast<uint32_t>(width * 31 + height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t i = 0; i < 4 * width; ++i) {
@@ -61,7 +62,8 @@ struct Chunk {
 };
 
 uint32_t BigEndian(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 
 // The chunks after the signature; stops at the first chunk that overruns.

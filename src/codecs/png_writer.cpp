@@ -38,8 +38,7 @@ bool WriteImage(png_structp png, png_infop info, const EncodeContext &context) {
     png_set_compression_level(png, Z_NO_COMPRESSION);
     png_set_compression_strategy(png, Z_FILTERED);
     png_set_IHDR(png, info, static_cast<png_uint_32>(context.width), static_cast<png_uint_32>(context.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // The buffer holds blue, green, red, alpha; the file wants red first.
     png_set_bgr(png);
     png_write_info(png, info);

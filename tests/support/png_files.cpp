@@ -20,11 +20,16 @@ void NoFlush(png_structp) {}
 
 int Channels(int colorType) {
     switch (colorType) {
-        case 0: return 1;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 2;
-        default: return 4;
+        case 0:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        default:
+            return 4;
     }
 }
 
@@ -52,8 +57,7 @@ std::vector<std::vector<uint8_t>> PackRows(const PngPicture &p) {
 }
 
 // setjmp lives here, with only plain pointers handed in.
-bool WriteWithLibpng(png_structp png, png_infop info, const PngPicture &p, std::vector<uint8_t> *out,
-                     png_bytep *rows) {
+bool WriteWithLibpng(png_structp png, png_infop info, const PngPicture &p, std::vector<uint8_t> *out, png_bytep *rows) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_write_fn(png, out, Append, NoFlush);
     png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colorType,

@@ -17,9 +17,9 @@ struct PngPicture {
     // Samples in file order, one value per channel of each pixel, row after
     // row (palette images: indices). 16-bit samples use the full 16 bits.
     std::vector<uint16_t> samples;
-    std::vector<uint8_t> palette;           // RGB triples, colour type 3
-    std::vector<uint8_t> paletteAlpha;      // tRNS of a palette image
-    std::optional<uint16_t> transparentGrey;  // tRNS of a grey image
+    std::vector<uint8_t> palette;                         // RGB triples, colour type 3
+    std::vector<uint8_t> paletteAlpha;                    // tRNS of a palette image
+    std::optional<uint16_t> transparentGrey;              // tRNS of a grey image
     std::optional<std::vector<uint16_t>> transparentRgb;  // tRNS of an RGB image (3 values)
 };
 
