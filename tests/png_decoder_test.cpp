@@ -343,6 +343,28 @@ TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
     for (const pvtest::CallRecord &call : source.calls()) EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
 }
 
+TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
+    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(3, 3));
+    // A bad CRC on the IHDR is an error; one on an unused ancillary chunk
+    // only a warning, and the image still decodes.
+    std::vector<uint8_t> badHeader = file;
+    badHeader[29] ^= 1;
+    std::vector<uint8_t> badText(file.begin(), file.begin() + 33);
+    for (uint8_t byte : std::initializer_list<uint8_t>{0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0}) {
+        badText.push_back(byte);
+    }
+    badText.insert(badText.end(), file.begin() + 33, file.end());
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const pvtest::Decoded failed = pvtest::DecodeBytes(badHeader);
+    const pvtest::Decoded warned = pvtest::DecodeBytes(badText);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(failed.infoOk);
+    EXPECT_TRUE(warned.frameOk);
+    EXPECT_EQ(warned.pixels, pvtest::DecodeBytes(file).pixels);
+}
+
 TEST(PngDecoder, CorruptedBytesFailCleanly) {
     const std::vector<uint8_t> file = pvtest::MakePng(Gradient(8, 8));
     // Flipping any single byte past the signature must either still decode or

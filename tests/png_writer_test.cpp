@@ -224,7 +224,9 @@ TEST(PngWriter, ShortWriteEndsAfterOneAttempt) {
         MemoryStream sink;
         sink.limitWrites(static_cast<uint32_t>(budget));
         EncodeContext request = PngRequest(sink, source);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(pvWriteImageFrame(&request), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         // Every write but the last was taken whole; the last one came up
         // short and nothing followed it.
         const auto &calls = sink.calls();
