@@ -1,0 +1,42 @@
+// Benchmark inputs: generated pictures and the files made from them, all in
+// memory. Every generator is deterministic, so each run measures the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pvbench {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    Bytes bgra;  // tightly packed, top row first
+};
+
+// Smooth shapes, texture and grain: what a camera gives, for JPEG.
+Picture MakePhoto(int32_t width, int32_t height);
+// Flat areas, gradients and a translucent band: what a screen gives, for PNG and GIF.
+Picture MakeGraphic(int32_t width, int32_t height);
+
+// PNG through libpng, RGBA 8-bit (or RGB when alpha is false), default filters.
+Bytes EncodePng(const Picture &picture, int level, bool alpha);
+// Baseline JPEG through TurboJPEG, 4:2:0.
+Bytes EncodeJpeg(const Picture &picture, int quality);
+
+// BMP files of the picture.
+Bytes EncodeBmp24BottomUp(const Picture &picture);
+Bytes EncodeBmp32TopDown(const Picture &picture);
+Bytes EncodeBmp8(const Picture &picture);     // 3-3-2 palette, bottom-up
+Bytes EncodeBmpRle8(const Picture &picture);  // the same indices, run-length encoded
+
+// An animated GIF: `frames` frames over a canvas, each frame a sub-rectangle
+// that moves, with transparency and the "keep" and "background" disposals.
+Bytes EncodeGifAnimation(int32_t width, int32_t height, int32_t frames);
+
+// A stable "WxH" label.
+std::string SizeLabel(int32_t width, int32_t height);
+
+}  // namespace pvbench

@@ -1,0 +1,50 @@
+// Peak memory of one decode per format at 2048 x 2048, next to the size of
+// the output buffer. The library should need at most about a row or an input
+// block beyond it; the peers are shown for comparison.
+#include <memory>
+
+#include "codecs.h"
+#include "harness.h"
+
+namespace pvbench {
+namespace {
+
+constexpr int32_t kSide = 2048;
+
+void AddFormat(const std::string &format, std::function<const Bytes &()> file) {
+    const int64_t output = static_cast<int64_t>(kSide) * kSide * 4;
+    AddMemoryCase("Memory/" + format + "/" + SizeLabel(kSide, kSide), "pvimage", output,
+                  [file, output](std::string &why) -> Operation {
+                      const Bytes &bytes = file();
+                      int32_t w = 0, h = 0;
+                      if (!PvProbe(bytes, w, h)) {
+                          why = "the library does not decode this format yet";
+                          return {};
+                      }
+                      auto out = std::make_shared<Bytes>(static_cast<size_t>(output));
+                      return [&bytes, out] { return PvDecode(bytes, *out); };
+                  });
+    AddMemoryCase("Memory/" + format + "/" + SizeLabel(kSide, kSide), "stb_image", output,
+                  [file](std::string &why) -> Operation { return StbCase(file(), why); });
+}
+
+}  // namespace
+
+void RegisterMemory() {
+    AddFormat("bmp_24bit_bottomup", [] {
+        return std::cref(Cached("bmp_24bit_bottomup_" + std::to_string(kSide),
+                                [] { return EncodeBmp24BottomUp(PhotoOf(kSide)); }));
+    });
+    AddFormat("bmp_rle8", [] {
+        return std::cref(Cached("bmp_rle8_" + std::to_string(kSide), [] { return EncodeBmpRle8(GraphicOf(kSide)); }));
+    });
+    AddFormat("png_rgba_level6", [] {
+        return std::cref(
+            Cached("png_rgba_level6_" + std::to_string(kSide), [] { return EncodePng(GraphicOf(kSide), 6, true); }));
+    });
+    AddFormat("jpeg_baseline_q85", [] {
+        return std::cref(Cached("jpeg_q85_" + std::to_string(kSide), [] { return EncodeJpeg(PhotoOf(kSide), 85); }));
+    });
+}
+
+}  // namespace pvbench
