@@ -68,8 +68,9 @@ void RegisterBmp() {
             const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
             int32_t width = 0, height = 0;
             if (!PvProbe(bytes, width, height)) continue;
-            AddDecodeGroup("BmpDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; },
-                           width, height);
+            AddDecodeGroup(
+                "BmpDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; }, width,
+                height);
         }
     }
 

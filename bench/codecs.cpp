@@ -52,8 +52,7 @@ bool PvEncode(int32_t kind, const Picture &picture, Bytes &out) {
 
 bool StbDecode(const Bytes &file) {
     int width = 0, height = 0, channels = 0;
-    stbi_uc *pixels =
-        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
+    stbi_uc *pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
     if (pixels == nullptr) return false;
     stbi_image_free(pixels);
     return true;

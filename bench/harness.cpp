@@ -65,56 +65,63 @@ Bytes ReadFile(const std::filesystem::path &path) {
 }
 
 void AddCase(const std::string &group, const std::string &who, std::function<CaseSize()> size, Prepare prepare) {
-    benchmark::RegisterBenchmark((group + "/" + who).c_str(), [size, prepare](benchmark::State &state) {
-        std::string why = "not available";
-        Operation operation = prepare(why);
-        if (!operation) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        // One untimed run checks the case and warms the caches.
-        if (!operation()) {
-            state.SkipWithError("the operation failed");
-            return;
-        }
-        for (auto _ : state) {
-            if (!operation()) {
-                state.SkipWithError("the operation failed");
-                break;
-            }
-        }
-        const CaseSize counted = size();
-        const auto iterations = static_cast<double>(state.iterations());
-        state.counters["pixels/s"] =
-            benchmark::Counter(static_cast<double>(counted.pixels) * iterations, benchmark::Counter::kIsRate);
-        state.SetBytesProcessed(static_cast<int64_t>(counted.bytes * iterations));
-    })->Unit(benchmark::kMillisecond)->MinTime(0.3);
+    benchmark::RegisterBenchmark((group + "/" + who).c_str(),
+                                 [size, prepare](benchmark::State &state) {
+                                     std::string why = "not available";
+                                     Operation operation = prepare(why);
+                                     if (!operation) {
+                                         state.SkipWithError(why.c_str());
+                                         return;
+                                     }
+                                     // One untimed run checks the case and warms the caches.
+                                     if (!operation()) {
+                                         state.SkipWithError("the operation failed");
+                                         return;
+                                     }
+                                     for (auto _ : state) {
+                                         if (!operation()) {
+                                             state.SkipWithError("the operation failed");
+                                             break;
+                                         }
+                                     }
+                                     const CaseSize counted = size();
+                                     const auto iterations = static_cast<double>(state.iterations());
+                                     state.counters["pixels/s"] = benchmark::Counter(
+                                         static_cast<double>(counted.pixels) * iterations, benchmark::Counter::kIsRate);
+                                     state.SetBytesProcessed(static_cast<int64_t>(counted.bytes * iterations));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.3);
 }
 
 void AddMemoryCase(const std::string &group, const std::string &who, int64_t output, Prepare prepare) {
-    benchmark::RegisterBenchmark((group + "/" + who).c_str(), [output, prepare](benchmark::State &state) {
-        std::string why = "not available";
-        Operation operation = prepare(why);
-        if (!operation) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        int64_t extra = 0;
-        for (auto _ : state) {
-            const int64_t before = BytesInUse();
-            ResetPeak();
-            if (!operation()) {
-                state.SkipWithError("the operation failed");
-                break;
-            }
-            extra = PeakBytes() - before;
-        }
-        // The output buffer is allocated before the measurement: the peak is
-        // what the decoder needs beyond it.
-        constexpr double kMiB = 1024.0 * 1024.0;
-        state.counters["extra_MiB"] = static_cast<double>(extra) / kMiB;
-        state.counters["output_MiB"] = static_cast<double>(output) / kMiB;
-    })->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(1);
+    benchmark::RegisterBenchmark((group + "/" + who).c_str(),
+                                 [output, prepare](benchmark::State &state) {
+                                     std::string why = "not available";
+                                     Operation operation = prepare(why);
+                                     if (!operation) {
+                                         state.SkipWithError(why.c_str());
+                                         return;
+                                     }
+                                     int64_t extra = 0;
+                                     for (auto _ : state) {
+                                         const int64_t before = BytesInUse();
+                                         ResetPeak();
+                                         if (!operation()) {
+                                             state.SkipWithError("the operation failed");
+                                             break;
+                                         }
+                                         extra = PeakBytes() - before;
+                                     }
+                                     // The output buffer is allocated before the measurement: the peak is
+                                     // what the decoder needs beyond it.
+                                     constexpr double kMiB = 1024.0 * 1024.0;
+                                     state.counters["extra_MiB"] = static_cast<double>(extra) / kMiB;
+                                     state.counters["output_MiB"] = static_cast<double>(output) / kMiB;
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->Repetitions(1);
 }
 
 }  // namespace pvbench

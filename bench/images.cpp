@@ -66,7 +66,9 @@ Bytes BmpHeaders(int32_t width, int32_t height, uint32_t bits, uint32_t compress
     return out;
 }
 
-uint8_t Index332(const uint8_t *bgra) { return static_cast<uint8_t>((bgra[2] & 0xE0) | ((bgra[1] >> 3) & 0x1C) | (bgra[0] >> 6)); }
+uint8_t Index332(const uint8_t *bgra) {
+    return static_cast<uint8_t>((bgra[2] & 0xE0) | ((bgra[1] >> 3) & 0x1C) | (bgra[0] >> 6));
+}
 
 void Palette332(Bytes &out, size_t at) {
     for (uint32_t i = 0; i < 256; ++i) {

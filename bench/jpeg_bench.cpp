@@ -3,11 +3,11 @@
 // TurboJPEG at the library's settings (quality 50, 4:2:0, optimised Huffman
 // tables, which TJ_OPTIMIZE switches on).
 // jpeglib.h wants size_t and FILE declared first.
-#include <csetjmp>
-#include <cstdio>
-
 #include <jpeglib.h>
 #include <turbojpeg.h>
+
+#include <csetjmp>
+#include <cstdio>
 #include <memory>
 
 #include "codecs.h"
@@ -123,8 +123,9 @@ void RegisterJpeg() {
             const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
             int32_t width = 0, height = 0;
             if (!StbProbe(bytes, width, height)) continue;
-            AddDecodeGroup("JpegDecode/corpus:" + path.filename().string(),
-                           [&bytes]() -> const Bytes & { return bytes; }, width, height);
+            AddDecodeGroup(
+                "JpegDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; }, width,
+                height);
         }
     }
 

@@ -32,8 +32,8 @@ void AddFormat(const std::string &format, std::function<const Bytes &()> file) {
 
 void RegisterMemory() {
     AddFormat("bmp_24bit_bottomup", [] {
-        return std::cref(Cached("bmp_24bit_bottomup_" + std::to_string(kSide),
-                                [] { return EncodeBmp24BottomUp(PhotoOf(kSide)); }));
+        return std::cref(
+            Cached("bmp_24bit_bottomup_" + std::to_string(kSide), [] { return EncodeBmp24BottomUp(PhotoOf(kSide)); }));
     });
     AddFormat("bmp_rle8", [] {
         return std::cref(Cached("bmp_rle8_" + std::to_string(kSide), [] { return EncodeBmpRle8(GraphicOf(kSide)); }));

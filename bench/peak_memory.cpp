@@ -29,7 +29,8 @@ void Added(void *pointer) {
 }
 
 void Removed(void *pointer) {
-    if (pointer != nullptr) inUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(pointer)), std::memory_order_relaxed);
+    if (pointer != nullptr)
+        inUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(pointer)), std::memory_order_relaxed);
 }
 
 }  // namespace

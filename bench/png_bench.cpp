@@ -138,8 +138,9 @@ void RegisterPng() {
             const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
             int32_t width = 0, height = 0;
             if (!PvProbe(bytes, width, height)) continue;
-            AddDecodeGroup("PngDecode/corpus:" + path.filename().string(),
-                           [&bytes]() -> const Bytes & { return bytes; }, width, height);
+            AddDecodeGroup(
+                "PngDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; }, width,
+                height);
         }
     }
 

@@ -23,8 +23,8 @@ struct OrderCase {
 };
 
 std::string Name(const OrderCase &c) {
-    return "Bits" + std::to_string(c.bitCount) + "W" + std::to_string(c.width) + "R" + std::to_string(c.rows) +
-           "Pad" + std::to_string(c.extraPitch);
+    return "Bits" + std::to_string(c.bitCount) + "W" + std::to_string(c.width) + "R" + std::to_string(c.rows) + "Pad" +
+           std::to_string(c.extraPitch);
 }
 
 std::vector<uint8_t> Prefilled(size_t bytes) {
@@ -119,8 +119,8 @@ TEST_P(BmpRowOrder, EveryCutMatchesRowsInFileOrderThenSwapped) {
 }
 
 const OrderCase kOrderCases[] = {
-    {24, 3, 1, 0}, {24, 3, 2, 0}, {24, 3, 5, 0}, {24, 5, 6, 8}, {24, 4, 7, 4},  {32, 2, 5, 0},
-    {32, 3, 4, 12}, {32, 9, 3, 4}, {8, 5, 5, 0},  {8, 7, 6, 8}, {24, 17, 4, 0}, {32, 33, 5, 4},
+    {24, 3, 1, 0},  {24, 3, 2, 0}, {24, 3, 5, 0}, {24, 5, 6, 8}, {24, 4, 7, 4},  {32, 2, 5, 0},
+    {32, 3, 4, 12}, {32, 9, 3, 4}, {8, 5, 5, 0},  {8, 7, 6, 8},  {24, 17, 4, 0}, {32, 33, 5, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BmpRowOrder, ::testing::ValuesIn(kOrderCases),
