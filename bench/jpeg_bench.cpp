@@ -2,13 +2,15 @@
 // DCT), libjpeg's scanline API into BGRA and stb_image; JPEG writing against
 // TurboJPEG at the library's settings (quality 50, 4:2:0, optimised Huffman
 // tables, which TJ_OPTIMIZE switches on).
-// jpeglib.h wants size_t and FILE declared first.
-#include <jpeglib.h>
-#include <turbojpeg.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+
+// jpeglib.h wants size_t and FILE declared first.
+// clang-format off
+#include <jpeglib.h>
+#include <turbojpeg.h>
+// clang-format on
 
 #include "codecs.h"
 #include "harness.h"
