@@ -1,9 +1,5 @@
 #include "codecs/bmp_decoder.h"
 
-#include <cstring>
-#include <memory>
-#include <new>
-
 #include "api/limits.h"
 #include "codecs/bmp_rle.h"
 #include "codecs/bmp_rows.h"
@@ -25,21 +21,6 @@ uint32_t Le32(const uint8_t *p) { return Le16(p) | (Le16(p + 2) << 16); }
 
 bool IsSupportedBitCount(uint32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
-// Bottom-up files store the top row last: swap whole pitch-wide rows.
-bool FlipRows(const BmpCanvas &canvas) {
-    const size_t pitch = static_cast<size_t>(canvas.pitch);
-    std::unique_ptr<uint8_t[]> spare(new (std::nothrow) uint8_t[pitch]);
-    if (spare == nullptr) return false;
-    for (int32_t top = 0, bottom = canvas.rows - 1; top < bottom; ++top, --bottom) {
-        uint8_t *a = canvas.At(0, top);
-        uint8_t *b = canvas.At(0, bottom);
-        std::memcpy(spare.get(), a, pitch);
-        std::memcpy(a, b, pitch);
-        std::memcpy(b, spare.get(), pitch);
-    }
-    return true;
 }
 
 }  // namespace
@@ -106,8 +87,13 @@ bool BmpDecoder::ReadFrame(DecodeContext &context) {
     canvas.pitch = context.pitch;
     canvas.width = Width();
     canvas.rows = height < 0 ? -height : height;
+    // Bottom-up files store the top row last. Uncompressed rows can go
+    // straight to their final place; run-length data is flipped afterwards.
+    const bool bottomUp = height > 0;
+    if (bottomUp && RowsApart(canvas) && IsUncompressed())
+        return ReadBmpRowsFlipped(io, canvas, BitCount(), palette, masks);
     if (!ConvertPixels(io, canvas, palette, masks)) return false;
-    return height > 0 ? FlipRows(canvas) : true;
+    return bottomUp ? FlipBmpRows(canvas) : true;
 }
 
 bool BmpDecoder::Close(DecodeContext &) { return true; }
@@ -155,6 +141,8 @@ bool BmpDecoder::ReadPalette(StreamIO &io, uint32_t headersEnd, uint64_t room, B
     if (start != headersEnd) io.seekTo(static_cast<uint32_t>(start));
     return io.readExactly(palette.bgrx, static_cast<uint32_t>(bytes));
 }
+
+bool BmpDecoder::IsUncompressed() const { return BitCount() > 8 || Compression() == kBiRgb; }
 
 bool BmpDecoder::ConvertPixels(StreamIO &io, const BmpCanvas &canvas, const BmpPalette &palette,
                                const BmpMasks &masks) const {

@@ -35,6 +35,9 @@ private:
 
     bool ReadMasks(StreamIO &io, uint64_t room, BmpMasks &masks) const;
     bool ReadPalette(StreamIO &io, uint32_t headersEnd, uint64_t room, BmpPalette &palette) const;
+    // Rows stored as they are: every depth above 8 bits, and palette rows
+    // without run-length encoding.
+    bool IsUncompressed() const;
     bool ConvertPixels(StreamIO &io, const BmpCanvas &canvas, const BmpPalette &palette, const BmpMasks &masks) const;
 
     uint8_t fileHeader_[kFileHeaderBytes] = {};

@@ -1,6 +1,8 @@
 #include "codecs/bmp_rows.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -30,13 +32,26 @@ struct Channel {
     }
 };
 
-void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const BmpPalette &palette) {
+// The palette as finished output pixels, so that an index costs one 4-byte copy.
+struct PixelTable {
+    uint8_t bgra[kBmpPaletteEntries * 4];
+
+    explicit PixelTable(const BmpPalette &palette) {
+        for (uint32_t i = 0; i < kBmpPaletteEntries; ++i) PutIndex(bgra + 4 * i, palette, i);
+    }
+};
+
+void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const PixelTable &table) {
+    if (bitCount == 8) {
+        for (int32_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, table.bgra + 4 * row[x], 4);
+        return;
+    }
     const uint32_t valueMask = (1u << bitCount) - 1;
     for (int32_t x = 0; x < width; ++x, out += 4) {
         // The first pixel of a byte sits in its most significant bits.
         const uint64_t bit = static_cast<uint64_t>(x) * bitCount;
         const uint32_t shift = 8 - bitCount - static_cast<uint32_t>(bit % 8);
-        PutIndex(out, palette, (row[bit / 8] >> shift) & valueMask);
+        std::memcpy(out, table.bgra + 4 * ((row[bit / 8] >> shift) & valueMask), 4);
     }
 }
 
@@ -48,9 +63,103 @@ void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channel &r
     }
 }
 
-// 24 bits are blue, green, red; 32 bits add a fourth byte that is ignored.
-void ConvertBgr(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bytesPerPixel) {
-    for (int32_t x = 0; x < width; ++x, row += bytesPerPixel, out += 4) PutBgr(out, row[0], row[1], row[2]);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// Bytes blue, green, red, alpha as one little-endian word: alpha is the top byte.
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+uint32_t LoadWord(const uint8_t *p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+void StoreWord(uint8_t *p, uint32_t word) { std::memcpy(p, &word, 4); }
+
+// 24 bits are blue, green, red. On little-endian machines four pixels (twelve
+// bytes) are taken as three words and respread into four.
+void Convert24(const uint8_t *row, uint8_t *out, int32_t width) {
+    int32_t x = 0;
+    if (kLittleEndian) {
+        for (; x + 4 <= width; x += 4, row += 12, out += 16) {
+            const uint32_t a = LoadWord(row);
+            const uint32_t b = LoadWord(row + 4);
+            const uint32_t c = LoadWord(row + 8);
+            StoreWord(out, a | kOpaque);
+            StoreWord(out + 4, (a >> 24) | (b << 8) | kOpaque);
+            StoreWord(out + 8, (b >> 16) | (c << 16) | kOpaque);
+            StoreWord(out + 12, (c >> 8) | kOpaque);
+        }
+    }
+    for (; x < width; ++x, row += 3, out += 4) PutBgr(out, row[0], row[1], row[2]);
+}
+
+// 32 bits add a fourth byte that is ignored: it becomes alpha 255.
+void Convert32(const uint8_t *row, uint8_t *out, int32_t width) {
+    if (kLittleEndian) {
+        for (int32_t x = 0; x < width; ++x) StoreWord(out + 4 * x, LoadWord(row + 4 * x) | kOpaque);
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) PutBgr(out, row[0], row[1], row[2]);
+}
+
+// What one stored row becomes, whatever the depth.
+class RowConverter {
+public:
+    RowConverter(uint32_t bitCount, const BmpPalette &palette, const BmpMasks &masks)
+        : bitCount_(bitCount), table_(palette), red_(masks.red), green_(masks.green), blue_(masks.blue) {}
+
+    bool Supported() const {
+        return bitCount_ == 1 || bitCount_ == 4 || bitCount_ == 8 || bitCount_ == 16 || bitCount_ == 24 ||
+               bitCount_ == 32;
+    }
+
+    void Convert(const uint8_t *row, uint8_t *out, int32_t width) const {
+        switch (bitCount_) {
+            case 16:
+                Convert16(row, out, width, red_, green_, blue_);
+                break;
+            case 24:
+                Convert24(row, out, width);
+                break;
+            case 32:
+                Convert32(row, out, width);
+                break;
+            default:
+                ConvertIndexed(row, out, width, bitCount_, table_);
+        }
+    }
+
+private:
+    uint32_t bitCount_;
+    PixelTable table_;
+    Channel red_, green_, blue_;
+};
+
+void SwapRows(const BmpCanvas &canvas, uint8_t *spare, int32_t a, int32_t b) {
+    const size_t pitch = static_cast<size_t>(canvas.pitch);
+    std::memcpy(spare, canvas.At(0, a), pitch);
+    std::memcpy(canvas.At(0, a), canvas.At(0, b), pitch);
+    std::memcpy(canvas.At(0, b), spare, pitch);
+}
+
+// A plain loop: the bytes between rows are few, and a standard algorithm
+// instantiated here would be exported from the shared library.
+void SwapBytes(uint8_t *a, uint8_t *b, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+    }
+}
+
+// Swaps the rows i and rows - 1 - i for the outermost `pairs` values of i.
+void SwapRowPairs(const BmpCanvas &canvas, uint8_t *spare, int32_t pairs) {
+    for (int32_t top = 0; top < pairs; ++top) SwapRows(canvas, spare, top, canvas.rows - 1 - top);
 }
 
 }  // namespace
@@ -63,28 +172,68 @@ bool ReadBmpRows(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]());
     if (row == nullptr) return false;
 
-    const Channel red(masks.red), green(masks.green), blue(masks.blue);
+    const RowConverter converter(bitCount, palette, masks);
+    if (!converter.Supported()) return false;
     for (int32_t y = 0; y < canvas.rows; ++y) {
         if (!io.readExactly(row.get(), static_cast<uint32_t>(rowBytes))) return true;
-        uint8_t *out = canvas.At(0, y);
-        switch (bitCount) {
-            case 1:
-            case 4:
-            case 8:
-                ConvertIndexed(row.get(), out, canvas.width, bitCount, palette);
-                break;
-            case 16:
-                Convert16(row.get(), out, canvas.width, red, green, blue);
-                break;
-            case 24:
-                ConvertBgr(row.get(), out, canvas.width, 3);
-                break;
-            case 32:
-                ConvertBgr(row.get(), out, canvas.width, 4);
-                break;
-            default:
-                return false;
+        converter.Convert(row.get(), canvas.At(0, y), canvas.width);
+    }
+    return true;
+}
+
+bool FlipBmpRows(const BmpCanvas &canvas) {
+    std::unique_ptr<uint8_t[]> spare(new (std::nothrow) uint8_t[static_cast<size_t>(canvas.pitch)]);
+    if (spare == nullptr) return false;
+    SwapRowPairs(canvas, spare.get(), canvas.rows / 2);
+    return true;
+}
+
+bool RowsApart(const BmpCanvas &canvas) {
+    return canvas.rows == 1 || static_cast<int64_t>(canvas.pitch) >= 4 * static_cast<int64_t>(canvas.width);
+}
+
+// Rows of the upper half land in file order, as ReadBmpRows puts them. Each
+// row of the lower half then goes straight to its final place, the top of the
+// buffer, once its partner row has been moved down: that moves only the
+// partner's pixels, and swaps the bytes between rows, which the flip would have
+// swapped too. A file cut short leaves pairs not yet met, which are swapped
+// whole as the flip would swap them.
+bool ReadBmpRowsFlipped(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
+                        const BmpMasks &masks) {
+    const uint64_t rowBytes = BmpRowBytes(bitCount, canvas.width);
+    if (rowBytes == 0 || rowBytes > INT32_MAX) return false;
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]());
+    if (row == nullptr) return false;
+    const RowConverter converter(bitCount, palette, masks);
+    if (!converter.Supported()) return false;
+    // The flip's temporary row, taken up front; without it the frame takes the
+    // two-pass way, which then fails at the flip exactly as it always has.
+    std::unique_ptr<uint8_t[]> spare(new (std::nothrow) uint8_t[static_cast<size_t>(canvas.pitch)]);
+    if (spare == nullptr) {
+        row.reset();
+        return ReadBmpRows(io, canvas, bitCount, palette, masks) && FlipBmpRows(canvas);
+    }
+
+    const size_t pixelBytes = 4 * static_cast<size_t>(canvas.width);
+    const size_t betweenBytes = static_cast<size_t>(canvas.pitch) - pixelBytes;
+    for (int32_t y = 0; y < canvas.rows; ++y) {
+        if (!io.readExactly(row.get(), static_cast<uint32_t>(rowBytes))) {
+            // Lower rows arrive from the middle outwards, so the pairs whose
+            // lower row is missing are the outermost rows - y: each still holds
+            // the decoded row or the buffer's bytes above, the buffer's bytes below.
+            SwapRowPairs(canvas, spare.get(), std::min(canvas.rows - y, canvas.rows / 2));
+            return true;
         }
+        const int32_t partner = canvas.rows - 1 - y;
+        if (y <= partner) {
+            converter.Convert(row.get(), canvas.At(0, y), canvas.width);
+            continue;
+        }
+        uint8_t *upper = canvas.At(0, partner);
+        uint8_t *lower = canvas.At(0, y);
+        std::memcpy(lower, upper, pixelBytes);
+        SwapBytes(upper + pixelBytes, lower + pixelBytes, betweenBytes);
+        converter.Convert(row.get(), upper, canvas.width);
     }
     return true;
 }

@@ -20,4 +20,18 @@ inline uint64_t BmpRowBytes(uint32_t bitCount, int32_t width) {
 bool ReadBmpRows(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
                  const BmpMasks &masks);
 
+// Swaps whole pitch-wide rows end for end, through one temporary row: how a
+// bottom-up file's rows reach top-first order. False when the row cannot be had.
+bool FlipBmpRows(const BmpCanvas &canvas);
+
+// True when no two buffer rows share bytes (the pitch holds a whole row), so
+// that ReadBmpRowsFlipped may be used.
+bool RowsApart(const BmpCanvas &canvas);
+
+// ReadBmpRows followed by FlipBmpRows in one pass: the same stream calls and,
+// byte for byte, the same buffer, for whole files and for files cut short, but
+// most rows are written once, straight to their final place.
+bool ReadBmpRowsFlipped(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
+                        const BmpMasks &masks);
+
 }  // namespace Pavo::Image
