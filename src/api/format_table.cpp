@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
 
 namespace Pavo::Image {
@@ -33,7 +34,7 @@ constexpr FormatEntry kFormats[] = {
     {"PNG", IsPng, nullptr},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, nullptr},
+    {"GIF", IsGif, Create<GifDecoder>},
 };
 
 }  // namespace
