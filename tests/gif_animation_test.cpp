@@ -4,6 +4,7 @@
 // and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <functional>
