@@ -2,6 +2,8 @@
 // timeline, frame requests (forward, rewind, modulo), composition over the
 // canvas with the disposal methods, transparency, colour tables, interlacing
 // and damaged input.
+#include "anim/gif_animation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include "anim/gif_animation.h"
 #include "support/gif_builder.h"
 #include "support/memory_stream.h"
 
@@ -85,23 +86,29 @@ TEST(GifTimeline, KeyFrameTimesAndLengthFollowTheGraphicControlDelays) {
     const TimelineCase cases[] = {
         {"delays 10 20 30", [] { return ThreeFrames().trailer().bytes(); }, {0, 10, 30}, 60},
         {"a control block after the last image counts in the length",
-         [] { return ThreeFrames().graphicControl(40).trailer().bytes(); }, {0, 10, 30}, 100},
-        {"a zero delay plays as 10, a delay of 1 stays 1", [] { return ThreeFrames(0, 1, 0).trailer().bytes(); },
-         {0, 10, 11}, 21},
+         [] { return ThreeFrames().graphicControl(40).trailer().bytes(); },
+         {0, 10, 30},
+         100},
+        {"a zero delay plays as 10, a delay of 1 stays 1",
+         [] { return ThreeFrames(0, 1, 0).trailer().bytes(); },
+         {0, 10, 11},
+         21},
         {"no control blocks at all",
          [] {
              GifBuilder gif(2, 2, pvtest::DistinctColours(2));
              gif.image(SolidImage(0, 0, 2, 2, 0)).image(SolidImage(0, 0, 2, 2, 1)).image(SolidImage(0, 0, 1, 1, 1));
              return gif.trailer().bytes();
          },
-         {0, 0, 0}, 0},
+         {0, 0, 0},
+         0},
         {"a first image without control block, then delay 50",
          [] {
              GifBuilder gif(2, 2, pvtest::DistinctColours(2));
              gif.image(SolidImage(0, 0, 2, 2, 0)).graphicControl(50).image(SolidImage(0, 0, 2, 2, 1));
              return gif.trailer().bytes();
          },
-         {0, 0}, 50},
+         {0, 0},
+         50},
         {"two control blocks before one image add up",
          [] {
              GifBuilder gif(2, 2, pvtest::DistinctColours(2));
@@ -109,7 +116,8 @@ TEST(GifTimeline, KeyFrameTimesAndLengthFollowTheGraphicControlDelays) {
              gif.graphicControl(3).image(SolidImage(0, 0, 2, 2, 1));
              return gif.trailer().bytes();
          },
-         {0, 12}, 15},
+         {0, 12},
+         15},
         {"no images", [] { return GifBuilder(3, 3, pvtest::DistinctColours(2)).trailer().bytes(); }, {}, 0},
         {"no trailer", [] { return ThreeFrames().bytes(); }, {0, 10, 30}, 60},
         {"comments and a stored loop count change nothing",
@@ -119,7 +127,8 @@ TEST(GifTimeline, KeyFrameTimesAndLengthFollowTheGraphicControlDelays) {
              gif.comment(std::string(600, 'c')).graphicControl(20).image(SolidImage(0, 0, 4, 4, 2));
              return gif.comment("after").trailer().bytes();
          },
-         {0, 10}, 30},
+         {0, 10},
+         30},
     };
     for (const TimelineCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,9 +148,9 @@ TEST(GifTimeline, TimesMapToFramesWithAndWithoutLooping) {
         int32_t frame;
     };
     const Case cases[] = {
-        {true, 0, 0},   {true, 9, 0},    {true, 10, 1},    {true, 29, 1},          {true, 30, 2},
-        {true, 59, 2},  {true, 60, 0},   {true, 75, 1},    {true, 95, 2},          {true, UINT32_MAX, 1},
-        {false, 0, 0},  {false, 10, 1},  {false, 59, 2},   {false, 60, 2},         {false, 1000, 2},
+        {true, 0, 0},  {true, 9, 0},   {true, 10, 1},  {true, 29, 1},  {true, 30, 2},
+        {true, 59, 2}, {true, 60, 0},  {true, 75, 1},  {true, 95, 2},  {true, UINT32_MAX, 1},
+        {false, 0, 0}, {false, 10, 1}, {false, 59, 2}, {false, 60, 2}, {false, 1000, 2},
     };
     Playback play(ThreeFrames().trailer().bytes());
     ASSERT_TRUE(play.load());
@@ -535,7 +544,7 @@ TEST(GifCompose, TransparencyCarriesOverUntilAControlBlockClearsIt) {
     row.width = 3;
     row.height = 1;
     row.indices = {3, 2, 3};
-    gif.image(row);                             // no control block: index 2 still transparent
+    gif.image(row);                               // no control block: index 2 still transparent
     gif.graphicControl(10).image(row).trailer();  // flag clear: index 2 is drawn
     Playback play(gif.bytes());
     ASSERT_TRUE(play.load());

@@ -181,15 +181,16 @@ TEST(GifDecoder, BuilderImagesRoundTripThroughGiflib) {
         int colours;
         bool interlaced;
     };
-    const Case cases[] = {{1, 1, 2, false},    {7, 3, 4, false},     {64, 64, 256, false}, {200, 150, 4, false},
-                          {33, 17, 16, true},  {300, 200, 256, true}, {5, 1, 8, false},    {128, 1, 32, false}};
+    const Case cases[] = {{1, 1, 2, false},   {7, 3, 4, false},      {64, 64, 256, false}, {200, 150, 4, false},
+                          {33, 17, 16, true}, {300, 200, 256, true}, {5, 1, 8, false},     {128, 1, 32, false}};
     uint32_t seed = 12345;
     auto random = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " colours " + std::to_string(c.colours));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " colours " +
+                     std::to_string(c.colours));
         GifImage image;
         image.width = c.width;
         image.height = c.height;

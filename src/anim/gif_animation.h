@@ -72,7 +72,7 @@ private:
     int32_t transparentIndex_ = -1;
     int32_t currentFrame_ = -1;  // frame composed by the last completed request
     uint32_t totalLength_ = 0;   // hundredths of a second
-    TimeList keyFrameTimes_;  // start time of each image, in stream order
+    TimeList keyFrameTimes_;     // start time of each image, in stream order
     // The buffer of the image being completed. The host lends a buffer only
     // for the call that passes it, so this is cleared as soon as the canvas
     // has been taken from it.

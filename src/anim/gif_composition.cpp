@@ -53,8 +53,8 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
     const GifImageDesc &image = reader_->Image;
     // The canvas and every caller buffer are sized from the screen that Load
     // read; a stream whose header changed since is refused.
-    if ((draw && !BufferFits(buffer, pitch)) || reader_->SWidth != screenWidth_ ||
-        reader_->SHeight != screenHeight_ || !FitsScreen(image, screenWidth_, screenHeight_)) {
+    if ((draw && !BufferFits(buffer, pitch)) || reader_->SWidth != screenWidth_ || reader_->SHeight != screenHeight_ ||
+        !FitsScreen(image, screenWidth_, screenHeight_)) {
         Close();
         return false;
     }

@@ -145,7 +145,8 @@ GifBuilder::GifBuilder(uint16_t width, uint16_t height, const std::vector<Rgb> &
     bytes_.assign(header, header + 6);
     PutWord(bytes_, width);
     PutWord(bytes_, height);
-    const uint8_t packed = globalColours.empty() ? 0 : static_cast<uint8_t>(0x80 | ColourTableField(globalColours.size()));
+    const uint8_t packed =
+        globalColours.empty() ? 0 : static_cast<uint8_t>(0x80 | ColourTableField(globalColours.size()));
     bytes_.push_back(packed);
     bytes_.push_back(0);  // background colour index
     bytes_.push_back(0);  // pixel aspect ratio
@@ -185,7 +186,8 @@ GifBuilder &GifBuilder::image(const GifImage &image) {
     int codeSize = image.minCodeSize;
     if (codeSize == 0) {
         codeSize = 2;
-        const uint8_t highest = image.indices.empty() ? 0 : *std::max_element(image.indices.begin(), image.indices.end());
+        const uint8_t highest =
+            image.indices.empty() ? 0 : *std::max_element(image.indices.begin(), image.indices.end());
         while ((1 << codeSize) <= highest) ++codeSize;
     }
     std::vector<uint8_t> stored;
