@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codecs/bmp_decoder.h"
+#include "qbx/qbx_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -29,7 +30,7 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, nullptr},
+    {"QBX", IsQbx, Create<QbxDecoder>},
     {"PNG", IsPng, nullptr},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
