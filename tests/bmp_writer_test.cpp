@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "support/decode.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
@@ -136,6 +137,22 @@ TEST(BmpWriter, SameBytesFollowAContainerHeader) {
     MemoryStream wrapped;
     ASSERT_EQ(WriteBmp(wrapped, 2, 3, pixels.data(), 8, &info), 1);
     EXPECT_EQ(wrapped.data(), Cat({QbxHeader(32), KeyChunk(5, 0, 0, 0), plain.data()}));
+}
+
+// The decoder reads the file back top row first with alpha 255: the writer
+// keeps alpha, but a 32-bit file without masks carries none.
+TEST(BmpWriter, ReadsBackThroughTheBmpDecoder) {
+    const int32_t width = 5;
+    const int32_t height = 4;
+    Bytes pixels = Pixels(static_cast<size_t>(4 * width * height));
+    MemoryStream out;
+    ASSERT_EQ(WriteBmp(out, width, height, pixels.data(), 4 * width), 1);
+    const Decoded back = DecodeBytes(out.data());
+    ASSERT_TRUE(back.frameOk);
+    EXPECT_EQ(back.width, width);
+    EXPECT_EQ(back.height, height);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+    EXPECT_EQ(back.pixels, pixels);
 }
 
 }  // namespace
