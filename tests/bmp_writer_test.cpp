@@ -35,8 +35,16 @@ int32_t WriteBmp(MemoryStream &out, int32_t width, int32_t height, const uint8_t
 }
 
 Bytes Header(uint32_t fileSize, int32_t width, int32_t biHeight) {
-    return Cat({{'B', 'M'}, Le32(fileSize), Le32(0), Le32(54), Le32(40), Le32(static_cast<uint32_t>(width)),
-                Le32(static_cast<uint32_t>(biHeight)), Le16(1), Le16(32), Bytes(24, 0)});
+    return Cat({{'B', 'M'},
+                Le32(fileSize),
+                Le32(0),
+                Le32(54),
+                Le32(40),
+                Le32(static_cast<uint32_t>(width)),
+                Le32(static_cast<uint32_t>(biHeight)),
+                Le16(1),
+                Le16(32),
+                Bytes(24, 0)});
 }
 
 TEST(BmpWriter, TwoByThreeHeaderBytes) {
@@ -45,7 +53,8 @@ TEST(BmpWriter, TwoByThreeHeaderBytes) {
     ASSERT_EQ(WriteBmp(out, 2, 3, pixels.data(), 8), 1);
     const Bytes header = {0x42, 0x4D, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
                           0x28, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x01, 0x00,
-                          0x20, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                          0x20, 0x00, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                          0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
     EXPECT_EQ(out.data(), Cat({header, pixels}));
     // Two header writes, then one per row straight from the buffer.
     const std::vector<CallRecord> expected = {

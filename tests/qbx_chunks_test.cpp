@@ -60,7 +60,8 @@ std::vector<WalkCase> WalkCases() {
         g.rects = {{1, 2, 3, 4}, {5, 6, 7, 8}};
         g.frameDelay = 250;
         add("EveryKindInAnyOrder",
-            Cat({AcChunk(250), UvChunk({{1, 2, 3, 4}, {5, 6, 7, 8}}), KeyChunk(0xAA, 0, 0xBB, 1), NineChunk(1, 2, 3, 4)}),
+            Cat({AcChunk(250), UvChunk({{1, 2, 3, 4}, {5, 6, 7, 8}}), KeyChunk(0xAA, 0, 0xBB, 1),
+                 NineChunk(1, 2, 3, 4)}),
             g);
     }
     {
@@ -85,12 +86,11 @@ std::vector<WalkCase> WalkCases() {
     // Chunks that run past the end of the block are skipped and end the walk.
     add("NineRunningPastTheBlockIsSkipped", QbxChunkClaiming("NINE", 16, Bytes(4, 1)), none);
     add("UvRunningPastTheBlockIsSkipped", QbxChunkClaiming("UV\0\0", 20, Cat({Le16(1), Le16(0)})), none);
-    add("OpaqueChunkRunningPastTheBlockIsSkipped", Cat({kOpaque10, QbxChunkClaiming("ABCD", 40, Bytes(4, 1))}),
-        [] {
-            Gathered g;
-            g.extra = kOpaque10;
-            return g;
-        }());
+    add("OpaqueChunkRunningPastTheBlockIsSkipped", Cat({kOpaque10, QbxChunkClaiming("ABCD", 40, Bytes(4, 1))}), [] {
+        Gathered g;
+        g.extra = kOpaque10;
+        return g;
+    }());
     add("TruncatedChunkHeaderIsIgnored", Cat({kMarker, Bytes{'N', 'I', 'N', 'E', 16, 0, 0}}), marker);
     // A length near 2^32 must not wrap the position back to the block's start.
     {
@@ -208,17 +208,16 @@ TEST_P(Clamp, FitsMarginsAndRectanglesToTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Clamp,
-    testing::Values(ClampCase{"InsideStaysPut", 100, 50, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}},
-                    ClampCase{"MarginsWiderThanTheImageShrinkTheRight", 10, 10, {6, 7, 8, 5}, {6, 7, 4, 3}, {}, {}},
-                    ClampCase{"MarginOutsideTheImageBecomesZero", 10, 10, {12, 0, 0, 11}, {0, 0, 0, 0}, {}, {}},
-                    ClampCase{"NegativeMarginsBecomeZero", 10, 10, {-1, -2, -3, -4}, {0, 0, 0, 0}, {}, {}},
-                    ClampCase{"MarginsEqualToTheSizeStay", 10, 20, {10, 20, 0, 0}, {10, 20, 0, 0}, {}, {}},
-                    ClampCase{"RectangleRunningOffTheImageEndsAtItsEdge", 100, 50, {}, {}, {5, 5, 300, 300},
-                              {5, 5, 100, 50}},
-                    ClampCase{"RectangleStartingOffTheImageStartsAtZero", 100, 50, {}, {}, {101, 51, 7, 8},
-                              {0, 0, 7, 8}},
-                    ClampCase{"NegativeRectangleEdges", 100, 50, {}, {}, {-1, -1, -1, -1}, {0, 0, 100, 50}},
-                    ClampCase{"ReversedRectangleIsNotReordered", 100, 50, {}, {}, {9, 9, 2, 2}, {9, 9, 2, 2}}),
+    testing::Values(
+        ClampCase{"InsideStaysPut", 100, 50, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        ClampCase{"MarginsWiderThanTheImageShrinkTheRight", 10, 10, {6, 7, 8, 5}, {6, 7, 4, 3}, {}, {}},
+        ClampCase{"MarginOutsideTheImageBecomesZero", 10, 10, {12, 0, 0, 11}, {0, 0, 0, 0}, {}, {}},
+        ClampCase{"NegativeMarginsBecomeZero", 10, 10, {-1, -2, -3, -4}, {0, 0, 0, 0}, {}, {}},
+        ClampCase{"MarginsEqualToTheSizeStay", 10, 20, {10, 20, 0, 0}, {10, 20, 0, 0}, {}, {}},
+        ClampCase{"RectangleRunningOffTheImageEndsAtItsEdge", 100, 50, {}, {}, {5, 5, 300, 300}, {5, 5, 100, 50}},
+        ClampCase{"RectangleStartingOffTheImageStartsAtZero", 100, 50, {}, {}, {101, 51, 7, 8}, {0, 0, 7, 8}},
+        ClampCase{"NegativeRectangleEdges", 100, 50, {}, {}, {-1, -1, -1, -1}, {0, 0, 100, 50}},
+        ClampCase{"ReversedRectangleIsNotReordered", 100, 50, {}, {}, {9, 9, 2, 2}, {9, 9, 2, 2}}),
     [](const testing::TestParamInfo<ClampCase> &info) { return info.param.name; });
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The container decoder through the exported decoder functions: header and
 // block checks, the metadata it attaches, the inner decode over an
 // OffsetStream, and the nesting bound.
+#include "qbx/qbx_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "qbx/qbx_decoder.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
@@ -79,9 +80,9 @@ TEST(QbxDecoder, ReadsHeaderBlockAndThenTheImageThroughTheOffsetStream) {
     Opened opened(QbxContainer(block, kNotAnImage));
     EXPECT_EQ(opened.result(), 0);
     const std::vector<CallRecord> expected = {
-        {Call::Read, 8, 0, 8, 0, 8},  {Call::Seek, -8, 1, 0, 8, 0},   {Call::Read, 20, 0, 20, 0, 20},
+        {Call::Read, 8, 0, 8, 0, 8},    {Call::Seek, -8, 1, 0, 8, 0},    {Call::Read, 20, 0, 20, 0, 20},
         {Call::Tell, 0, 0, 20, 20, 20}, {Call::Read, 12, 0, 12, 20, 32}, {Call::Tell, 0, 0, 32, 32, 32},
-        {Call::Read, 8, 0, 8, 32, 40}, {Call::Seek, -8, 1, 0, 40, 32},  {Call::Tell, 0, 0, 32, 32, 32},
+        {Call::Read, 8, 0, 8, 32, 40},  {Call::Seek, -8, 1, 0, 40, 32},  {Call::Tell, 0, 0, 32, 32, 32},
     };
     EXPECT_EQ(opened.source().calls(), expected) << opened.source().describeCalls();
 }

@@ -104,7 +104,7 @@ TEST(QbxRoundTrip, WrittenContainerReadsBackFittedToTheImage) {
     info.userValue2 = 0x0102;
     info.nineLeft = 6;
     info.nineTop = 2;
-    info.nineRight = 8;  // with the left margin wider than the image
+    info.nineRight = 8;   // with the left margin wider than the image
     info.nineBottom = 9;  // taller than the image
     std::memcpy(info.key, "\x01\x00\xFE\x7F", 4);
     info.uvCount = 3;

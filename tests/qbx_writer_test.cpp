@@ -95,37 +95,41 @@ TEST_P(WrittenChunks, AreWrittenOnlyUnderTheirCondition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrittenChunks,
-    testing::Values(Case("OnlyBottomMargin", [](QbxInfo &i) { i.nineBottom = 3; }, NineChunk(0, 0, 0, 3)),
-                    Case("KeyWithOneNonZeroByte", [](QbxInfo &i) { i.key[3] = 1; }, KeyChunk(0, 0, 0, 1)),
-                    Case("MarginsAreStoredAsTheirLow16Bits",
-                         [](QbxInfo &i) {
-                             i.nineLeft = 65536 + 5;
-                             i.nineTop = -1;
-                         },
-                         NineChunk(5, 65535, 0, 0)),
-                    Case("RectangleEdgesAreStoredAsTheirLow16Bits",
-                         [](QbxInfo &i) {
-                             static QbxRect wide[1] = {{-1, 65536 + 2, 70000, 0}};
-                             i.uvCount = 1;
-                             i.uvRects = wide;
-                         },
-                         UvChunk({{65535, 2, 70000 - 65536, 0}})),
+    testing::Values(Case(
+                        "OnlyBottomMargin", [](QbxInfo &i) { i.nineBottom = 3; }, NineChunk(0, 0, 0, 3)),
+                    Case(
+                        "KeyWithOneNonZeroByte", [](QbxInfo &i) { i.key[3] = 1; }, KeyChunk(0, 0, 0, 1)),
+                    Case(
+                        "MarginsAreStoredAsTheirLow16Bits",
+                        [](QbxInfo &i) {
+                            i.nineLeft = 65536 + 5;
+                            i.nineTop = -1;
+                        },
+                        NineChunk(5, 65535, 0, 0)),
+                    Case(
+                        "RectangleEdgesAreStoredAsTheirLow16Bits",
+                        [](QbxInfo &i) {
+                            static QbxRect wide[1] = {{-1, 65536 + 2, 70000, 0}};
+                            i.uvCount = 1;
+                            i.uvRects = wide;
+                        },
+                        UvChunk({{65535, 2, 70000 - 65536, 0}})),
                     Case("RectangleCountWithoutRectanglesWritesNoList", [](QbxInfo &i) { i.uvCount = 2; }, {}),
                     Case("RectanglesWithoutCountWriteNoList", [](QbxInfo &i) { i.uvRects = kOneRect; }, {}),
-                    Case("ExtraBytesWithLengthZeroAreNotWritten", [](QbxInfo &i) { i.extraData = kExtraBytes; },
-                         {}),
+                    Case("ExtraBytesWithLengthZeroAreNotWritten", [](QbxInfo &i) { i.extraData = kExtraBytes; }, {}),
                     Case("NegativeExtraLengthWritesNothing",
                          [](QbxInfo &i) {
                              i.extraData = kExtraBytes;
                              i.extraLength = -4;
                          },
                          {}),
-                    Case("ExtraBytesAreWrittenAsTheyAre",
-                         [](QbxInfo &i) {
-                             i.extraData = kExtraBytes;
-                             i.extraLength = 10;
-                         },
-                         Bytes(kExtraBytes, kExtraBytes + 10)),
+                    Case(
+                        "ExtraBytesAreWrittenAsTheyAre",
+                        [](QbxInfo &i) {
+                            i.extraData = kExtraBytes;
+                            i.extraLength = 10;
+                        },
+                        Bytes(kExtraBytes, kExtraBytes + 10)),
                     Case("FrameDelayIsNeverWritten", [](QbxInfo &i) { i.frameDelay = 500; }, {})),
     [](const testing::TestParamInfo<ChunkCase> &info) { return info.param.name; });
 
@@ -162,8 +166,9 @@ TEST_P(BlockSize, AboveTheReadersLimitIsRefusedUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockSize,
-                         testing::Values(SizeCase{"Extra16383", 0, 16383, true}, SizeCase{"Extra16384", 0, 16384, false},
-                                         SizeCase{"Rects2046", 2046, 0, true}, SizeCase{"Rects2047", 2047, 0, false},
+                         testing::Values(SizeCase{"Extra16383", 0, 16383, true},
+                                         SizeCase{"Extra16384", 0, 16384, false}, SizeCase{"Rects2046", 2046, 0, true},
+                                         SizeCase{"Rects2047", 2047, 0, false},
                                          SizeCase{"RectsAndExtraMaking16383", 2046, 3, true},
                                          SizeCase{"RectsAndExtraMaking16384", 2046, 4, false},
                                          SizeCase{"LargestCountAndLength", 65535, INT32_MAX, false}),

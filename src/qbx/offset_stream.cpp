@@ -54,8 +54,7 @@ int32_t OffsetStream::Seek(void *user, int32_t offset, int32_t origin) {
     OffsetStream &self = Self(user);
     // Absolute seeks are shifted by the base in unsigned arithmetic, which is
     // the position the host's 32-bit seek will be asked for.
-    const int32_t shifted =
-        origin == 0 ? static_cast<int32_t>(static_cast<uint32_t>(offset) + self.base_) : offset;
+    const int32_t shifted = origin == 0 ? static_cast<int32_t>(static_cast<uint32_t>(offset) + self.base_) : offset;
     const int32_t result = SeekOf(*self.underlying_, shifted, origin);
     self.GuardBase();
     return result;

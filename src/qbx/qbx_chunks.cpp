@@ -28,7 +28,7 @@ bool ReadUv(const uint8_t *chunk, uint16_t count, QbxInfo &info) {
     auto *rects = static_cast<QbxRect *>(std::calloc(count, sizeof(QbxRect)));
     if (rects == nullptr) return false;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *edge = chunk + kUvHeadSize + kUvRectSize * i;
+        const uint8_t *edge = chunk + kUvHeadSize + size_t{kUvRectSize} * i;
         rects[i] = {Load16(edge), Load16(edge + 2), Load16(edge + 4), Load16(edge + 6)};
     }
     std::free(info.uvRects);

@@ -14,7 +14,9 @@ bool HasNine(const QbxInfo &info) {
     return info.nineLeft != 0 || info.nineTop != 0 || info.nineRight != 0 || info.nineBottom != 0;
 }
 
-bool HasKey(const QbxInfo &info) { return info.key[0] != 0 || info.key[1] != 0 || info.key[2] != 0 || info.key[3] != 0; }
+bool HasKey(const QbxInfo &info) {
+    return info.key[0] != 0 || info.key[1] != 0 || info.key[2] != 0 || info.key[3] != 0;
+}
 
 bool HasUv(const QbxInfo &info) { return info.uvCount > 0 && info.uvRects != nullptr; }
 
