@@ -6,6 +6,7 @@
 
 #include "codecs/bmp_decoder.h"
 #include "codecs/png_decoder.h"
+#include "qbx/qbx_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -30,7 +31,7 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, nullptr},
+    {"QBX", IsQbx, Create<QbxDecoder>},
     {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
