@@ -6,6 +6,8 @@
 
 #include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
+#include "codecs/png_decoder.h"
+#include "qbx/qbx_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -30,8 +32,8 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, nullptr},
-    {"PNG", IsPng, nullptr},
+    {"QBX", IsQbx, Create<QbxDecoder>},
+    {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
     {"GIF", IsGif, Create<GifDecoder>},
