@@ -163,6 +163,19 @@ TEST(GifTimeline, TimesMapToFramesWithAndWithoutLooping) {
     EXPECT_EQ(play.anim.WrapTime(UINT32_MAX), 15u);
 }
 
+TEST(GifTimeline, StoredLoopCountLeavesLoopingToTheHost) {
+    for (uint16_t stored : {0, 1, 5}) {
+        GifBuilder gif(2, 2, pvtest::DistinctColours(4));
+        gif.loopCount(stored).graphicControl(10).image(SolidImage(0, 0, 2, 2, 1));
+        gif.graphicControl(10).image(SolidImage(0, 0, 2, 2, 2)).trailer();
+        for (bool loop : {false, true}) {
+            Playback play(gif.bytes());
+            ASSERT_TRUE(play.load(loop));
+            EXPECT_EQ(play.anim.FrameAtTime(25), loop ? 0 : 1) << "stored " << stored << " loop " << loop;
+        }
+    }
+}
+
 TEST(GifTimeline, OneFrameOrNoLengthAlwaysGivesFrameZero) {
     GifBuilder single(2, 2, pvtest::DistinctColours(2));
     single.graphicControl(40).image(SolidImage(0, 0, 2, 2, 1)).trailer();

@@ -2,7 +2,6 @@
 // every frame composes (forward, backward and by time) under the sanitizers,
 // and a few renderings match the expected pictures that came with the files.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "support/decode.h"
 #include "support/memory_stream.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -41,19 +41,6 @@ std::vector<uint8_t> DecodeFrame(const fs::path &file, int32_t frame, int32_t *w
     }
     pvDestroyDecoder(&context);
     return pixels;
-}
-
-// Reads a reference rendering as BGRA through libpng's simplified interface.
-bool ReadPng(const fs::path &path, int32_t *width, int32_t *height, std::vector<uint8_t> *pixels) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
-    image.format = PNG_FORMAT_BGRA;
-    *width = static_cast<int32_t>(image.width);
-    *height = static_cast<int32_t>(image.height);
-    pixels->assign(PNG_IMAGE_SIZE(image), 0);
-    return png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr) != 0;
 }
 
 TEST(GifCorpus, EveryFileLoadsOrFailsCleanlyAndEveryFrameComposes) {
@@ -156,12 +143,11 @@ TEST(GifCorpus, ComposedFramesMatchTheReferenceRenderings) {
         int32_t width = 0;
         int32_t height = 0;
         const std::vector<uint8_t> pixels = DecodeFrame(gif, c.frame, &width, &height);
-        int32_t refWidth = 0;
-        int32_t refHeight = 0;
-        std::vector<uint8_t> expected;
-        ASSERT_TRUE(ReadPng(reference, &refWidth, &refHeight, &expected));
-        ASSERT_EQ(refWidth, width);
-        ASSERT_EQ(refHeight, height);
+        const auto decodedReference = pvtest::ReferenceDecode(pvtest::ReadFile(reference));
+        ASSERT_TRUE(decodedReference.has_value());
+        ASSERT_EQ(decodedReference->width, static_cast<uint32_t>(width));
+        ASSERT_EQ(decodedReference->height, static_cast<uint32_t>(height));
+        const std::vector<uint8_t> &expected = decodedReference->bgra;
         ASSERT_EQ(pixels.size(), expected.size());
         size_t compared = 0;
         for (size_t i = 0; i < pixels.size(); i += 4) {
