@@ -736,4 +736,16 @@ TEST(GifCompose, FailedReopenKeepsTheCurrentFrameAndRefusesForwardRequests) {
     EXPECT_EQ(play.pixel(0, 0), Bgra(3));
 }
 
+TEST(GifCompose, StreamWhoseScreenChangedSinceLoadingIsRefused) {
+    // The canvas and the host's buffer are sized from the screen read at
+    // load; a reread header that claims a larger screen must not be drawn.
+    Playback play(ThreeFrames().trailer().bytes());
+    ASSERT_TRUE(play.load());
+    ASSERT_TRUE(play.frame(1));
+    play.source.data()[6] = 200;  // logical screen width, low byte
+    play.source.data()[8] = 200;  // logical screen height, low byte
+    EXPECT_FALSE(play.frame(0));
+    EXPECT_EQ(play.anim.GetAnimCurrFrame(), -1);
+}
+
 }  // namespace
