@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace Pavo::Image {
 
@@ -43,5 +44,16 @@ inline void PutIndex(uint8_t *out, const BmpPalette &palette, uint32_t index) {
     const uint8_t *entry = palette.bgrx + 4 * (index % kBmpPaletteEntries);
     PutBgr(out, entry[0], entry[1], entry[2]);
 }
+
+// The palette as finished output pixels, so that an index costs one 4-byte copy.
+struct PixelTable {
+    uint8_t bgra[kBmpPaletteEntries * 4];
+
+    explicit PixelTable(const BmpPalette &palette) {
+        for (uint32_t i = 0; i < kBmpPaletteEntries; ++i) PutIndex(bgra + 4 * i, palette, i);
+    }
+
+    void Put(uint8_t *out, uint32_t index) const { std::memcpy(out, bgra + 4 * (index % kBmpPaletteEntries), 4); }
+};
 
 }  // namespace Pavo::Image

@@ -52,6 +52,7 @@ bool UnpackBmpRle(StreamIO &io, const BmpCanvas &canvas, BmpRle mode, const BmpP
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]());
     if (chunk == nullptr) return false;
     ChunkReader in(io, chunk.get());
+    const PixelTable table(palette);
 
     const bool rle4 = mode == BmpRle::Rle4;
     const int64_t width = canvas.width;
@@ -67,9 +68,11 @@ bool UnpackBmpRle(StreamIO &io, const BmpCanvas &canvas, BmpRle mode, const BmpP
             uint8_t value = 0;
             if (!in.Next(value)) break;
             const int64_t length = std::min<int64_t>(n, width - x);
-            for (int64_t i = 0; i < length; ++i) {
-                const uint32_t index = !rle4 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F);
-                PutIndex(canvas.At(x + i, y), palette, index);
+            uint8_t *out = canvas.At(x, y);
+            if (!rle4) {
+                for (int64_t i = 0; i < length; ++i) table.Put(out + 4 * i, value);
+            } else {
+                for (int64_t i = 0; i < length; ++i) table.Put(out + 4 * i, i % 2 == 0 ? value >> 4 : value & 0x0F);
             }
             x += length;
             continue;
@@ -98,15 +101,16 @@ bool UnpackBmpRle(StreamIO &io, const BmpCanvas &canvas, BmpRle mode, const BmpP
             // to a 16-bit boundary counts only what was read, so the bytes of a
             // cut run that lie beyond the row are taken as commands.
             const int64_t length = std::min<int64_t>(escape, width - x);
+            uint8_t *out = canvas.At(x, y);
             uint8_t byte = 0;
             bool complete = true;
             for (int64_t i = 0; i < length && complete; ++i) {
                 if (!rle4) {
                     complete = in.Next(byte);
-                    if (complete) PutIndex(canvas.At(x + i, y), palette, byte);
+                    if (complete) table.Put(out + 4 * i, byte);
                 } else {
                     if (i % 2 == 0) complete = in.Next(byte);
-                    if (complete) PutIndex(canvas.At(x + i, y), palette, i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+                    if (complete) table.Put(out + 4 * i, i % 2 == 0 ? byte >> 4 : byte & 0x0F);
                 }
             }
             if (!complete) break;

@@ -32,15 +32,6 @@ struct Channel {
     }
 };
 
-// The palette as finished output pixels, so that an index costs one 4-byte copy.
-struct PixelTable {
-    uint8_t bgra[kBmpPaletteEntries * 4];
-
-    explicit PixelTable(const BmpPalette &palette) {
-        for (uint32_t i = 0; i < kBmpPaletteEntries; ++i) PutIndex(bgra + 4 * i, palette, i);
-    }
-};
-
 void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const PixelTable &table) {
     if (bitCount == 8) {
         for (int32_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, table.bgra + 4 * row[x], 4);
