@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codecs/bmp_decoder.h"
+#include "codecs/jpg_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -31,7 +32,7 @@ BaseDecoder *Create() {
 constexpr FormatEntry kFormats[] = {
     {"QBX", IsQbx, nullptr},
     {"PNG", IsPng, nullptr},
-    {"JPEG", IsJpeg, nullptr},
+    {"JPEG", IsJpeg, Create<JpgDecoder>},
     {"BMP", IsBmp, Create<BmpDecoder>},
     {"GIF", IsGif, nullptr},
 };
