@@ -4,7 +4,7 @@
 
 #include <jpeglib.h>
 
-#include <csetjmp>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
