@@ -9,13 +9,15 @@
 // A standalone program (libjpeg only), not part of the build:
 //   g++ -O2 -std=c++17 bench/jpeg_row_output.cpp -ljpeg -o /tmp/jpeg_row_output
 //   /tmp/jpeg_row_output [width height repeats]
+
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
 
 namespace {
@@ -90,8 +92,8 @@ void Decode(const std::vector<uint8_t> &file, bool direct, std::vector<uint8_t> 
     jpeg_start_decompress(&info);
     const size_t pitch = static_cast<size_t>(info.output_width) * 4;
     bgra.resize(pitch * info.output_height);
-    JSAMPARRAY samples = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                   info.output_width * 3, 1);
+    JSAMPARRAY samples =
+        (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * 3, 1);
     while (info.output_scanline < info.output_height) {
         uint8_t *target = &bgra[info.output_scanline * pitch];
         if (direct) {

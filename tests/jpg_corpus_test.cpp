@@ -19,8 +19,7 @@ std::filesystem::path JpegCorpus() {
 // Every file that starts like a JPEG decodes exactly when libjpeg decodes it
 // whole without running out of data, and then to the same pixels.
 TEST(JpgCorpus, EveryFileDecodesAsLibjpegDecodesIt) {
-    const std::vector<std::filesystem::path> files =
-        pvtest::FilesBelow(JpegCorpus(), {".jpg", ".jpeg", ".mpo"});
+    const std::vector<std::filesystem::path> files = pvtest::FilesBelow(JpegCorpus(), {".jpg", ".jpeg", ".mpo"});
     if (files.empty()) GTEST_SKIP() << "no JPEG corpus";
     int decodedFiles = 0;
     for (const std::filesystem::path &path : files) {
@@ -47,16 +46,16 @@ struct Expectation {
 
 // Files whose outcome the decoder's rules fix, whatever libjpeg does.
 const Expectation kExpectations[] = {
-    {"libjpeg-turbo/testorig.jpg", true, true},                // baseline
-    {"libjpeg-turbo/testimgint.jpg", true, true},              // progressive
-    {"libjpeg-turbo/monkey12.jpg", false, false},              // 12-bit samples
-    {"go/video-001.cmyk.jpeg", true, true},                    // CMYK
+    {"libjpeg-turbo/testorig.jpg", true, true},    // baseline
+    {"libjpeg-turbo/testimgint.jpg", true, true},  // progressive
+    {"libjpeg-turbo/monkey12.jpg", false, false},  // 12-bit samples
+    {"go/video-001.cmyk.jpeg", true, true},        // CMYK
     // Later scans left out, but the file ends with its end-of-image marker.
     {"go/video-001.progressive.truncated.jpeg", true, true},
-    {"pillow/truncated_jpeg.jpg", false, false},               // progressive, cut off, no end marker
+    {"pillow/truncated_jpeg.jpg", false, false},  // progressive, cut off, no end marker
     {"go/video-005.gray.q50.2x2.progressive.jpeg", true, true},
     {"pillow/pil_sample_cmyk.jpg", true, true},
-    {"pillow/junk_jpeg_header.jpg", true, true},               // junk between segments: a warning
+    {"pillow/junk_jpeg_header.jpg", true, true},  // junk between segments: a warning
 };
 
 TEST(JpgCorpus, KnownFilesHaveTheirOutcome) {

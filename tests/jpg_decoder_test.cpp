@@ -1,20 +1,22 @@
 // The JPEG decoder: colour spaces, sampling, progressive and restart files
 // against libjpeg's own decoding; truncation; the frame request's checks; how
 // the input is pulled from the host's stream.
+#include "codecs/jpg_decoder.h"
+
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "api/limits.h"
-#include "codecs/jpg_decoder.h"
 #include "support/decode.h"
 #include "support/jpeg_fixtures.h"
 #include "support/memory_stream.h"
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <jpeglib.h>
 
 namespace {
 
@@ -260,7 +262,8 @@ TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
     EXPECT_EQ(session.context().width, 64);
     EXPECT_EQ(session.context().height, 256);
     int decodedRows = 0;
-    while (decodedRows < 256 && std::memcmp(&buffer[decodedRows * pitch], &whole.bgra[decodedRows * pitch], pitch) == 0) {
+    while (decodedRows < 256 &&
+           std::memcmp(&buffer[decodedRows * pitch], &whole.bgra[decodedRows * pitch], pitch) == 0) {
         ++decodedRows;
     }
     EXPECT_GE(decodedRows, 64);
@@ -318,9 +321,8 @@ TEST(JpgDecoder, FrameRequestsOutsideTheChecksTouchNothing) {
         int32_t heightChange;
     };
     const Case cases[] = {
-        {"pitch 65533", 65533, 0, 0},       {"negative pitch", -4, 0, 0},
-        {"host narrowed width", 80, -1, 0}, {"host widened width", 80, 1, 0},
-        {"host shortened height", 80, 0, -1}, {"host lengthened height", 80, 0, 1},
+        {"pitch 65533", 65533, 0, 0},     {"negative pitch", -4, 0, 0},         {"host narrowed width", 80, -1, 0},
+        {"host widened width", 80, 1, 0}, {"host shortened height", 80, 0, -1}, {"host lengthened height", 80, 0, 1},
     };
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 20, 10, 2, 2, false));
     for (const Case &c : cases) {
@@ -462,31 +464,12 @@ TEST(JpgDecoder, ExtraneousBytesBeforeAMarkerAreOnlyAWarning) {
     EXPECT_TRUE(decoded.pixels == expected.bgra);
 }
 
-// Sets JPEGMEM, libjpeg's memory ceiling, for one scope.
-class MemoryCeiling {
-public:
-    explicit MemoryCeiling(const char *value) {
-        if (const char *old = std::getenv("JPEGMEM")) old_ = old, hadOld_ = true;
-        setenv("JPEGMEM", value, 1);
-    }
-    ~MemoryCeiling() {
-        if (hadOld_) setenv("JPEGMEM", old_.c_str(), 1);
-        else unsetenv("JPEGMEM");
-    }
-    MemoryCeiling(const MemoryCeiling &) = delete;
-    MemoryCeiling &operator=(const MemoryCeiling &) = delete;
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
-
 // A progressive file needs a whole-image coefficient buffer; with libjpeg's
 // memory ceiling far below it libjpeg raises a fatal error, which must come
 // back as a plain failure with nothing leaked.
 TEST(JpgDecoder, FatalLibjpegErrorFailsCleanly) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 256, 256, 2, 2, true));
-    MemoryCeiling ceiling("1");
+    pvtest::JpegMemoryCeiling ceiling("1");
     Session session(file);
     EXPECT_FALSE(session.info());
 }

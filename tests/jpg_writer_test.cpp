@@ -2,12 +2,11 @@
 // checks and recovery, and a round trip through the decoder.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "api/writers.h"
@@ -15,6 +14,8 @@
 #include "support/decode.h"
 #include "support/jpeg_fixtures.h"
 #include "support/memory_stream.h"
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <jpeglib.h>
 
 namespace {
 
@@ -60,12 +61,12 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t> &pixels, int32_t width, i
 TEST(JpgWriter, OnePixelImageCarriesAJfifHeaderAt96DotsPerInch) {
     const std::vector<uint8_t> file = Encode({10, 20, 30, 255}, 1, 1, 4);
     ASSERT_GT(file.size(), 20u);
-    const uint8_t start[] = {0xFF, 0xD8,                     // start of image
-                             0xFF, 0xE0, 0x00, 0x10,         // APP0, 16 bytes
-                             'J', 'F', 'I', 'F', 0x00,       // identifier
-                             0x01, 0x01,                     // version 1.01
-                             0x01,                           // units: dots per inch
-                             0x00, 0x60, 0x00, 0x60};        // 96 x 96
+    const uint8_t start[] = {0xFF, 0xD8,                    // start of image
+                             0xFF, 0xE0, 0x00, 0x10,        // APP0, 16 bytes
+                             'J',  'F',  'I',  'F',  0x00,  // identifier
+                             0x01, 0x01,                    // version 1.01
+                             0x01,                          // units: dots per inch
+                             0x00, 0x60, 0x00, 0x60};       // 96 x 96
     EXPECT_EQ(std::memcmp(file.data(), start, sizeof start), 0);
     EXPECT_EQ(file[file.size() - 2], 0xFF);
     EXPECT_EQ(file[file.size() - 1], 0xD9);
@@ -225,11 +226,11 @@ TEST(JpgWriter, RefusedParametersWriteNothing) {
         bool nullStream;
     };
     const Case cases[] = {
-        {"width 0", 0, 4, 16, false, false},       {"width 16384", 16384, 4, 16, false, false},
-        {"height 0", 4, 0, 16, false, false},      {"height 16384", 4, 16384, 16, false, false},
+        {"width 0", 0, 4, 16, false, false},         {"width 16384", 16384, 4, 16, false, false},
+        {"height 0", 4, 0, 16, false, false},        {"height 16384", 4, 16384, 16, false, false},
         {"negative width", -4, 4, 16, false, false}, {"pitch 0", 4, 4, 0, false, false},
         {"negative pitch", 4, 4, -16, false, false}, {"pitch 65533", 4, 4, 65533, false, false},
-        {"null pixels", 4, 4, 16, true, false},    {"null stream", 4, 4, 16, false, true},
+        {"null pixels", 4, 4, 16, true, false},      {"null stream", 4, 4, 16, false, true},
     };
     const std::vector<uint8_t> pixels(16 * 4, 0x80);
     for (const Case &c : cases) {
@@ -292,25 +293,6 @@ TEST(JpgWriter, RoundTripThroughTheDecoderStaysClose) {
     EXPECT_GT(mean, 0.0);  // lossy after all
 }
 
-// Sets JPEGMEM, libjpeg's memory ceiling, for one scope.
-class MemoryCeiling {
-public:
-    explicit MemoryCeiling(const char *value) {
-        if (const char *old = std::getenv("JPEGMEM")) old_ = old, hadOld_ = true;
-        setenv("JPEGMEM", value, 1);
-    }
-    ~MemoryCeiling() {
-        if (hadOld_) setenv("JPEGMEM", old_.c_str(), 1);
-        else unsetenv("JPEGMEM");
-    }
-    MemoryCeiling(const MemoryCeiling &) = delete;
-    MemoryCeiling &operator=(const MemoryCeiling &) = delete;
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
-
 // Optimised Huffman tables need the whole image's coefficients; below that
 // memory ceiling libjpeg raises a fatal error. The call ends with 0 and,
 // under the sanitizer build, with nothing leaked.
@@ -319,7 +301,7 @@ TEST(JpgWriter, FatalLibjpegErrorEndsTheCallWithZero) {
     MemoryStream sink;
     EncodeContext context = Request(sink, pixels, 256, 256, 1024);
     {
-        MemoryCeiling ceiling("1");
+        pvtest::JpegMemoryCeiling ceiling("1");
         EXPECT_FALSE(Pavo::Image::WriteJpeg(context));
     }
     // Nothing of the failed call lingers: the next one works.

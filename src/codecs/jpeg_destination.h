@@ -2,12 +2,13 @@
 // blocks of exactly 4096 bytes and then one final, shorter block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include "pvimage.h"
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <jpeglib.h>
 
 namespace Pavo::Image {
 

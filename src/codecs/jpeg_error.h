@@ -4,8 +4,9 @@
 #pragma once
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
-
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
 
 namespace Pavo::Image {

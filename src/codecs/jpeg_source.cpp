@@ -1,8 +1,11 @@
 #include "codecs/jpeg_source.h"
 
-#include <jerror.h>
-
+#include <cstddef>
+#include <cstdio>
 #include <new>
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace Pavo::Image {
 namespace {

@@ -2,12 +2,13 @@
 // 4096-byte blocks, and skips beyond the buffered bytes become one forward seek.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include "pvimage.h"
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <jpeglib.h>
 
 namespace Pavo::Image {
 

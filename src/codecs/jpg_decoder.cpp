@@ -30,10 +30,15 @@ bool ChooseOutputColourSpace(jpeg_decompress_struct &info) {
     switch (info.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_RGB:
-        case JCS_YCbCr: info.out_color_space = JCS_EXT_BGRA; return true;
+        case JCS_YCbCr:
+            info.out_color_space = JCS_EXT_BGRA;
+            return true;
         case JCS_CMYK:
-        case JCS_YCCK: info.out_color_space = JCS_CMYK; return true;
-        default: return false;
+        case JCS_YCCK:
+            info.out_color_space = JCS_CMYK;
+            return true;
+        default:
+            return false;
     }
 }
 

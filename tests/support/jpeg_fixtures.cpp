@@ -1,10 +1,11 @@
 #include "support/jpeg_fixtures.h"
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -44,28 +45,44 @@ bool Trapped(Trap &trap, Work &&work) {
 
 void ChooseColourSpace(jpeg_compress_struct &info, JpegColour colour) {
     switch (colour) {
-        case JpegColour::Grey: jpeg_set_colorspace(&info, JCS_GRAYSCALE); break;
-        case JpegColour::YCbCr: jpeg_set_colorspace(&info, JCS_YCbCr); break;
-        case JpegColour::Rgb: jpeg_set_colorspace(&info, JCS_RGB); break;
-        case JpegColour::CmykAdobe: jpeg_set_colorspace(&info, JCS_CMYK); break;
+        case JpegColour::Grey:
+            jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+            break;
+        case JpegColour::YCbCr:
+            jpeg_set_colorspace(&info, JCS_YCbCr);
+            break;
+        case JpegColour::Rgb:
+            jpeg_set_colorspace(&info, JCS_RGB);
+            break;
+        case JpegColour::CmykAdobe:
+            jpeg_set_colorspace(&info, JCS_CMYK);
+            break;
         case JpegColour::CmykPlain:
             jpeg_set_colorspace(&info, JCS_CMYK);
             info.write_Adobe_marker = FALSE;
             break;
-        case JpegColour::Ycck: jpeg_set_colorspace(&info, JCS_YCCK); break;
-        case JpegColour::TwoComponent: jpeg_set_colorspace(&info, JCS_UNKNOWN); break;
+        case JpegColour::Ycck:
+            jpeg_set_colorspace(&info, JCS_YCCK);
+            break;
+        case JpegColour::TwoComponent:
+            jpeg_set_colorspace(&info, JCS_UNKNOWN);
+            break;
     }
 }
 
 J_COLOR_SPACE InputSpace(JpegColour colour) {
     switch (colour) {
-        case JpegColour::Grey: return JCS_GRAYSCALE;
+        case JpegColour::Grey:
+            return JCS_GRAYSCALE;
         case JpegColour::YCbCr:
-        case JpegColour::Rgb: return JCS_RGB;
+        case JpegColour::Rgb:
+            return JCS_RGB;
         case JpegColour::CmykAdobe:
         case JpegColour::CmykPlain:
-        case JpegColour::Ycck: return JCS_CMYK;
-        case JpegColour::TwoComponent: return JCS_UNKNOWN;
+        case JpegColour::Ycck:
+            return JCS_CMYK;
+        case JpegColour::TwoComponent:
+            return JCS_UNKNOWN;
     }
     return JCS_UNKNOWN;
 }
@@ -98,11 +115,15 @@ void ToBgra(ReferenceImage &image) {
 
 int ComponentsOf(JpegColour colour) {
     switch (colour) {
-        case JpegColour::Grey: return 1;
-        case JpegColour::TwoComponent: return 2;
+        case JpegColour::Grey:
+            return 1;
+        case JpegColour::TwoComponent:
+            return 2;
         case JpegColour::YCbCr:
-        case JpegColour::Rgb: return 3;
-        default: return 4;
+        case JpegColour::Rgb:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -114,7 +135,9 @@ std::vector<uint8_t> MakeSamples(int width, int height, int components, uint32_t
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < components; ++c) {
                 noise = noise * 1664525u + 1013904223u;
-                const int gradient = (x * 255 / (width > 1 ? width - 1 : 1) * (c + 1) + y * 255 / (height > 1 ? height - 1 : 1) * (3 - c % 3)) / 4;
+                const int gradient = (x * 255 / (width > 1 ? width - 1 : 1) * (c + 1) +
+                                      y * 255 / (height > 1 ? height - 1 : 1) * (3 - c % 3)) /
+                                     4;
                 const int value = gradient + static_cast<int>((noise >> 24) % 32) - 16;
                 samples[i++] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
             }
@@ -183,10 +206,17 @@ ReferenceImage ReferenceDecode(const std::vector<uint8_t> &file) {
         switch (info.jpeg_color_space) {
             case JCS_GRAYSCALE:
             case JCS_RGB:
-            case JCS_YCbCr: info.out_color_space = JCS_RGB; known = true; break;
+            case JCS_YCbCr:
+                info.out_color_space = JCS_RGB;
+                known = true;
+                break;
             case JCS_CMYK:
-            case JCS_YCCK: info.out_color_space = JCS_CMYK; known = true; break;
-            default: break;
+            case JCS_YCCK:
+                info.out_color_space = JCS_CMYK;
+                known = true;
+                break;
+            default:
+                break;
         }
         if (!known) return;
         info.dct_method = JDCT_IFAST;
@@ -212,6 +242,22 @@ ReferenceImage ReferenceDecode(const std::vector<uint8_t> &file) {
     }
     jpeg_destroy_decompress(&info);
     return image;
+}
+
+JpegMemoryCeiling::JpegMemoryCeiling(const char *value) {
+    if (const char *old = std::getenv("JPEGMEM")) {
+        old_ = old;
+        hadOld_ = true;
+    }
+    setenv("JPEGMEM", value, 1);
+}
+
+JpegMemoryCeiling::~JpegMemoryCeiling() {
+    if (hadOld_) {
+        setenv("JPEGMEM", old_.c_str(), 1);
+    } else {
+        unsetenv("JPEGMEM");
+    }
 }
 
 long FindMarker(const std::vector<uint8_t> &file, uint8_t code) {

@@ -63,13 +63,28 @@ struct ReferenceImage {
     bool ok = false;  // decoded whole, without running out of data
     int width = 0;
     int height = 0;
-    int components = 0;        // samples per pixel as libjpeg delivered them: 3 (RGB) or 4 (CMYK)
-    bool sawAdobe = false;     // the file carries an Adobe APP14 marker
+    int components = 0;            // samples per pixel as libjpeg delivered them: 3 (RGB) or 4 (CMYK)
+    bool sawAdobe = false;         // the file carries an Adobe APP14 marker
     std::vector<uint8_t> samples;  // the raw output samples, tightly packed
     std::vector<uint8_t> bgra;     // the expected decoder output, pitch 4 * width
 };
 
 ReferenceImage ReferenceDecode(const std::vector<uint8_t> &file);
+
+// Sets JPEGMEM, libjpeg's memory ceiling, for the life of the object (read
+// when a compressor or decompressor is created). A ceiling below what a
+// whole-image buffer needs makes libjpeg raise a fatal error.
+class JpegMemoryCeiling {
+public:
+    explicit JpegMemoryCeiling(const char *value);
+    ~JpegMemoryCeiling();
+    JpegMemoryCeiling(const JpegMemoryCeiling &) = delete;
+    JpegMemoryCeiling &operator=(const JpegMemoryCeiling &) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
 
 // Offset of the first marker `code` (the 0xFF byte), or -1.
 long FindMarker(const std::vector<uint8_t> &file, uint8_t code);
