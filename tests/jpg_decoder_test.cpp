@@ -281,6 +281,52 @@ TEST(JpgDecoder, ProgressiveFileCutShortFailsReadInfo) {
     }
 }
 
+// Whatever the cut, the image is not delivered whole: the last scan needs the
+// end-of-image marker behind it. Every prefix also exercises the decoder's
+// handling of the end of data at a new place.
+TEST(JpgDecoder, EveryProperPrefixFails) {
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 24, 16, 2, 2, progressive));
+        for (size_t cut = 0; cut < file.size(); ++cut) {
+            const pvtest::Decoded decoded =
+                pvtest::DecodeBytes(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
+            ASSERT_FALSE(decoded.infoOk && decoded.frameOk) << "cut at " << cut;
+        }
+    }
+}
+
+// Damaged files decode exactly when libjpeg decodes them, to the same pixels
+// (and within the size limits).
+TEST(JpgDecoder, DamagedFilesDecodeAsLibjpegDecodesThem) {
+    uint32_t noise = 99;
+    auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return noise >> 8;
+    };
+    for (bool progressive : {false, true}) {
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 24, 16, 2, 2, progressive));
+        for (int variant = 0; variant < 150; ++variant) {
+            std::vector<uint8_t> damaged = file;
+            const int changes = 1 + static_cast<int>(next() % 4);
+            for (int i = 0; i < changes; ++i) {
+                // The three signature bytes stay: without them there is no JPEG decoder.
+                damaged[3 + next() % (damaged.size() - 3)] = static_cast<uint8_t>(next());
+            }
+            SCOPED_TRACE(variant);
+            const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(damaged);
+            const pvtest::Decoded decoded = pvtest::DecodeBytes(damaged);
+            // Damage to the frame header can claim a size no frame may have.
+            const bool deliverable = expected.ok && expected.width <= Pavo::Image::kMaxDimension &&
+                                     expected.height <= Pavo::Image::kMaxDimension;
+            ASSERT_EQ(decoded.infoOk && decoded.frameOk, deliverable);
+            if (deliverable) {
+                ASSERT_TRUE(decoded.pixels == expected.bgra);
+            }
+        }
+    }
+}
+
 // Both output paths: rows written by libjpeg directly and converted CMYK rows.
 TEST(JpgDecoder, BytesBeyondEachRowAreLeftUntouched) {
     for (JpegColour colour : {JpegColour::YCbCr, JpegColour::Grey, JpegColour::CmykAdobe}) {
