@@ -6,9 +6,8 @@
 //           to libjpeg as JCS_EXT_BGRA.
 // Both variants of each side are checked to give identical bytes.
 //
-// A standalone program (libjpeg only), not part of the build:
-//   g++ -O2 -std=c++17 bench/jpeg_row_output.cpp -ljpeg -o /tmp/jpeg_row_output
-//   /tmp/jpeg_row_output [width height repeats]
+// Uses libjpeg only. Built with the tests; run it from the build folder:
+//   bench/jpeg_row_output [width height repeats]
 
 #include <chrono>
 #include <cstddef>

@@ -25,7 +25,7 @@ TEST(JpgCorpus, EveryFileDecodesAsLibjpegDecodesIt) {
     for (const std::filesystem::path &path : files) {
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> bytes = pvtest::ReadFile(path);
-        const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(bytes);
+        const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(bytes);
         const pvtest::Decoded decoded = pvtest::DecodeBytes(bytes);
         EXPECT_EQ(decoded.infoOk && decoded.frameOk, expected.ok);
         if (!expected.ok || !decoded.frameOk) continue;

@@ -113,7 +113,7 @@ TEST(JpgDecoder, FixturesDecodeExactlyAsLibjpegDoes) {
         SCOPED_TRACE(fixture.name);
         const std::vector<uint8_t> file = pvtest::BuildJpeg(fixture.spec);
         ASSERT_FALSE(file.empty());
-        const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
+        const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
         ASSERT_TRUE(expected.ok);
         const pvtest::Decoded decoded = pvtest::DecodeBytes(file);
         ASSERT_TRUE(decoded.infoOk);
@@ -147,13 +147,13 @@ TEST(JpgDecoder, AdobeMarkerDecidesTheSenseOfCmykSamples) {
         bool inverted;
     };
     const Case cases[] = {{JpegColour::CmykAdobe, true}, {JpegColour::CmykPlain, false}, {JpegColour::Ycck, true}};
-    const std::vector<uint8_t> samples = pvtest::MakeSamples(24, 16, 4, 7);
+    const std::vector<uint8_t> samples = pvtest::MakeJpegSamples(24, 16, 4, 7);
     std::vector<std::vector<uint8_t>> outputs;
     for (const Case &c : cases) {
         JpegSpec spec = Spec(c.colour, 24, 16, 1, 1, false);
         spec.samples = samples;
         const std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
-        const pvtest::ReferenceImage reference = pvtest::ReferenceDecode(file);
+        const pvtest::JpegReference reference = pvtest::JpegReferenceDecode(file);
         ASSERT_TRUE(reference.ok);
         ASSERT_EQ(reference.components, 4);
         EXPECT_EQ(reference.sawAdobe, c.inverted);
@@ -201,7 +201,7 @@ TEST(JpgDecoder, OversizedFilesReportTheirSizeButNoFrame) {
         EXPECT_EQ(session.context().width, c.spec.width);
         EXPECT_EQ(session.context().height, c.spec.height);
         // The header and at most the block it ends in.
-        EXPECT_LE(session.source().position(), static_cast<uint32_t>(pvtest::FindMarker(file, 0xDA)) + 4096);
+        EXPECT_LE(session.source().position(), static_cast<uint32_t>(pvtest::FindJpegMarker(file, 0xDA)) + 4096);
         std::vector<uint8_t> pixels(64, kUntouched);
         session.context().pixels = pixels.data();
         session.context().pitch = 0;
@@ -214,7 +214,7 @@ TEST(JpgDecoder, OversizedFilesReportTheirSizeButNoFrame) {
 // decompression would need half a gigabyte for its coefficients.
 TEST(JpgDecoder, ClaimedHugeProgressiveFileIsNotStarted) {
     std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::Grey, 16, 16, 1, 1, true));
-    const long sof = pvtest::FindMarker(file, 0xC2);
+    const long sof = pvtest::FindJpegMarker(file, 0xC2);
     ASSERT_GT(sof, 0);
     // Marker, length (2), precision (1), then height and width, big-endian.
     const size_t dims = static_cast<size_t>(sof) + 5;
@@ -234,7 +234,7 @@ TEST(JpgDecoder, ClaimedHugeProgressiveFileIsNotStarted) {
 
 TEST(JpgDecoder, FileCutInTheHeaderFailsReadInfo) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 32, 32, 2, 2, false));
-    const long sos = pvtest::FindMarker(file, 0xDA);
+    const long sos = pvtest::FindJpegMarker(file, 0xDA);
     ASSERT_GT(sos, 0);
     const size_t sosEnd = static_cast<size_t>(sos) + 2 + ((file[sos + 2] << 8) | file[sos + 3]);
     for (size_t cut : {size_t{8}, size_t{20}, size_t{100}, static_cast<size_t>(sos) + 1, sosEnd - 1}) {
@@ -249,9 +249,9 @@ TEST(JpgDecoder, FileCutInTheHeaderFailsReadInfo) {
 // before the end are in place and no row after them was touched.
 TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 64, 256, 2, 2, false));
-    const pvtest::ReferenceImage whole = pvtest::ReferenceDecode(file);
+    const pvtest::JpegReference whole = pvtest::JpegReferenceDecode(file);
     ASSERT_TRUE(whole.ok);
-    const long sos = pvtest::FindMarker(file, 0xDA);
+    const long sos = pvtest::FindJpegMarker(file, 0xDA);
     const size_t cut = static_cast<size_t>(sos) + (file.size() - static_cast<size_t>(sos)) / 2;
     Session session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
     ASSERT_TRUE(session.info());
@@ -314,7 +314,7 @@ TEST(JpgDecoder, DamagedFilesDecodeAsLibjpegDecodesThem) {
                 damaged[3 + next() % (damaged.size() - 3)] = static_cast<uint8_t>(next());
             }
             SCOPED_TRACE(variant);
-            const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(damaged);
+            const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(damaged);
             const pvtest::Decoded decoded = pvtest::DecodeBytes(damaged);
             // Damage to the frame header can claim a size no frame may have.
             const bool deliverable = expected.ok && expected.width <= Pavo::Image::kMaxDimension &&
@@ -332,7 +332,7 @@ TEST(JpgDecoder, BytesBeyondEachRowAreLeftUntouched) {
     for (JpegColour colour : {JpegColour::YCbCr, JpegColour::Grey, JpegColour::CmykAdobe}) {
         SCOPED_TRACE(static_cast<int>(colour));
         const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(colour, 37, 11, 2, 2, false));
-        const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
+        const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
         Session session(file);
         ASSERT_TRUE(session.info());
         const int32_t pitch = 37 * 4 + 12;
@@ -348,7 +348,7 @@ TEST(JpgDecoder, BytesBeyondEachRowAreLeftUntouched) {
 
 TEST(JpgDecoder, PitchZeroWritesEveryRowOverTheFirst) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 20, 10, 2, 2, false));
-    const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
+    const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
     Session session(file);
     ASSERT_TRUE(session.info());
     std::vector<uint8_t> &buffer = session.buffer(0);
@@ -452,7 +452,7 @@ TEST(JpgDecoder, LongMarkerIsSkippedBySeeking) {
     JpegSpec spec = Spec(JpegColour::YCbCr, 32, 32, 2, 2, false);
     spec.markers.push_back({JPEG_APP0 + 15, std::vector<uint8_t>(20000, 0x5A)});
     const std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
-    const long app15 = pvtest::FindMarker(file, 0xEF);
+    const long app15 = pvtest::FindJpegMarker(file, 0xEF);
     ASSERT_GT(app15, 0);
     const uint32_t segmentEnd = static_cast<uint32_t>(app15) + 2 + 2 + 20000;
     Session session(file);
@@ -467,13 +467,13 @@ TEST(JpgDecoder, LongMarkerIsSkippedBySeeking) {
     EXPECT_EQ(skip.arg1, static_cast<int64_t>(segmentEnd) - 4096);
     EXPECT_EQ(skip.arg2, 1);
     EXPECT_EQ(skip.after, segmentEnd);
-    const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
+    const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
     EXPECT_EQ(0, std::memcmp(buffer.data(), expected.bgra.data(), expected.bgra.size()));
 }
 
 TEST(JpgDecoder, ShortReadsDecodeTheSame) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 64, 48, 2, 2, true));
-    const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
+    const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
     Session session(file);
     // Longer than the probe, far shorter than a block.
     session.source().limitReadChunk(11);
@@ -501,8 +501,8 @@ TEST(JpgDecoder, ReadReportingMoreThanAskedEndsTheData) {
 // Stray bytes before a marker draw a libjpeg warning, nothing more.
 TEST(JpgDecoder, ExtraneousBytesBeforeAMarkerAreOnlyAWarning) {
     std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 24, 16, 2, 2, false));
-    const pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
-    const long dqt = pvtest::FindMarker(file, 0xDB);
+    const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
+    const long dqt = pvtest::FindJpegMarker(file, 0xDB);
     ASSERT_GT(dqt, 2);
     file.insert(file.begin() + dqt, {0x12, 0x34, 0x56});
     const pvtest::Decoded decoded = pvtest::DecodeBytes(file);

@@ -24,7 +24,7 @@ using pvtest::MemoryStream;
 
 // BGRA pixels of the made-up picture, with alpha bytes from `alphaSeed`.
 std::vector<uint8_t> Picture(int width, int height, int pitch, uint32_t alphaSeed = 0, uint8_t padding = 0) {
-    const std::vector<uint8_t> rgb = pvtest::MakeSamples(width, height, 3, 3);
+    const std::vector<uint8_t> rgb = pvtest::MakeJpegSamples(width, height, 3, 3);
     std::vector<uint8_t> pixels(static_cast<size_t>(pitch) * height, padding);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

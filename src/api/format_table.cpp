@@ -4,8 +4,11 @@
 #include <iterator>
 #include <new>
 
+#include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
 #include "codecs/jpg_decoder.h"
+#include "codecs/png_decoder.h"
+#include "qbx/qbx_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -30,11 +33,11 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, nullptr},
-    {"PNG", IsPng, nullptr},
+    {"QBX", IsQbx, Create<QbxDecoder>},
+    {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, Create<JpgDecoder>},
     {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, nullptr},
+    {"GIF", IsGif, Create<GifDecoder>},
 };
 
 }  // namespace

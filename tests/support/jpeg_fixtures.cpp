@@ -88,7 +88,7 @@ J_COLOR_SPACE InputSpace(JpegColour colour) {
 }
 
 // The decoder's conversion table, written out independently of it.
-void ToBgra(ReferenceImage &image) {
+void ToBgra(JpegReference &image) {
     const size_t pixels = static_cast<size_t>(image.width) * image.height;
     image.bgra.resize(pixels * 4);
     for (size_t i = 0; i < pixels; ++i) {
@@ -113,7 +113,7 @@ void ToBgra(ReferenceImage &image) {
 
 }  // namespace
 
-int ComponentsOf(JpegColour colour) {
+int JpegComponentsOf(JpegColour colour) {
     switch (colour) {
         case JpegColour::Grey:
             return 1;
@@ -127,7 +127,7 @@ int ComponentsOf(JpegColour colour) {
     }
 }
 
-std::vector<uint8_t> MakeSamples(int width, int height, int components, uint32_t seed) {
+std::vector<uint8_t> MakeJpegSamples(int width, int height, int components, uint32_t seed) {
     std::vector<uint8_t> samples(static_cast<size_t>(width) * height * components);
     uint32_t noise = seed * 2654435761u + 1;
     size_t i = 0;
@@ -147,9 +147,9 @@ std::vector<uint8_t> MakeSamples(int width, int height, int components, uint32_t
 }
 
 std::vector<uint8_t> BuildJpeg(const JpegSpec &spec) {
-    const int components = ComponentsOf(spec.colour);
+    const int components = JpegComponentsOf(spec.colour);
     const std::vector<uint8_t> samples =
-        spec.samples.empty() ? MakeSamples(spec.width, spec.height, components, spec.seed) : spec.samples;
+        spec.samples.empty() ? MakeJpegSamples(spec.width, spec.height, components, spec.seed) : spec.samples;
     Trap trap;
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -192,8 +192,8 @@ std::vector<uint8_t> BuildJpeg(const JpegSpec &spec) {
     return file;
 }
 
-ReferenceImage ReferenceDecode(const std::vector<uint8_t> &file) {
-    ReferenceImage image;
+JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file) {
+    JpegReference image;
     Trap trap;
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -260,7 +260,7 @@ JpegMemoryCeiling::~JpegMemoryCeiling() {
     }
 }
 
-long FindMarker(const std::vector<uint8_t> &file, uint8_t code) {
+long FindJpegMarker(const std::vector<uint8_t> &file, uint8_t code) {
     for (size_t i = 0; i + 1 < file.size(); ++i) {
         if (file[i] == 0xFF && file[i + 1] == code) return static_cast<long>(i);
     }

@@ -10,7 +10,7 @@
 //   spec.colour = pvtest::JpegColour::CmykPlain;
 //   spec.progressive = true;
 //   std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
-//   pvtest::ReferenceImage expected = pvtest::ReferenceDecode(file);
+//   pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
 //
 // To cut a file short, resize the returned vector.
 #pragma once
@@ -52,14 +52,14 @@ struct JpegSpec {
     std::vector<JpegMarker> markers;  // written right after the tables
 };
 
-int ComponentsOf(JpegColour colour);
+int JpegComponentsOf(JpegColour colour);
 
 // A picture with smooth gradients and some noise, `components` samples per pixel.
-std::vector<uint8_t> MakeSamples(int width, int height, int components, uint32_t seed);
+std::vector<uint8_t> MakeJpegSamples(int width, int height, int components, uint32_t seed);
 
 std::vector<uint8_t> BuildJpeg(const JpegSpec &spec);
 
-struct ReferenceImage {
+struct JpegReference {
     bool ok = false;  // decoded whole, without running out of data
     int width = 0;
     int height = 0;
@@ -69,7 +69,7 @@ struct ReferenceImage {
     std::vector<uint8_t> bgra;     // the expected decoder output, pitch 4 * width
 };
 
-ReferenceImage ReferenceDecode(const std::vector<uint8_t> &file);
+JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file);
 
 // Sets JPEGMEM, libjpeg's memory ceiling, for the life of the object (read
 // when a compressor or decompressor is created). A ceiling below what a
@@ -87,6 +87,6 @@ private:
 };
 
 // Offset of the first marker `code` (the 0xFF byte), or -1.
-long FindMarker(const std::vector<uint8_t> &file, uint8_t code);
+long FindJpegMarker(const std::vector<uint8_t> &file, uint8_t code);
 
 }  // namespace pvtest
