@@ -258,6 +258,28 @@ TEST(JpgWriter, LargestAcceptedPitchAndSizesAreWritten) {
     EXPECT_EQ(decoded.height, 1);
 }
 
+// Behind a container header the writer produces the same file, which the
+// container decoder hands to the JPEG decoder.
+TEST(JpgWriter, WrappedInAContainerDecodesAsTheBareFile) {
+    const int width = 45, height = 30;
+    const std::vector<uint8_t> pixels = Picture(width, height, width * 4);
+    const std::vector<uint8_t> bare = Encode(pixels, width, height, width * 4);
+    QbxInfo info{};
+    info.nineLeft = 3;
+    MemoryStream sink;
+    EncodeContext context = Request(sink, pixels, width, height, width * 4);
+    context.qbxInfo = &info;
+    ASSERT_EQ(pvWriteImageFrame(&context), 1);
+    ASSERT_GT(sink.data().size(), bare.size());
+    EXPECT_TRUE(std::equal(bare.begin(), bare.end(), sink.data().end() - static_cast<long>(bare.size())));
+    const pvtest::Decoded plain = pvtest::DecodeBytes(bare);
+    const pvtest::Decoded wrapped = pvtest::DecodeBytes(sink.data());
+    ASSERT_TRUE(wrapped.frameOk);
+    EXPECT_EQ(wrapped.width, width);
+    EXPECT_EQ(wrapped.height, height);
+    EXPECT_TRUE(wrapped.pixels == plain.pixels);
+}
+
 // Quality 50 on a smooth picture: close, but not exact.
 TEST(JpgWriter, RoundTripThroughTheDecoderStaysClose) {
     const int width = 96, height = 64;
