@@ -199,6 +199,22 @@ void AddPlayGroups(const std::string &label, std::function<const Bytes &()> file
         auto buffer = std::make_shared<Bytes>(static_cast<size_t>(dims->first) * 4);
         return [&bytes = file(), buffer] { return PvPlayAll(bytes, *buffer); };
     });
+    // The same pass on an animation already loaded: what a looping player pays
+    // per pass (the first request after the load, like every wrap, reopens).
+    AddCase(play, "pvimage_loaded", allFrames, [file, measure](std::string &why) -> Operation {
+        measure();
+        auto player = std::make_shared<Player>(&file());
+        if (!player->Ok()) {
+            why = "the library does not play this file";
+            return {};
+        }
+        return [player] {
+            bool ok = true;
+            for (int32_t i = 0; ok && i < player->frames; ++i) ok = player->Show(i);
+            // A one-frame file would make every later request free.
+            return ok && (player->frames > 1 || player->Show(1));
+        };
+    });
     AddCase(play, "giflib_slurp_compose", allFrames, [file, measure](std::string &why) -> Operation {
         measure();
         MemoryInput input{&file(), 0};
