@@ -253,8 +253,8 @@ void AddPlayGroups(const std::string &label, std::function<const Bytes &()> file
         };
     });
 
-    // The wrap from the last frame to frame 0: a reopen and frame 0 only.
-    // Stepping back to the last frame happens outside the timing.
+    // The wrap to frame 0: a reopen and frame 0 only, whichever frame it
+    // comes from, so the untimed step goes to frame 1, not to the last frame.
     const std::string wrap = "GifLoopWrap/" + label;
     benchmark::RegisterBenchmark((wrap + "/pvimage").c_str(),
                                  [file, oneFrame, measure](benchmark::State &state) {
@@ -266,7 +266,7 @@ void AddPlayGroups(const std::string &label, std::function<const Bytes &()> file
                                      }
                                      for (auto _ : state) {
                                          state.PauseTiming();
-                                         const bool atEnd = player.Show(player.frames - 1);
+                                         const bool atEnd = player.Show(1);
                                          state.ResumeTiming();
                                          if (!atEnd || !player.Show(0)) {
                                              state.SkipWithError("a frame request failed");

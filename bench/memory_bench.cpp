@@ -3,8 +3,10 @@
 // block beyond it; the peers are shown for comparison.
 #include <memory>
 
+#include "bench_stream.h"
 #include "codecs.h"
 #include "harness.h"
+#include "pvimage.h"
 
 namespace pvbench {
 namespace {
@@ -28,6 +30,18 @@ void AddFormat(const std::string &format, std::function<const Bytes &()> file) {
                   [file](std::string &why) -> Operation { return StbCase(file(), why); });
 }
 
+// Every frame of an animation played in order into one host buffer.
+bool PlayAll(const Bytes &file, Bytes &buffer) {
+    BenchStream stream(&file);
+    PvAnimation *animation = pvCreateAnim(stream.stream(), true);
+    if (animation == nullptr) return false;
+    bool ok = true;
+    const int32_t frames = pvGetAnimFrameCount(animation);
+    for (int32_t i = 0; ok && i < frames; ++i) ok = SetAnimCurrFrame(animation, i, buffer.data(), 4 * kSide);
+    pvReleaseAnim(animation);
+    return ok;
+}
+
 }  // namespace
 
 void RegisterMemory() {
@@ -45,6 +59,17 @@ void RegisterMemory() {
     AddFormat("jpeg_baseline_q85", [] {
         return std::cref(Cached("jpeg_q85_" + std::to_string(kSide), [] { return EncodeJpeg(PhotoOf(kSide), 85); }));
     });
+
+    // GIF playback keeps one canvas of the screen's size and one row: the
+    // extra should be about one output buffer, however many frames there are.
+    const int64_t canvas = static_cast<int64_t>(kSide) * kSide * 4;
+    AddMemoryCase("Memory/gif_play_10frames/" + SizeLabel(kSide, kSide), "pvimage", canvas,
+                  [canvas](std::string &) -> Operation {
+                      const Bytes &file =
+                          Cached("gif_" + std::to_string(kSide), [] { return EncodeGifAnimation(kSide, kSide, 10); });
+                      auto buffer = std::make_shared<Bytes>(static_cast<size_t>(canvas));
+                      return [&file, buffer] { return PlayAll(file, *buffer); };
+                  });
 }
 
 }  // namespace pvbench

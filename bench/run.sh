@@ -15,7 +15,14 @@ dir="$root/build/bench"
 # one core when taskset is there so the figures move less between runs.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "${PVIMAGE_BENCH_CPU:-$(($(nproc) - 1))}")
+results="$dir/results.json"
 "${pin[@]}" "$dir/bench/pvimage_bench" \
   --benchmark_repetitions="${PVIMAGE_BENCH_REPETITIONS:-5}" \
   --benchmark_report_aggregates_only=true \
-  --benchmark_counters_tabular=true "$@"
+  --benchmark_counters_tabular=true \
+  --benchmark_out="$results" --benchmark_out_format=json "$@"
+
+# Medians side by side, each as a ratio to the best peer of its group.
+if command -v python3 >/dev/null; then
+  python3 "$root/bench/summary.py" "$results"
+fi
