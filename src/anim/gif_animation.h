@@ -61,9 +61,13 @@ private:
     // Closes the reader, if any, and opens a new one at the stream's start.
     bool Reopen();
     void ReleaseReader();
+    // What each of the 256 indices draws for the image just read: worked out
+    // once per image from its colour table and the transparent index.
+    struct IndexTable;
+    void FillIndexTable(IndexTable &table) const;
     // Draws the indices of one row of the image just read into `buffer`;
     // false at the first index outside the colour table.
-    bool DrawRow(const uint8_t *row, int32_t y, uint8_t *buffer, int32_t pitch) const;
+    bool DrawRow(const uint8_t *row, const IndexTable &table, int32_t y, uint8_t *buffer, int32_t pitch) const;
 
     ImageStream *stream_ = nullptr;  // the host's; not owned
     GifFileType *reader_ = nullptr;  // owned; released with DGifCloseFile

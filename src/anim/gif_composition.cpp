@@ -38,6 +38,37 @@ bool FitsScreen(const GifImageDesc &image, int32_t width, int32_t height) {
 
 }  // namespace
 
+// Per index: the finished pixel (blue, green, red, alpha 255) and whether the
+// index draws it, is skipped (the transparent index, tested first) or stops
+// the row (no colour table, or an index beyond it).
+struct GifAnimation::IndexTable {
+    enum Action : uint8_t { kDraw, kSkip, kStop };
+    uint8_t action[256];
+    uint8_t bgra[256 * 4];
+};
+
+void GifAnimation::FillIndexTable(IndexTable &table) const {
+    const GifImageDesc &image = reader_->Image;
+    const ColorMapObject *colours = image.ColorMap != nullptr ? image.ColorMap : reader_->SColorMap;
+    for (int index = 0; index < 256; ++index) {
+        uint8_t *pixel = table.bgra + 4 * index;
+        if (transparentEnabled_ && index == transparentIndex_) {
+            table.action[index] = IndexTable::kSkip;
+        } else if (colours == nullptr || index >= colours->ColorCount) {
+            table.action[index] = IndexTable::kStop;
+        } else {
+            table.action[index] = IndexTable::kDraw;
+            const GifColorType &colour = colours->Colors[index];
+            pixel[0] = colour.Blue;
+            pixel[1] = colour.Green;
+            pixel[2] = colour.Red;
+            pixel[3] = 255;  // drawn pixels are always opaque
+            continue;
+        }
+        std::memset(pixel, 0, 4);
+    }
+}
+
 bool GifAnimation::BufferFits(const uint8_t *buffer, int32_t pitch) const {
     if (buffer == nullptr || pitch <= 0) return true;
     return static_cast<int64_t>(pitch) == 4 * static_cast<int64_t>(screenWidth_);
@@ -67,10 +98,12 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
     // The composition starts from the previous frame after its disposal.
     if (canvas_ != nullptr && draw) std::memcpy(buffer, canvas_.get(), static_cast<size_t>(canvasSize_));
 
+    IndexTable table;
+    if (draw) FillIndexTable(table);
     // One row of W indices lands in columns L to L + W - 1 of `row`.
     auto readRow = [&](int32_t y) {
         if (DGifGetLine(reader_, row.get() + image.Left, image.Width) == GIF_ERROR) return false;
-        return !draw || DrawRow(row.get(), y, buffer, pitch);
+        return !draw || DrawRow(row.get(), table, y, buffer, pitch);
     };
     bool complete = true;
     if (image.Interlace) {
@@ -96,19 +129,18 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
     return true;
 }
 
-bool GifAnimation::DrawRow(const uint8_t *row, int32_t y, uint8_t *buffer, int32_t pitch) const {
+bool GifAnimation::DrawRow(const uint8_t *row, const IndexTable &table, int32_t y, uint8_t *buffer,
+                           int32_t pitch) const {
     const GifImageDesc &image = reader_->Image;
-    const ColorMapObject *colours = image.ColorMap != nullptr ? image.ColorMap : reader_->SColorMap;
-    for (int32_t x = image.Left; x < image.Left + image.Width; ++x) {
-        const int index = row[x];
-        if (transparentEnabled_ && index == transparentIndex_) continue;
-        if (colours == nullptr || index >= colours->ColorCount) return false;
-        const GifColorType &colour = colours->Colors[index];
-        uint8_t *pixel = buffer + Offset(x, y, pitch);
-        pixel[0] = colour.Blue;
-        pixel[1] = colour.Green;
-        pixel[2] = colour.Red;
-        pixel[3] = 255;  // drawn pixels are always opaque
+    uint8_t *out = buffer + Offset(image.Left, y, pitch);
+    for (int32_t x = image.Left; x < image.Left + image.Width; ++x, out += 4) {
+        const uint8_t index = row[x];
+        const uint8_t action = table.action[index];
+        if (action == IndexTable::kDraw) {
+            std::memcpy(out, table.bgra + 4 * index, 4);
+        } else if (action == IndexTable::kStop) {
+            return false;
+        }
     }
     return true;
 }
