@@ -132,12 +132,15 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
 bool GifAnimation::DrawRow(const uint8_t *row, const IndexTable &table, int32_t y, uint8_t *buffer,
                            int32_t pitch) const {
     const GifImageDesc &image = reader_->Image;
+    // Locals, so that the byte stores below cannot make the compiler read the
+    // image's bounds again for every pixel.
+    const uint8_t *index = row + image.Left;
+    const uint8_t *const end = index + image.Width;
     uint8_t *out = buffer + Offset(image.Left, y, pitch);
-    for (int32_t x = image.Left; x < image.Left + image.Width; ++x, out += 4) {
-        const uint8_t index = row[x];
-        const uint8_t action = table.action[index];
+    for (; index != end; ++index, out += 4) {
+        const uint8_t action = table.action[*index];
         if (action == IndexTable::kDraw) {
-            std::memcpy(out, table.bgra + 4 * index, 4);
+            std::memcpy(out, table.bgra + 4 * *index, 4);
         } else if (action == IndexTable::kStop) {
             return false;
         }
