@@ -6,6 +6,11 @@
 #include <memory>
 #include <new>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define PVIMAGE_BMP_SSSE3 1
+#endif
+
 namespace Pavo::Image {
 namespace {
 
@@ -89,6 +94,28 @@ void Convert24(const uint8_t *row, uint8_t *out, int32_t width) {
     for (; x < width; ++x, row += 3, out += 4) PutBgr(out, row[0], row[1], row[2]);
 }
 
+#if defined(PVIMAGE_BMP_SSSE3)
+// The same with one byte shuffle per four pixels, on processors that have it
+// (asked once per frame). Each step loads 16 bytes of which it uses 12, so it
+// stops while the row still holds 16 bytes from the step's start.
+__attribute__((target("ssse3"))) void Convert24Ssse3(const uint8_t *row, uint8_t *out, int32_t width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(kOpaque));
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 3 * static_cast<size_t>(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * static_cast<size_t>(x)),
+                         _mm_or_si128(_mm_shuffle_epi8(in, spread), opaque));
+    }
+    Convert24(row + 3 * static_cast<size_t>(x), out + 4 * static_cast<size_t>(x), width - x);
+}
+
+bool HasSsse3() { return __builtin_cpu_supports("ssse3") != 0; }
+#else
+void Convert24Ssse3(const uint8_t *row, uint8_t *out, int32_t width) { Convert24(row, out, width); }
+bool HasSsse3() { return false; }
+#endif
+
 // 32 bits add a fourth byte that is ignored: it becomes alpha 255.
 void Convert32(const uint8_t *row, uint8_t *out, int32_t width) {
     if (kLittleEndian) {
@@ -102,7 +129,12 @@ void Convert32(const uint8_t *row, uint8_t *out, int32_t width) {
 class RowConverter {
 public:
     RowConverter(uint32_t bitCount, const BmpPalette &palette, const BmpMasks &masks)
-        : bitCount_(bitCount), table_(palette), red_(masks.red), green_(masks.green), blue_(masks.blue) {}
+        : bitCount_(bitCount),
+          table_(palette),
+          red_(masks.red),
+          green_(masks.green),
+          blue_(masks.blue),
+          ssse3_(bitCount == 24 && HasSsse3()) {}
 
     bool Supported() const {
         return bitCount_ == 1 || bitCount_ == 4 || bitCount_ == 8 || bitCount_ == 16 || bitCount_ == 24 ||
@@ -115,7 +147,11 @@ public:
                 Convert16(row, out, width, red_, green_, blue_);
                 break;
             case 24:
-                Convert24(row, out, width);
+                if (ssse3_) {
+                    Convert24Ssse3(row, out, width);
+                } else {
+                    Convert24(row, out, width);
+                }
                 break;
             case 32:
                 Convert32(row, out, width);
@@ -129,6 +165,7 @@ private:
     uint32_t bitCount_;
     PixelTable table_;
     Channel red_, green_, blue_;
+    bool ssse3_;
 };
 
 void SwapRows(const BmpCanvas &canvas, uint8_t *spare, int32_t a, int32_t b) {
