@@ -1,6 +1,7 @@
 // GifAnimation: drawing one image over the canvas, and the canvas kept
 // between frames with the disposal methods.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -51,7 +52,7 @@ void GifAnimation::FillIndexTable(IndexTable &table) const {
     const GifImageDesc &image = reader_->Image;
     const ColorMapObject *colours = image.ColorMap != nullptr ? image.ColorMap : reader_->SColorMap;
     for (int index = 0; index < 256; ++index) {
-        uint8_t *pixel = table.bgra + 4 * index;
+        uint8_t *pixel = table.bgra + size_t{4} * index;
         if (transparentEnabled_ && index == transparentIndex_) {
             table.action[index] = IndexTable::kSkip;
         } else if (colours == nullptr || index >= colours->ColorCount) {
@@ -140,7 +141,7 @@ bool GifAnimation::DrawRow(const uint8_t *row, const IndexTable &table, int32_t 
     for (; index != end; ++index, out += 4) {
         const uint8_t action = table.action[*index];
         if (action == IndexTable::kDraw) {
-            std::memcpy(out, table.bgra + 4 * *index, 4);
+            std::memcpy(out, table.bgra + size_t{4} * *index, 4);
         } else if (action == IndexTable::kStop) {
             return false;
         }

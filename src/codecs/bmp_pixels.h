@@ -51,10 +51,12 @@ struct PixelTable {
     uint8_t bgra[kBmpPaletteEntries * 4];
 
     explicit PixelTable(const BmpPalette &palette) {
-        for (uint32_t i = 0; i < kBmpPaletteEntries; ++i) PutIndex(bgra + 4 * i, palette, i);
+        for (uint32_t i = 0; i < kBmpPaletteEntries; ++i) PutIndex(bgra + size_t{4} * i, palette, i);
     }
 
-    void Put(uint8_t *out, uint32_t index) const { std::memcpy(out, bgra + 4 * (index % kBmpPaletteEntries), 4); }
+    void Put(uint8_t *out, uint32_t index) const {
+        std::memcpy(out, bgra + size_t{4} * (index % kBmpPaletteEntries), 4);
+    }
 };
 
 }  // namespace Pavo::Image

@@ -1,6 +1,7 @@
 #include "codecs/bmp_rows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -39,7 +40,7 @@ struct Channel {
 
 void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const PixelTable &table) {
     if (bitCount == 8) {
-        for (int32_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, table.bgra + 4 * row[x], 4);
+        for (int32_t x = 0; x < width; ++x) std::memcpy(out + size_t{4} * x, table.bgra + size_t{4} * row[x], 4);
         return;
     }
     const uint32_t valueMask = (1u << bitCount) - 1;
@@ -47,7 +48,7 @@ void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bi
         // The first pixel of a byte sits in its most significant bits.
         const uint64_t bit = static_cast<uint64_t>(x) * bitCount;
         const uint32_t shift = 8 - bitCount - static_cast<uint32_t>(bit % 8);
-        std::memcpy(out, table.bgra + 4 * ((row[bit / 8] >> shift) & valueMask), 4);
+        std::memcpy(out, table.bgra + size_t{4} * ((row[bit / 8] >> shift) & valueMask), 4);
     }
 }
 
@@ -119,7 +120,7 @@ bool HasSsse3() { return false; }
 // 32 bits add a fourth byte that is ignored: it becomes alpha 255.
 void Convert32(const uint8_t *row, uint8_t *out, int32_t width) {
     if (kLittleEndian) {
-        for (int32_t x = 0; x < width; ++x) StoreWord(out + 4 * x, LoadWord(row + 4 * x) | kOpaque);
+        for (int32_t x = 0; x < width; ++x) StoreWord(out + size_t{4} * x, LoadWord(row + size_t{4} * x) | kOpaque);
         return;
     }
     for (int32_t x = 0; x < width; ++x, row += 4, out += 4) PutBgr(out, row[0], row[1], row[2]);
