@@ -604,6 +604,29 @@ TEST(GifCompose, ImageWithoutAControlBlockKeepsTheLastDisposal) {
     }
 }
 
+// Frame 0 has no control block; frame 1's makes index 2 transparent. Both
+// the reopening at the end of loading and the rewind to frame 0 start
+// without transparency, so frame 0 always draws its index 2.
+TEST(GifCompose, ReopeningTheStreamForgetsTheTransparentIndex) {
+    GifBuilder gif(2, 1, pvtest::DistinctColours(4));
+    GifImage first;
+    first.width = 2;
+    first.height = 1;
+    first.indices = {2, 1};
+    GifImage second = first;
+    second.indices = {3, 2};
+    gif.image(first).graphicControl(10, 1, 2).image(second).trailer();
+    const std::vector<int32_t> requests[] = {{0}, {0, 1, 0}};
+    for (const std::vector<int32_t> &frames : requests) {
+        SCOPED_TRACE(frames.size());
+        Playback play(gif.bytes());
+        ASSERT_TRUE(play.load());
+        for (int32_t frame : frames) ASSERT_TRUE(play.frame(frame));
+        EXPECT_EQ(play.pixel(0, 0), Bgra(2));
+        EXPECT_EQ(play.pixel(1, 0), Bgra(1));
+    }
+}
+
 TEST(GifCompose, TransparentPixelsOnAnEmptyCanvasStayTransparentBlack) {
     GifBuilder gif(2, 1, pvtest::DistinctColours(4));
     GifImage row;
