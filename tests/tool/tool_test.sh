@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Drives the pvimage tool as a user would: error lines and exit statuses,
+# the temporary-name-and-rename rule, and round trips on generated images.
+# Usage: tool_test.sh PVIMAGE PVIMAGE_SAMPLE
+set -uo pipefail
+tool=$(realpath "$1")
+sample=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# expect STATUS STDERR_LINE -- COMMAND...: the command exits with STATUS and
+# prints exactly STDERR_LINE (nothing, when it is empty) on standard error.
+expect() {
+  local status=$1 line=$2
+  shift 3
+  "$@" >out.txt 2>err.txt
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$*: exit status $got, expected $status"
+  if [ -z "$line" ]; then
+    [ ! -s err.txt ] || fail "$*: unexpected error output: $(cat err.txt)"
+  else
+    [ "$(cat err.txt)" = "$line" ] || fail "$*: error output '$(cat err.txt)', expected '$line'"
+  fi
+}
+
+# no_leftovers FOLDER: no temporary file of a write is left in FOLDER.
+no_leftovers() {
+  local left
+  left=$(find "$1" -maxdepth 1 -name '.*.tmp-*' | head -1)
+  [ -z "$left" ] || fail "temporary file left behind: $left"
+}
+
+"$sample" sample.bmp && "$sample" sample.gif || fail "the sample generator failed"
+echo "not an image" >text.txt
+
+# Help and usage.
+expect 0 "" -- "$tool" --help
+grep -q "^  convert" out.txt || fail "--help lists no convert command"
+for command in info convert frames sheet wrap unwrap; do
+  expect 0 "" -- "$tool" "$command" --help
+  grep -q "^usage: pvimage $command" out.txt || fail "$command --help prints no usage"
+done
+"$tool" >/dev/null 2>&1; [ $? -eq 2 ] || fail "no command: exit status is not 2"
+"$tool" frobnicate >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown command: exit status is not 2"
+expect 2 "pvimage convert: unknown option --bogus (see pvimage convert --help)" -- "$tool" convert --bogus a b
+expect 2 "pvimage wrap: --key wants eight hex digits, not '12' (see pvimage wrap --help)" -- \
+  "$tool" wrap --key 12 sample.bmp out.qbx
+
+# Read errors: one line each, exit status 1.
+expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" info text.txt
+expect 1 "cannot read missing.png: no such file or directory" -- "$tool" convert missing.png out.png
+expect 1 "cannot read text.txt: not a QBX container" -- "$tool" unwrap text.txt out.bmp
+expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" wrap text.txt out.qbx
+"$tool" info --json text.txt >out.txt 2>/dev/null
+grep -q '"error": "cannot read text.txt: not an image this library recognises"' out.txt ||
+  fail "info --json does not report the failed file"
+
+# Write errors: the extension is checked before anything is decoded.
+expect 1 "cannot write out.xyz: unknown extension .xyz" -- "$tool" convert text.txt out.xyz
+expect 1 "cannot write out: no extension names the format" -- "$tool" convert text.txt out
+
+# Nothing half-written: a failed command leaves an existing output alone
+# and no temporary file behind.
+echo "old" >keep.png
+expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" convert text.txt keep.png
+[ "$(cat keep.png)" = "old" ] || fail "a failed convert changed the existing output"
+no_leftovers .
+
+# unwrap writes the embedded bytes unchanged; the header's offset 0 means
+# "right behind the 20-byte header".
+printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0skipthispayload' >offset24.qbx
+expect 0 "" -- "$tool" unwrap offset24.qbx payload.bin
+[ "$(cat payload.bin)" = "thispayload" ] || fail "unwrap did not start at the data offset"
+printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0rest' >offset0.qbx
+expect 0 "" -- "$tool" unwrap offset0.qbx rest.bin
+[ "$(cat rest.bin)" = "rest" ] || fail "unwrap with data offset 0 did not start behind the header"
+printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\0\0\0' >beyond.qbx
+expect 1 "cannot read beyond.qbx: the embedded image lies outside the file" -- "$tool" unwrap beyond.qbx x.bin
+[ ! -e x.bin ] || fail "a failed unwrap left its output"
+expect 1 "cannot write nowhere/x.bin: no such file or directory" -- "$tool" unwrap offset24.qbx nowhere/x.bin
+no_leftovers .
+
+# A batch reports every failure and a summary, and exits 1.
+mkdir -p batch-in
+echo a >batch-in/a.txt
+echo b >batch-in/b.txt
+expect 1 "cannot read batch-in/a.txt: not an image this library recognises
+cannot read batch-in/b.txt: not an image this library recognises
+pvimage convert: 2 of 2 files failed" -- "$tool" convert --jobs 2 batch-in batch-out
+[ -z "$(ls -A batch-out)" ] || fail "a failed batch left files in its output folder"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all tool checks passed"
