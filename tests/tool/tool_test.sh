@@ -70,6 +70,19 @@ expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool"
 [ "$(cat keep.png)" = "old" ] || fail "a failed convert changed the existing output"
 no_leftovers .
 
+# A write that fails half-way (here: the file size limit) leaves neither the
+# output nor its temporary file.
+(trap '' XFSZ; ulimit -f 4; exec "$tool" convert sample.bmp big.raw) >/dev/null 2>err.txt
+[ $? -eq 1 ] || fail "a failed write did not exit with status 1"
+[ "$(cat err.txt)" = "cannot write big.raw: the data did not reach the disk" ] ||
+  fail "a failed write reported '$(cat err.txt)'"
+[ ! -e big.raw ] || fail "a failed write left its output"
+no_leftovers .
+
+# .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.
+expect 0 "" -- "$tool" convert sample.bmp sample.raw
+[ "$(stat -c %s sample.raw)" -eq $((96 * 64 * 4)) ] || fail "sample.raw is not 96 x 64 x 4 bytes"
+
 # unwrap writes the embedded bytes unchanged; the header's offset 0 means
 # "right behind the 20-byte header".
 printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0skipthispayload' >offset24.qbx

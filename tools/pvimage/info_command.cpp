@@ -93,14 +93,14 @@ int RunInfo(const Args &args) {
     bool allOk = true;
     for (const std::string &path : options.positional()) {
         Report &file = files.add(Report::Object());
-        file.set("file", path);
+        if (json) file.set("file", path);
         try {
             const ImageSource source(path);
             AddInfo(file, source);
-            if (!json) std::fputs(file.text().c_str(), stdout);
+            if (!json) std::printf("%s\n%s", path.c_str(), file.text(2).c_str());
         } catch (const ToolError &error) {
             std::fprintf(stderr, "%s\n", error.what());
-            file.set("error", std::string(error.what()));
+            if (json) file.set("error", std::string(error.what()));
             allOk = false;
         }
     }
