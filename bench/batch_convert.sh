@@ -2,22 +2,25 @@
 # Measures how batch conversion scales with worker threads: converts the same
 # folder of generated images with --jobs 1, 2, 4, ... up to the core count and
 # prints files per second for each.
-# Usage: bench/batch_convert.sh [FILES [EXT]]   (defaults: 400 files, png)
+# Usage: bench/batch_convert.sh [FILES [EXT [WxH]]]   (defaults: 400 files, png, 640x480)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 count=${1:-400}
 extension=${2:-png}
+size=${3:-640x480}
 "$root/scripts/build.sh" "$root/build/release" >/dev/null
 tool="$root/build/release/tools/pvimage"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$root/build/release/tools/pvimage_sample" "$work/sample.bmp"
+"$root/build/release/tools/pvimage_sample" "$work/sample.bmp" "$size"
 mkdir "$work/in"
 for i in $(seq -w 1 "$count"); do cp "$work/sample.bmp" "$work/in/image$i.bmp"; done
 
 cores=$(nproc)
-printf 'converting %d BMP files (96 x 64) to .%s on %d cores\n' "$count" "$extension" "$cores"
+printf 'converting %d BMP files (%s) to .%s on %d cores\n' "$count" "$size" "$extension" "$cores"
+# One run first, so that every measured run finds the files in the page cache.
+"$tool" convert --to "$extension" "$work/in" "$work/out" >/dev/null
 printf '%6s %10s %12s %8s\n' jobs seconds files/s speedup
 base=""
 jobs=1

@@ -12,8 +12,7 @@ void Put32(std::vector<uint8_t> &out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-std::vector<uint8_t> MakeBmp() {
-    const uint32_t width = 96, height = 64;
+std::vector<uint8_t> MakeBmp(uint32_t width, uint32_t height) {
     const uint32_t rowBytes = (width * 3 + 3) & ~3u;
     std::vector<uint8_t> file;
     file.push_back('B');

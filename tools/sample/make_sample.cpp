@@ -1,5 +1,6 @@
 // Writes a sample image that the project makes itself: OUT's extension
-// chooses the picture (.bmp a still gradient, .gif a small animation).
+// chooses the picture (.bmp a still gradient, .gif a small animation); a
+// BMP may be given a size, as the benchmarks do.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,15 +8,18 @@
 #include "samples.h"
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.bmp|OUT.gif\n", argv[0]);
+    unsigned width = 96, height = 64;
+    if (argc < 2 || argc > 3 ||
+        (argc == 3 && (std::sscanf(argv[2], "%ux%u", &width, &height) != 2 || width < 2 || height < 2 ||
+                       width > 16383 || height > 16383))) {
+        std::fprintf(stderr, "usage: %s OUT.bmp [WIDTHxHEIGHT] | OUT.gif\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
     const std::string extension = path.size() > 4 ? path.substr(path.size() - 4) : "";
     std::vector<uint8_t> file;
     if (extension == ".bmp")
-        file = pvsample::MakeBmp();
+        file = pvsample::MakeBmp(width, height);
     else if (extension == ".gif")
         file = pvsample::MakeGif();
     else {
