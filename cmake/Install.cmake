@@ -37,7 +37,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/pvimageConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/pvimageConfig.cmake ${PROJECT_BINARY_DIR}/pvimageConfigVersion.cmake
   DESTINATION ${PVIMAGE_CMAKE_DIR})
 
-# pkg-config wants absolute folders; GNUInstallDirs may give relative ones.
+# The .pc file finds its prefix from its own place (pkg-config's pcfiledir),
+# so it stays right when the install prefix is chosen at install time.
+file(RELATIVE_PATH PC_PREFIX_FROM_PCFILE /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" PC_PREFIX_FROM_PCFILE "${PC_PREFIX_FROM_PCFILE}")
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(PC_${dir} "${CMAKE_INSTALL_${dir}}")

@@ -48,11 +48,10 @@ run_examples "$work/cmake"
 echo "== examples with pkg-config"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 mkdir -p "$work/pc"
-# shellcheck disable=SC2046,SC2086  # the flags are lists of words
-cc -std=c99 $flags "$root/examples/decode_to_bmp.c" -o "$work/pc/decode_to_bmp" \
-  $(pkg-config --cflags --libs pvimage) -Wl,-rpath,"$libdir"
-# shellcheck disable=SC2046,SC2086
-c++ -std=c++17 $flags "$root/examples/play_gif.cpp" -o "$work/pc/play_gif" \
-  $(pkg-config --cflags --libs pvimage) -Wl,-rpath,"$libdir"
+pc=$(pkg-config --cflags --libs pvimage)
+# shellcheck disable=SC2086  # the flags are lists of words
+cc -std=c99 $flags "$root/examples/decode_to_bmp.c" -o "$work/pc/decode_to_bmp" $pc -Wl,-rpath,"$libdir"
+# shellcheck disable=SC2086
+c++ -std=c++17 $flags "$root/examples/play_gif.cpp" -o "$work/pc/play_gif" $pc -Wl,-rpath,"$libdir"
 run_examples "$work/pc"
 echo "test-install: all good"

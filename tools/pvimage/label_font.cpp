@@ -13,7 +13,7 @@ const uint8_t *GlyphOf(char c) {
     };
     static const uint8_t kColon[5] = {0, 2, 0, 2, 0};
     static const uint8_t kDot[5] = {0, 0, 0, 0, 2};
-    static const uint8_t kS[5] = {0, 3, 6, 3, 6};
+    static const uint8_t kS[5] = {0, 3, 4, 1, 6};
     if (c >= '0' && c <= '9') return kDigits[c - '0'];
     if (c == ':') return kColon;
     if (c == '.') return kDot;
