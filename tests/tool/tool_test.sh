@@ -106,6 +106,43 @@ cannot read batch-in/b.txt: not an image this library recognises
 pvimage convert: 2 of 2 files failed" -- "$tool" convert --jobs 2 batch-in batch-out
 [ -z "$(ls -A batch-out)" ] || fail "a failed batch left files in its output folder"
 
+# Round trips on the generated images. The decoded pixels of a lossless copy
+# equal those of the original: .raw holds them byte for byte.
+expect 0 "" -- "$tool" convert sample.bmp copy.bmp
+expect 0 "" -- "$tool" convert copy.bmp copy.raw
+cmp -s sample.raw copy.raw || fail "BMP -> BMP changed the pixels"
+expect 0 "" -- "$tool" convert sample.bmp copy.png
+expect 0 "" -- "$tool" convert copy.png png.raw
+cmp -s sample.raw png.raw || fail "BMP -> PNG changed the pixels"
+
+# Containers: wrap and unwrap give back the very bytes; the metadata reads back.
+expect 0 "" -- "$tool" wrap --nine 1,2,3,4 --key 0a0B0c0D --uv 0,0,48,32 --user1 7 --user2 65535 sample.bmp s.qbx
+expect 0 "" -- "$tool" unwrap s.qbx unwrapped.bmp
+cmp -s sample.bmp unwrapped.bmp || fail "wrap then unwrap changed the image"
+expect 0 "" -- "$tool" info --json s.qbx
+for want in '"format": "QBX"' '"userValue1": 7' '"userValue2": 65535' '"nineGrid": [1, 2, 3, 4]' \
+            '"key": "0A0B0C0D"' '"rectangles": [[0, 0, 48, 32]]'; do
+  grep -qF "$want" out.txt || fail "info --json of a wrapped image lacks $want"
+done
+printf 'hello' >note.bin
+expect 0 "" -- "$tool" convert --chunk NOTE:note.bin sample.bmp wrapped.png.qbx
+expect 0 "" -- "$tool" info --json wrapped.png.qbx
+grep -qF '"chunks": [{"tag": "NOTE", "bytes": 13}]' out.txt || fail "an opaque chunk does not read back"
+expect 0 "" -- "$tool" unwrap wrapped.png.qbx inner.png
+expect 0 "" -- "$tool" convert inner.png inner.raw
+cmp -s sample.raw inner.raw || fail "convert into a container changed the pixels"
+
+# A frame delay makes the container's rectangles its frames.
+expect 0 "" -- "$tool" wrap --uv 0,0,48,32 --uv 48,32,96,64 --delay 150 sample.bmp anim.qbx
+expect 0 "" -- "$tool" convert --frame 1 anim.qbx rect1.raw
+[ "$(stat -c %s rect1.raw)" -eq $((48 * 32 * 4)) ] || fail "frame 1 of a rectangle animation is not 48 x 32"
+expect 0 "" -- "$tool" frames anim.qbx rects
+[ "$(ls rects | tr '\n' ' ')" = "anim_000.png anim_001.png " ] || fail "frames of anim.qbx: $(ls rects)"
+
+# A still image has frame 0 only.
+expect 1 "cannot read sample.bmp: there is no frame 1 (the image has 1)" -- "$tool" convert --frame 1 sample.bmp x.png
+[ ! -e x.png ] || fail "a failed convert left its output"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
