@@ -1,6 +1,6 @@
 #include "container_options.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "errors.h"
 #include "image_writer.h"
@@ -50,8 +50,9 @@ ContainerOptions::ContainerOptions(const Options &options) {
             if (HexDigit(hex[i]) < 0) hex.clear();
         }
         if (hex.size() != 8) throw UsageError("--key wants eight hex digits, not '" + options.value("--key") + "'");
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 4; ++i) {
             info_.key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+        }
     }
     for (const std::string &text : options.values("--uv")) rects_.push_back(ParseRect(text, "--uv"));
     if (options.has("--delay")) {
@@ -68,8 +69,8 @@ ContainerOptions::ContainerOptions(const Options &options) {
         if (tag == "NINE" || tag == "KEY" || tag == "UV" || tag == "AC") {
             throw UsageError("--chunk " + tag + " would be read as metadata; use --nine, --key, --uv or --delay");
         }
-        char padded[4] = {};
-        std::memcpy(padded, tag.data(), tag.size());
+        char padded[4] = {};  // shorter tags end in zero bytes, like "KEY\0"
+        std::copy(tag.begin(), tag.end(), padded);
         addChunk(padded, ReadFileBytes(text.substr(colon + 1)));
     }
     info_.uvCount = static_cast<uint16_t>(rects_.size());

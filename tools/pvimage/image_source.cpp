@@ -23,9 +23,9 @@ int32_t ImageSource::frameAt(uint32_t time, bool loop) const {
     if (count <= 1 || length() == 0) return 0;
     if (loop) time %= length();
     // The last frame whose start time has come.
-    int32_t frame = 0;
-    while (frame + 1 < count && startTime(frame + 1) <= time) ++frame;
-    return frame;
+    int32_t due = 0;
+    while (due + 1 < count && startTime(due + 1) <= time) ++due;
+    return due;
 }
 
 bool ImageSource::isRectangleAnimation() const {
@@ -67,7 +67,7 @@ Picture ImageSource::frame(int32_t index) {
     }
     Picture part(rect.right - rect.left, rect.bottom - rect.top);
     for (int32_t y = 0; y < part.height; ++y) {
-        std::memcpy(part.row(y), whole.row(rect.top + y) + 4 * rect.left, static_cast<size_t>(part.pitch()));
+        std::memcpy(part.row(y), whole.at(rect.left, rect.top + y), static_cast<size_t>(part.pitch()));
     }
     return part;
 }

@@ -36,7 +36,7 @@ void DrawLabel(Picture &picture, int x, int y, int scale, const std::string &tex
                 const int px = left + gx, py = y + gy;
                 const bool on = (glyph[gy / scale] >> (kGlyphWidth - 1 - gx / scale)) & 1;
                 if (!on || px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
-                std::memcpy(picture.row(py) + 4 * px, bgra, 4);
+                std::memcpy(picture.at(px, py), bgra, 4);
             }
         }
     }

@@ -12,8 +12,11 @@ class Report {
 public:
     static Report Object() { return Report(Kind::Object); }
     static Report List() { return Report(Kind::List); }
-    Report(int64_t number) : kind_(Kind::Number), number_(number) {}           // NOLINT: implicit on purpose
-    Report(std::string text) : kind_(Kind::String), text_(std::move(text)) {}  // NOLINT
+    // Implicit, so that numbers and strings read as values: set("width", 96).
+    // cppcheck-suppress noExplicitConstructor
+    Report(int64_t number) : kind_(Kind::Number), number_(number) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
+    Report(std::string text) : kind_(Kind::String), text_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
 
     // Objects: appends a field and returns it.
     Report &set(const std::string &name, Report value);

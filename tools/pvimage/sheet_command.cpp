@@ -24,7 +24,7 @@ constexpr int32_t kMaxSide = 16383;
 void Place(Picture &sheet, const Picture &frame, int left, int top) {
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t *from = frame.row(y);
-        uint8_t *to = sheet.row(top + y) + 4 * left;
+        uint8_t *to = sheet.at(left, top + y);
         for (int x = 0; x < frame.width; ++x, from += 4, to += 4) {
             const int back = ((x / kChecker + y / kChecker) % 2) ? 0xCC : 0xFF;
             for (int c = 0; c < 3; ++c)

@@ -13,8 +13,8 @@ int RunWrap(const Args &args) {
     if (options.positional().size() != 2) throw UsageError("wrap needs IN and OUT.qbx");
     const std::string &in = options.positional()[0];
     const ContainerOptions metadata(options);
-    { const ImageSource check(in); }  // only images the library reads go in
-    WriteBytes(ReadFileBytes(in), metadata.info(), options.positional()[1]);
+    const ImageSource image(in);  // only images the library reads go in
+    WriteBytes(ReadFileBytes(image.path()), metadata.info(), options.positional()[1]);
     return 0;
 }
 
