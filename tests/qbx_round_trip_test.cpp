@@ -17,6 +17,7 @@ namespace {
 using namespace pvtest;
 
 constexpr int32_t kRaw = 0;
+constexpr int32_t kPng = 2;
 constexpr int32_t kBmp = 3;
 
 // A width x height BGRA picture with distinct bytes and alpha 0x80.
@@ -214,6 +215,21 @@ TEST(QbxRoundTrip, LargestBlockReadsBack) {
     ASSERT_EQ(back.info, 1);
     EXPECT_EQ(back.extra, fill);
     EXPECT_EQ(back.pixels, WithOpaqueAlpha(picture));
+}
+
+TEST(QbxRoundTrip, PngWithAlphaInsideAContainerKeepsItsAlphaButReportsNone) {
+    const Bytes picture = Picture(5, 4);
+    QbxInfo info{};
+    info.userValue1 = 7;
+    MemoryStream out;
+    ASSERT_EQ(Encode(out, &info, kPng, picture, 5, 4), 1);
+    EXPECT_EQ(out.data()[0], 'Q');
+    const ReadBack back = Read(out.data());
+    ASSERT_EQ(back.info, 1);
+    EXPECT_EQ(back.frame, 1);
+    EXPECT_EQ(back.seen.hasAlpha, 0);  // only width and height come out of the container
+    EXPECT_EQ(back.qbx.userValue1, 7);
+    EXPECT_EQ(back.pixels, picture);  // the alpha bytes themselves survive
 }
 
 TEST(QbxRoundTrip, FrameOtherThanZeroFails) {
