@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
 #include "codecs/png_decoder.h"
 #include "qbx/qbx_decoder.h"
@@ -35,7 +36,7 @@ constexpr FormatEntry kFormats[] = {
     {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, nullptr},
+    {"GIF", IsGif, Create<GifDecoder>},
 };
 
 }  // namespace
