@@ -143,6 +143,27 @@ expect 0 "" -- "$tool" frames anim.qbx rects
 expect 1 "cannot read sample.bmp: there is no frame 1 (the image has 1)" -- "$tool" convert --frame 1 sample.bmp x.png
 [ ! -e x.png ] || fail "a failed convert left its output"
 
+# GIF: the timeline, frames by time with and without looping.
+expect 0 "" -- "$tool" info sample.gif
+grep -q "frames: 5" out.txt && grep -q "length: 120" out.txt && grep -q "keyFrameTimes: 0 20 30 40 70" out.txt ||
+  fail "info of the sample GIF: $(cat out.txt)"
+expect 0 "" -- "$tool" frames --at 0.35 sample.gif at
+expect 0 "" -- "$tool" frames --at 1.25 sample.gif at-looped
+expect 0 "" -- "$tool" frames --at 1.25 --no-loop sample.gif at-once
+[ "$(ls at at-looped at-once | grep png | tr '\n' ' ')" = "sample_002.png sample_000.png sample_004.png " ] ||
+  fail "frames --at chose $(ls at at-looped at-once | grep png | tr '\n' ' ')"
+expect 0 "" -- "$tool" sheet sample.gif sheet.png
+expect 1 "cannot read sample.gif: there is no frame 5 (the image has 5)" -- "$tool" convert --frame 5 sample.gif x.png
+
+# A batch that succeeds writes one file per input under the input's name.
+mkdir -p good
+cp sample.bmp good/one.bmp
+cp sample.gif good/two.gif
+cp copy.png good/three.png
+expect 0 "" -- "$tool" convert --to bmp --jobs 3 good good-out
+[ "$(ls good-out | tr '\n' ' ')" = "one.bmp three.bmp two.bmp " ] || fail "batch wrote $(ls good-out)"
+no_leftovers good-out
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
