@@ -9,7 +9,7 @@
 
 namespace pvtool {
 
-// The option specs, for listing in a subcommand's Options.
+// The option names, for listing in a subcommand's Options.
 #define PVTOOL_CONTAINER_OPTIONS                                                                                  \
     {"--nine", true}, {"--key", true}, {"--uv", true}, {"--user1", true}, {"--user2", true}, {"--delay", true}, { \
         "--chunk", true                                                                                           \

@@ -7,7 +7,7 @@
 
 namespace pvtool {
 
-Options::Options(const Args &args, std::initializer_list<OptionSpec> specs) {
+Options::Options(const Args &args, std::initializer_list<OptionName> known) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (arg.size() < 2 || arg[0] != '-' || arg == "--") {
@@ -16,12 +16,12 @@ Options::Options(const Args &args, std::initializer_list<OptionSpec> specs) {
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &candidate : specs) {
-            if (name == candidate.name) spec = &candidate;
+        const OptionName *option = nullptr;
+        for (const OptionName &candidate : known) {
+            if (name == candidate.name) option = &candidate;
         }
-        if (spec == nullptr) throw UsageError("unknown option " + name);
-        if (!spec->takesValue) {
+        if (option == nullptr) throw UsageError("unknown option " + name);
+        if (!option->takesValue) {
             if (equals != std::string::npos) throw UsageError("option " + name + " takes no value");
             values_[name].push_back("");
         } else if (equals != std::string::npos) {

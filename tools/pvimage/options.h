@@ -12,15 +12,15 @@ namespace pvtool {
 
 using Args = std::vector<std::string>;
 
-struct OptionSpec {
+struct OptionName {
     const char *name;  // with the leading dashes
     bool takesValue;
 };
 
 class Options {
 public:
-    // Throws UsageError on an option that `specs` does not list.
-    Options(const Args &args, std::initializer_list<OptionSpec> specs);
+    // Throws UsageError on an option that `known` does not list.
+    Options(const Args &args, std::initializer_list<OptionName> known);
 
     const Args &positional() const { return positional_; }
     bool has(const std::string &name) const { return values_.count(name) != 0; }
