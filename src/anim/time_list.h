@@ -1,7 +1,6 @@
-// A growable list of animation times. The library keeps its own small array
-// here rather than a std::vector: out-of-line standard template code is
-// instantiated with default visibility and would join the shared library's
-// exported names.
+// A growable list of animation times whose growth reports a failed
+// allocation as false instead of throwing, so that running out of memory
+// while loading ends in a failed load rather than an exception.
 #pragma once
 
 #include <cstddef>
