@@ -30,7 +30,8 @@ run frames --at 0.35 sample.gif due-at-0.35s
 run wrap --nine 4,4,4,4 --key 0A0B0C0D --uv 0,0,48,32 --uv 48,32,96,64 --user1 7 sample.bmp sample.qbx
 run info --json sample.qbx
 run unwrap sample.qbx unwrapped.bmp
-run convert --to bmp --jobs 4 frames batch
+run convert sample.bmp sample.jpg
+run convert --to jpg --jobs 4 frames batch
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'failed: %s\n' "${failed[@]}" >&2

@@ -115,6 +115,16 @@ expect 0 "" -- "$tool" convert sample.bmp copy.png
 expect 0 "" -- "$tool" convert copy.png png.raw
 cmp -s sample.raw png.raw || fail "BMP -> PNG changed the pixels"
 
+# JPEG is lossy: the copy reads back at the same size, and close to the original.
+expect 0 "" -- "$tool" convert sample.bmp copy.jpg
+expect 0 "" -- "$tool" info --json copy.jpg
+grep -qF '"format": "JPEG", "width": 96, "height": 64' out.txt || fail "info of the JPEG copy: $(cat out.txt)"
+expect 0 "" -- "$tool" convert copy.jpg jpg.raw
+# Mean absolute difference per byte (alpha included, which stays 255).
+difference=$(paste <(od -An -v -tu1 -w1 sample.raw) <(od -An -v -tu1 -w1 jpg.raw) |
+  awk '{ d = $1 - $2; s += d < 0 ? -d : d } END { printf "%d", s / NR }')
+[ "$difference" -le 6 ] || fail "the JPEG copy differs from the original by $difference on average"
+
 # Containers: wrap and unwrap give back the very bytes; the metadata reads back.
 expect 0 "" -- "$tool" wrap --nine 1,2,3,4 --key 0a0B0c0D --uv 0,0,48,32 --user1 7 --user2 65535 sample.bmp s.qbx
 expect 0 "" -- "$tool" unwrap s.qbx unwrapped.bmp
@@ -160,8 +170,8 @@ mkdir -p good
 cp sample.bmp good/one.bmp
 cp sample.gif good/two.gif
 cp copy.png good/three.png
-expect 0 "" -- "$tool" convert --to bmp --jobs 3 good good-out
-[ "$(ls good-out | tr '\n' ' ')" = "one.bmp three.bmp two.bmp " ] || fail "batch wrote $(ls good-out)"
+expect 0 "" -- "$tool" convert --to jpg --jobs 3 good good-out
+[ "$(ls good-out | tr '\n' ' ')" = "one.jpg three.jpg two.jpg " ] || fail "batch wrote $(ls good-out)"
 no_leftovers good-out
 
 if [ "$failures" -gt 0 ]; then
