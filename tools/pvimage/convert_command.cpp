@@ -24,7 +24,7 @@ struct ConvertSettings {
 void ConvertOne(const std::string &in, const std::string &out, const ConvertSettings &settings) {
     const OutputTarget target = TargetFor(out);  // a bad extension fails before any decoding
     ImageSource source(in);
-    const Picture picture = source.frame(settings.frame);
+    const Picture &picture = source.frame(settings.frame);
     const bool wrap = target.container || settings.container;
     WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
 }

@@ -36,19 +36,17 @@ bool ImageSource::isRectangleAnimation() const {
 void ImageSource::decodeFrame(int32_t index) {
     if (decoded_ == index) return;
     if (context_.width <= 0 || context_.height <= 0) throw CannotRead(path_, "the image has no pixels");
-    if (canvas_.empty()) {
-        canvas_.resize(static_cast<size_t>(context_.width) * static_cast<size_t>(context_.height) * 4);
-    }
-    context_.pixels = canvas_.data();
+    if (canvas_.pixels.empty()) canvas_ = Picture(context_.width, context_.height);
+    context_.pixels = canvas_.pixels.data();
     // GIF frames need exactly 4 x width; every other format accepts it too.
-    context_.pitch = 4 * context_.width;
+    context_.pitch = canvas_.pitch();
     if (pvReadImageFrame(&context_, index) != 1) {
         throw CannotRead(path_, "frame " + std::to_string(index) + " cannot be decoded");
     }
     decoded_ = index;
 }
 
-Picture ImageSource::frame(int32_t index) {
+const Picture &ImageSource::frame(int32_t index) {
     if (index < 0 || index >= frameCount()) {
         throw CannotRead(path_, "there is no frame " + std::to_string(index) + " (the image has " +
                                     std::to_string(frameCount()) + ")");
@@ -56,20 +54,18 @@ Picture ImageSource::frame(int32_t index) {
     const bool rectangles = isRectangleAnimation();
     decodeFrame(rectangles ? 0 : index);
 
-    Picture whole(context_.width, context_.height);
-    std::memcpy(whole.pixels.data(), canvas_.data(), canvas_.size());
-    if (!rectangles) return whole;
+    if (!rectangles) return canvas_;
 
     // The library has clamped the rectangle to the image already.
     const QbxRect &rect = context_.qbxInfo->uvRects[index];
     if (rect.right <= rect.left || rect.bottom <= rect.top) {
         throw CannotRead(path_, "rectangle " + std::to_string(index) + " of the container is empty");
     }
-    Picture part(rect.right - rect.left, rect.bottom - rect.top);
-    for (int32_t y = 0; y < part.height; ++y) {
-        std::memcpy(part.row(y), whole.at(rect.left, rect.top + y), static_cast<size_t>(part.pitch()));
+    rectangle_ = Picture(rect.right - rect.left, rect.bottom - rect.top);
+    for (int32_t y = 0; y < rectangle_.height; ++y) {
+        std::memcpy(rectangle_.row(y), canvas_.at(rect.left, rect.top + y), static_cast<size_t>(rectangle_.pitch()));
     }
-    return part;
+    return rectangle_;
 }
 
 }  // namespace pvtool

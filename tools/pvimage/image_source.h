@@ -35,8 +35,9 @@ public:
 
     // Decodes frame `index`; throws ToolError when it cannot be decoded.
     // A container whose rectangles are its frames gives each rectangle of
-    // the embedded image as a picture of its own.
-    Picture frame(int32_t index);
+    // the embedded image as a picture of its own. The picture stays valid
+    // until the next call.
+    const Picture &frame(int32_t index);
 
 private:
     bool isRectangleAnimation() const;
@@ -58,7 +59,8 @@ private:
     DecodeContext &context_ = decoder_.context;
     // The whole image, decoded in place: a GIF composes each frame over the
     // previous one in this same buffer, so it lives as long as the decoder.
-    std::vector<uint8_t> canvas_;
+    Picture canvas_;
+    Picture rectangle_;  // the last frame cut out of a container's image
     int32_t decoded_ = -1;
 };
 
