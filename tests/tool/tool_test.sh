@@ -49,6 +49,9 @@ done
 expect 2 "pvimage convert: unknown option --bogus (see pvimage convert --help)" -- "$tool" convert --bogus a b
 expect 2 "pvimage wrap: --key wants eight hex digits, not '12' (see pvimage wrap --help)" -- \
   "$tool" wrap --key 12 sample.bmp out.qbx
+expect 2 "pvimage wrap: --chunk UV would be read as metadata; use --nine, --key, --uv or --delay (see pvimage wrap --help)" \
+  -- "$tool" wrap --chunk UV:text.txt sample.bmp out.qbx
+[ ! -e out.qbx ] || fail "a refused wrap left its output"
 
 # Read errors: one line each, exit status 1.
 expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" info text.txt
