@@ -9,11 +9,15 @@ namespace {
     std::longjmp(errors->recovery, 1);
 }
 
+// The library prints nothing: warnings and trace messages are dropped.
+void DropMessage(j_common_ptr) {}
+
 }  // namespace
 
 jpeg_error_mgr *InitErrorManager(JpgErrorManager &errors) {
     jpeg_std_error(&errors.manager);
     errors.manager.error_exit = JumpToRecovery;
+    errors.manager.output_message = DropMessage;
     return &errors.manager;
 }
 
