@@ -60,7 +60,7 @@ const Command kFramesCommand = {"frames", "write the frames of an animation as n
                                 "composed as a player shows them; a container with a frame delay and\n"
                                 "rectangles gives one frame per rectangle; a still image has frame 0 only.\n"
                                 "  --at SECONDS  write only the frame due at this time (GIF delays are in\n"
-    "                hundredths of a second; a container's delay counts the same)\n"
+                                "                hundredths of a second; a container's delay counts the same)\n"
                                 "  --no-loop     with --at: play once, so late times give the last frame\n"
                                 "                (by default the animation loops)\n",
                                 RunFrames};

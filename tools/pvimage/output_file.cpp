@@ -19,9 +19,10 @@ std::FILE *CreateTemporary(const std::string &path, std::string &temporary) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string prefix = folder + "." + name + ".tmp-";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "." + name + ".tmp-" + std::to_string(random());
+        temporary = prefix + std::to_string(random());
         // 0666 so that the finished file gets the permissions the umask gives.
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
