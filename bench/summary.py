@@ -43,7 +43,7 @@ def main(path):
 
     ctx = data.get("context", {})
     print(f"Run {ctx.get('date', '')} on {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz; "
-          "median wall times in ms; (x) = pvimage time / peer time.\n")
+          "median wall times in ms; (x) = pvimage time / peer time, one per pvimage column.\n")
     for family, rows in times.items():
         whos = []
         for row in rows.values():
@@ -54,16 +54,19 @@ def main(path):
         print("| input | " + " | ".join(whos) + " |")
         print("|---|" + "---|" * len(whos))
         for rest, row in rows.items():
-            pv = row.get("pvimage")
+            ours = [row[w] for w in whos if w.startswith("pvimage") and w in row]
             cells = []
             for who in whos:
                 t = row.get(who)
                 if t is None:
                     cells.append("—")
-                elif who == "pvimage" or pv is None:
+                elif who.startswith("pvimage") or not ours:
                     cells.append(fmt_time(t))
                 else:
-                    cells.append(f"{fmt_time(t)} ({pv / t:.2f})")
+                    # One ratio per pvimage column (the GIF pass also has one on
+                    # an animation already loaded).
+                    ratios = " / ".join(f"{mine / t:.2f}" for mine in ours)
+                    cells.append(f"{fmt_time(t)} ({ratios})")
             print(f"| {rest} | " + " | ".join(cells) + " |")
         print()
     if memory:
