@@ -1,0 +1,292 @@
+// Decoding through streams that fail: cut short, delivering small pieces,
+// failing from a position, refusing seeks; and writing through streams whose
+// writes fall short. Every run must end with a clean result and a context that
+// can be destroyed; the sanitizer builds and the leak checker do the rest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/decode.h"
+#include "support/memory_stream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using pvtest::MemoryStream;
+
+struct Sample {
+    std::string name;
+    Bytes bytes;
+};
+
+struct Outcome {
+    bool info = false;
+    bool frame = false;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Files above this, or pictures above kMaxPixels, are left out of the sweeps:
+// each is decoded some fifty times.
+constexpr size_t kMaxFileBytes = 256 * 1024;
+constexpr int64_t kMaxPixels = 1 << 20;
+// Files taken from each corpus folder unless PVIMAGE_FAULT_ALL is set.
+constexpr size_t kPerFolder = 4;
+
+// Reads the header and frame 0 (and frame 1 of an animation) from `source`,
+// checks the state machine at every step, destroys the context and checks that
+// it is cleared.
+Outcome DecodeThrough(MemoryStream &source) {
+    Outcome out;
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    out.info = pvReadImageInfo(&context) == 1;
+    EXPECT_EQ(context.state, out.info ? 1 : 2);
+    if (out.info) {
+        out.width = context.width;
+        out.height = context.height;
+        if (context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
+            context.height <= PV_MAX_DIMENSION &&
+            static_cast<int64_t>(context.width) * context.height <= 4 * kMaxPixels) {
+            Bytes pixels(static_cast<size_t>(context.width) * context.height * 4);
+            context.pixels = pixels.data();
+            context.pitch = context.width * 4;
+            out.frame = pvReadImageFrame(&context, 0) == 1;
+            EXPECT_EQ(context.state, out.frame ? 1 : 2);
+            if (out.frame && context.frameCount > 1) {
+                const int32_t again = pvReadImageFrame(&context, 1);
+                EXPECT_EQ(context.state, again == 1 ? 1 : 2);
+            }
+        }
+    }
+    pvDestroyDecoder(&context);
+    DecodeContext cleared;
+    std::memset(&cleared, 0, sizeof cleared);
+    cleared.state = 2;
+    EXPECT_EQ(std::memcmp(&context, &cleared, sizeof context), 0);
+    return out;
+}
+
+Bytes Encode(int32_t kind, int32_t width, int32_t height, const QbxInfo *qbx = nullptr) {
+    Bytes pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + i / 7);
+    MemoryStream out;
+    EncodeContext context;
+    pvCreateEncoder(&context);
+    context.stream = out.stream();
+    context.kind = kind;
+    context.width = width;
+    context.height = height;
+    context.pixels = pixels.data();
+    context.pitch = width * 4;
+    context.qbxInfo = qbx;
+    const bool ok = pvWriteImageFrame(&context) == 1;
+    return ok ? out.data() : Bytes();
+}
+
+// The project's own images, made with its writers (none while a writer is
+// missing), bare and inside containers.
+std::vector<Sample> OwnSamples() {
+    std::vector<Sample> samples;
+    QbxInfo qbx;
+    std::memset(&qbx, 0, sizeof qbx);
+    QbxRect rects[2] = {{0, 0, 5, 5}, {3, 1, 12, 9}};
+    qbx.nineLeft = 2;
+    qbx.nineBottom = 1;
+    qbx.uvCount = 2;
+    qbx.uvRects = rects;
+    const char *const kNames[] = {"raw", "jpeg", "png", "bmp"};
+    for (int32_t kind = 1; kind <= 3; ++kind) {
+        Bytes bare = Encode(kind, 13, 9);
+        if (!bare.empty()) samples.push_back({std::string("own-") + kNames[kind], bare});
+        Bytes wrapped = Encode(kind, 13, 9, &qbx);
+        if (!wrapped.empty()) samples.push_back({std::string("own-qbx-") + kNames[kind], wrapped});
+    }
+    return samples;
+}
+
+// A few files from every corpus folder (all of them with PVIMAGE_FAULT_ALL),
+// spread evenly over each folder's sorted list.
+std::vector<Sample> CorpusSamples() {
+    std::vector<Sample> samples;
+    const auto dir = pvtest::CorpusDir();
+    if (dir.empty()) return samples;
+    const bool all = std::getenv("PVIMAGE_FAULT_ALL") != nullptr;
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> byFolder;
+    for (const auto &file : pvtest::FilesBelow(dir, {".bmp", ".gif", ".png", ".jpg", ".jpeg", ".mpo"})) {
+        std::error_code error;
+        if (std::filesystem::file_size(file, error) <= kMaxFileBytes) byFolder[file.parent_path()].push_back(file);
+    }
+    for (const auto &[folder, files] : byFolder) {
+        const size_t take = all ? files.size() : std::min(files.size(), kPerFolder);
+        for (size_t i = 0; i < take; ++i) {
+            const auto &file = files[i * files.size() / take];
+            samples.push_back({std::filesystem::relative(file, dir).string(), pvtest::ReadFile(file)});
+        }
+    }
+    return samples;
+}
+
+// Positions worth cutting at: every one of the first 64 bytes (signatures and
+// headers), then 32 spread over the rest, and the last few.
+std::vector<uint32_t> CutPositions(size_t size) {
+    std::vector<uint32_t> cuts;
+    for (uint32_t p = 0; p < 64 && p < size; ++p) cuts.push_back(p);
+    for (uint32_t i = 1; i < 32; ++i) cuts.push_back(static_cast<uint32_t>(size * i / 32));
+    for (uint32_t back = 1; back <= 3 && back <= size; ++back) cuts.push_back(static_cast<uint32_t>(size - back));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+class StreamFaults : public ::testing::TestWithParam<Sample> {
+protected:
+    void SetUp() override {
+        MemoryStream whole(GetParam().bytes);
+        baseline_ = DecodeThrough(whole);
+        if (baseline_.info && static_cast<int64_t>(baseline_.width) * baseline_.height > kMaxPixels) {
+            GTEST_SKIP() << "picture too large for the sweeps";
+        }
+    }
+
+    // A successful header read on a damaged stream sees the same header bytes
+    // as on the whole one, so it reports the same size.
+    void ExpectSameSize(const Outcome &outcome, const std::string &how) const {
+        if (outcome.info && baseline_.info) {
+            EXPECT_EQ(outcome.width, baseline_.width) << how;
+            EXPECT_EQ(outcome.height, baseline_.height) << how;
+        }
+    }
+
+    Outcome baseline_;
+};
+
+TEST_P(StreamFaults, StreamCutShortEndsCleanly) {
+    const Bytes &bytes = GetParam().bytes;
+    for (uint32_t cut : CutPositions(bytes.size())) {
+        MemoryStream source(Bytes(bytes.begin(), bytes.begin() + cut));
+        ExpectSameSize(DecodeThrough(source), "cut at " + std::to_string(cut));
+    }
+}
+
+TEST_P(StreamFaults, ReadsFailingFromAPositionEndCleanly) {
+    const Bytes &bytes = GetParam().bytes;
+    for (uint32_t cut : CutPositions(bytes.size())) {
+        MemoryStream source(bytes);
+        source.truncateReadsAt(cut);
+        ExpectSameSize(DecodeThrough(source), "reads fail from " + std::to_string(cut));
+    }
+}
+
+TEST_P(StreamFaults, SmallPieceReadsEndCleanly) {
+    for (uint32_t piece : {1u, 2u, 3u, 7u, 61u}) {
+        MemoryStream source(GetParam().bytes);
+        source.limitReadChunk(piece);
+        ExpectSameSize(DecodeThrough(source), "pieces of " + std::to_string(piece));
+    }
+}
+
+TEST_P(StreamFaults, RefusedSeeksEndCleanly) {
+    MemoryStream source(GetParam().bytes);
+    source.refuseSeeks();
+    DecodeThrough(source);
+    MemoryStream pieces(GetParam().bytes);
+    pieces.refuseSeeks();
+    pieces.limitReadChunk(5);
+    pieces.truncateReadsAt(static_cast<uint32_t>(GetParam().bytes.size() / 2));
+    DecodeThrough(pieces);
+}
+
+std::string SampleName(const ::testing::TestParamInfo<Sample> &info) {
+    std::string name = std::to_string(info.index) + "_" + info.param.name;
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Own, StreamFaults, ::testing::ValuesIn(OwnSamples()), SampleName);
+INSTANTIATE_TEST_SUITE_P(Corpus, StreamFaults, ::testing::ValuesIn(CorpusSamples()), SampleName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StreamFaults);
+
+// --- writers -----------------------------------------------------------------
+
+struct WriteCase {
+    int32_t kind;
+    bool wrapped;
+};
+
+class WriteFaults : public ::testing::TestWithParam<WriteCase> {};
+
+// Writes a 13 x 9 picture through a stream that stores at most `budget` bytes
+// and then reports short counts.
+int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written) {
+    Bytes pixels(13 * 9 * 4, 0x5A);
+    QbxInfo qbx;
+    std::memset(&qbx, 0, sizeof qbx);
+    qbx.nineTop = 3;
+    MemoryStream out;
+    out.limitWrites(budget);
+    EncodeContext context;
+    pvCreateEncoder(&context);
+    context.stream = out.stream();
+    context.kind = c.kind;
+    context.width = 13;
+    context.height = 9;
+    context.pixels = pixels.data();
+    context.pitch = 13 * 4;
+    context.rawData = pixels.data();
+    context.rawSize = static_cast<int32_t>(pixels.size());
+    context.qbxInfo = c.wrapped ? &qbx : nullptr;
+    const int32_t result = pvWriteImageFrame(&context);
+    EXPECT_EQ(context.stream, out.stream());
+    pvDestroyEncoder(&context);
+    if (written != nullptr) *written = out.data();
+    return result;
+}
+
+TEST_P(WriteFaults, ShortWritesGiveTheResultTheWriterPromises) {
+    const WriteCase c = GetParam();
+    Bytes full;
+    if (WriteWithBudget(c, UINT32_MAX, &full) != 1) GTEST_SKIP() << "writer not available";
+    const uint32_t size = static_cast<uint32_t>(full.size());
+    for (uint32_t budget : {0u, 1u, 8u, 20u, 33u, 54u, size / 2, size - 1, size}) {
+        Bytes written;
+        const int32_t result = WriteWithBudget(c, budget, &written);
+        // Only the PNG writer notices a short write; every other kind reports
+        // success whatever the stream did.
+        const bool pngNoticed = c.kind == 2 && budget < size;
+        EXPECT_EQ(result, pngNoticed ? 0 : 1) << "budget " << budget;
+        EXPECT_LE(written.size(), budget);
+        // Whatever reached the stream is a prefix of the whole file, except
+        // the container header's data offset (bytes 16 to 19), which is
+        // patched last and so is lost first.
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (c.wrapped && i >= 16 && i < 20) continue;
+            ASSERT_EQ(written[i], full[i]) << "byte " << i << ", budget " << budget;
+        }
+        // And decoding what was written ends cleanly.
+        MemoryStream back(written);
+        DecodeThrough(back);
+    }
+}
+
+std::string WriteCaseName(const ::testing::TestParamInfo<WriteCase> &info) {
+    static const char *const kNames[] = {"Raw", "Jpeg", "Png", "Bmp"};
+    return std::string(kNames[info.param.kind]) + (info.param.wrapped ? "InContainer" : "Bare");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, WriteFaults,
+                         ::testing::Values(WriteCase{0, false}, WriteCase{1, false}, WriteCase{2, false},
+                                           WriteCase{3, false}, WriteCase{0, true}, WriteCase{1, true},
+                                           WriteCase{2, true}, WriteCase{3, true}),
+                         WriteCaseName);
+
+}  // namespace
