@@ -1,0 +1,175 @@
+#include "codecs/bmp_decoder.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "api/limits.h"
+#include "codecs/bmp_rle.h"
+#include "codecs/bmp_rows.h"
+
+namespace Pavo::Image {
+namespace {
+
+// biCompression values.
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
+constexpr uint32_t kBiBitfields = 3;
+
+constexpr uint32_t kMaskBytes = 12;  // red, green, blue, 32 bits each
+
+uint32_t Le16(const uint8_t *p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
+
+uint32_t Le32(const uint8_t *p) { return Le16(p) | (Le16(p + 2) << 16); }
+
+bool IsSupportedBitCount(uint32_t bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Bottom-up files store the top row last: swap whole pitch-wide rows.
+bool FlipRows(const BmpCanvas &canvas) {
+    const size_t pitch = static_cast<size_t>(canvas.pitch);
+    std::unique_ptr<uint8_t[]> spare(new (std::nothrow) uint8_t[pitch]);
+    if (spare == nullptr) return false;
+    for (int32_t top = 0, bottom = canvas.rows - 1; top < bottom; ++top, --bottom) {
+        uint8_t *a = canvas.At(0, top);
+        uint8_t *b = canvas.At(0, bottom);
+        std::memcpy(spare.get(), a, pitch);
+        std::memcpy(a, b, pitch);
+        std::memcpy(b, spare.get(), pitch);
+    }
+    return true;
+}
+
+}  // namespace
+
+// File header: bfOffBits at byte 10. Info header: biSize 0, biWidth 4,
+// biHeight 8, biBitCount 14, biCompression 16, biClrUsed 32.
+uint32_t BmpDecoder::PixelOffset() const { return Le32(fileHeader_ + 10); }
+uint32_t BmpDecoder::InfoSize() const { return Le32(infoHeader_); }
+int32_t BmpDecoder::Width() const { return static_cast<int32_t>(Le32(infoHeader_ + 4)); }
+int32_t BmpDecoder::Height() const { return static_cast<int32_t>(Le32(infoHeader_ + 8)); }
+uint32_t BmpDecoder::BitCount() const { return Le16(infoHeader_ + 14); }
+uint32_t BmpDecoder::Compression() const { return Le32(infoHeader_ + 16); }
+uint32_t BmpDecoder::ColoursUsed() const { return Le32(infoHeader_ + 32); }
+
+bool BmpDecoder::ReadInfo(DecodeContext &context) {
+    if (context.stream == nullptr) return false;
+    StreamIO io(*context.stream);
+    if (!io.readExactly(fileHeader_, kFileHeaderBytes)) return false;
+    if (!io.readExactly(infoHeader_, kInfoHeaderBytes)) return false;
+
+    // The width has no upper bound here and a height of 0 passes: the frame
+    // request checks both against the buffer limits.
+    const int32_t width = Width();
+    const int32_t height = Height();
+    if (width < 1) return false;
+    if (height > kMaxDimension || height < -kMaxDimension) return false;
+    if (!IsSupportedBitCount(BitCount())) return false;
+
+    // A positive height means rows stored bottom-up, a negative one top-down.
+    context.width = width;
+    context.height = height < 0 ? -height : height;
+    return true;
+}
+
+bool BmpDecoder::ReadFrame(DecodeContext &context) {
+    if (!FrameTargetValid(context)) return false;
+    StreamIO io(*context.stream);
+
+    // One tell per frame request. The first one finds the stream where the
+    // headers ended; later requests return to that remembered position, since
+    // the stream then stands behind the pixel data.
+    const uint32_t here = io.tell();
+    if (!headersEndKnown_) {
+        headersEnd_ = here;
+        headersEndKnown_ = true;
+    }
+    const uint32_t headersEnd = headersEnd_;
+    const uint32_t pixelOffset = PixelOffset();
+    const uint64_t room = pixelOffset > headersEnd ? pixelOffset - headersEnd : 0;
+    io.seekTo(headersEnd);
+
+    BmpMasks masks;
+    if (BitCount() == 16) {
+        if (!ReadMasks(io, room, masks)) return false;
+        io.seekTo(headersEnd);
+    }
+    BmpPalette palette;
+    if (BitCount() <= 8 && !ReadPalette(io, headersEnd, room, palette)) return false;
+    io.seekTo(pixelOffset);
+
+    const int32_t height = Height();
+    BmpCanvas canvas;
+    canvas.pixels = context.pixels;
+    canvas.pitch = context.pitch;
+    canvas.width = Width();
+    canvas.rows = height < 0 ? -height : height;
+    if (!ConvertPixels(io, canvas, palette, masks)) return false;
+    return height > 0 ? FlipRows(canvas) : true;
+}
+
+bool BmpDecoder::Close(DecodeContext &) { return true; }
+
+bool BmpDecoder::ReadMasks(StreamIO &io, uint64_t room, BmpMasks &masks) const {
+    switch (Compression()) {
+        case kBiRgb:  // 5-5-5
+            masks.red = 0x7C00;
+            masks.green = 0x03E0;
+            masks.blue = 0x001F;
+            return true;
+        case kBiBitfields: {
+            // The masks follow the 40-byte info header directly, also in the
+            // longer header versions, which keep them in those same bytes.
+            if (room < kMaskBytes) return false;
+            uint8_t bytes[kMaskBytes];
+            if (!io.readExactly(bytes, kMaskBytes)) return false;
+            masks.red = Le32(bytes);
+            masks.green = Le32(bytes + 4);
+            masks.blue = Le32(bytes + 8);
+            return true;
+        }
+        default:  // no masks at all: every pixel decodes to opaque black
+            return true;
+    }
+}
+
+bool BmpDecoder::ReadPalette(StreamIO &io, uint32_t headersEnd, uint64_t room, BmpPalette &palette) const {
+    uint32_t count = 1u << BitCount();
+    if (ColoursUsed() != 0 && ColoursUsed() < count) count = ColoursUsed();
+    if (count > kBmpPaletteEntries) return false;
+    const uint64_t bytes = 4 * static_cast<uint64_t>(count);
+
+    // Longer info headers (the later versions) put the colour table behind the
+    // whole header; take it from there when it still ends before the pixels.
+    uint64_t start = headersEnd;
+    if (InfoSize() > kInfoHeaderBytes) {
+        const uint64_t behindHeader = start + (InfoSize() - kInfoHeaderBytes);
+        if (behindHeader + bytes <= PixelOffset()) {
+            start = behindHeader;
+            room = PixelOffset() - behindHeader;
+        }
+    }
+    if (room < bytes) return false;
+    if (start != headersEnd) io.seekTo(static_cast<uint32_t>(start));
+    return io.readExactly(palette.bgrx, static_cast<uint32_t>(bytes));
+}
+
+bool BmpDecoder::ConvertPixels(StreamIO &io, const BmpCanvas &canvas, const BmpPalette &palette,
+                               const BmpMasks &masks) const {
+    const uint32_t bits = BitCount();
+    if (bits > 8) return ReadBmpRows(io, canvas, bits, palette, masks);
+    switch (Compression()) {
+        case kBiRgb:
+            return ReadBmpRows(io, canvas, bits, palette, masks);
+        case kBiRle8:
+            return bits == 8 && UnpackBmpRle(io, canvas, BmpRle::Rle8, palette);
+        case kBiRle4:
+            return bits == 4 && UnpackBmpRle(io, canvas, BmpRle::Rle4, palette);
+        default:
+            return false;
+    }
+}
+
+}  // namespace Pavo::Image

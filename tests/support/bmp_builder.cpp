@@ -1,0 +1,164 @@
+#include "support/bmp_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pvtest {
+namespace {
+
+void Put16(std::vector<uint8_t> &out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t> &out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+void Poke32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildBmp(const BmpSpec &spec) {
+    std::vector<uint8_t> file;
+    file.push_back('B');
+    file.push_back('M');
+    Put32(file, 0);  // bfSize, patched below
+    Put32(file, 0);  // reserved
+    Put32(file, 0);  // bfOffBits, patched below
+
+    Put32(file, spec.infoSize);
+    Put32(file, static_cast<uint32_t>(spec.width));
+    Put32(file, static_cast<uint32_t>(spec.height));
+    Put16(file, spec.planes);
+    Put16(file, spec.bitCount);
+    Put32(file, spec.compression);
+    Put32(file, static_cast<uint32_t>(spec.pixels.size()));  // biSizeImage
+    Put32(file, 2835);                                       // 72 dots per inch
+    Put32(file, 2835);
+    Put32(file, spec.coloursUsed);
+    Put32(file, 0);  // biClrImportant
+
+    const size_t extension = std::max<size_t>(spec.masks.size(), spec.infoSize > 40 ? spec.infoSize - 40 : 0);
+    file.insert(file.end(), spec.masks.begin(), spec.masks.end());
+    file.resize(kBmpHeadersSize + extension, 0);
+    for (uint32_t rgb : spec.palette) {
+        file.push_back(static_cast<uint8_t>(rgb));
+        file.push_back(static_cast<uint8_t>(rgb >> 8));
+        file.push_back(static_cast<uint8_t>(rgb >> 16));
+        file.push_back(0);
+    }
+    file.resize(file.size() + spec.gap, 0);
+
+    const size_t offset = spec.pixelOffset.value_or(static_cast<uint32_t>(file.size()));
+    file.resize(offset, 0);
+    file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+    if (file.size() < kBmpHeadersSize) throw std::invalid_argument("pixelOffset inside the headers");
+    Poke32(file, 2, static_cast<uint32_t>(file.size()));
+    Poke32(file, 10, static_cast<uint32_t>(offset));
+    return file;
+}
+
+std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue) {
+    std::vector<uint8_t> bytes;
+    Put32(bytes, red);
+    Put32(bytes, green);
+    Put32(bytes, blue);
+    return bytes;
+}
+
+std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rows) {
+    std::vector<uint8_t> out;
+    for (const std::vector<uint32_t> &row : rows) {
+        const size_t start = out.size();
+        if (bitCount < 8) {
+            uint32_t bits = 0;
+            uint32_t used = 0;
+            for (uint32_t index : row) {
+                bits = (bits << bitCount) | (index & ((1u << bitCount) - 1));
+                used += bitCount;
+                if (used == 8) {
+                    out.push_back(static_cast<uint8_t>(bits));
+                    bits = used = 0;
+                }
+            }
+            if (used > 0) out.push_back(static_cast<uint8_t>(bits << (8 - used)));
+        } else {
+            for (uint32_t value : row) {
+                switch (bitCount) {
+                    case 8:
+                        out.push_back(static_cast<uint8_t>(value));
+                        break;
+                    case 16:
+                        Put16(out, value);
+                        break;
+                    case 24:
+                        out.push_back(static_cast<uint8_t>(value));
+                        out.push_back(static_cast<uint8_t>(value >> 8));
+                        out.push_back(static_cast<uint8_t>(value >> 16));
+                        break;
+                    case 32:
+                        Put32(out, value);
+                        break;
+                    default:
+                        throw std::invalid_argument("unsupported bit count");
+                }
+            }
+        }
+        while ((out.size() - start) % 4 != 0) out.push_back(0);
+    }
+    return out;
+}
+
+BmpSpec PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
+                    const std::vector<uint32_t> &palette) {
+    BmpSpec spec;
+    spec.bitCount = bitCount;
+    spec.width = rowsTopFirst.empty() ? 0 : static_cast<int32_t>(rowsTopFirst.front().size());
+    const int32_t rows = static_cast<int32_t>(rowsTopFirst.size());
+    spec.height = bottomUp ? rows : -rows;
+    spec.palette = palette;
+    std::vector<std::vector<uint32_t>> stored = rowsTopFirst;
+    if (bottomUp) std::reverse(stored.begin(), stored.end());
+    spec.pixels = StoredRows(bitCount, stored);
+    return spec;
+}
+
+RleBytes &RleBytes::Run(uint8_t count, uint8_t value) {
+    bytes_.push_back(count);
+    bytes_.push_back(value);
+    return *this;
+}
+
+RleBytes &RleBytes::Absolute(const std::vector<uint8_t> &indices) {
+    if (indices.size() < 3 || indices.size() > 255) throw std::invalid_argument("absolute run of 3 to 255");
+    bytes_.push_back(0);
+    bytes_.push_back(static_cast<uint8_t>(indices.size()));
+    const size_t start = bytes_.size();
+    if (rle4_) {
+        for (size_t i = 0; i < indices.size(); i += 2) {
+            const uint8_t low = i + 1 < indices.size() ? indices[i + 1] & 0x0F : 0;
+            bytes_.push_back(static_cast<uint8_t>((indices[i] & 0x0F) << 4 | low));
+        }
+    } else {
+        bytes_.insert(bytes_.end(), indices.begin(), indices.end());
+    }
+    if ((bytes_.size() - start) % 2 != 0) bytes_.push_back(0);
+    return *this;
+}
+
+RleBytes &RleBytes::EndOfLine() { return Raw({0, 0}); }
+
+RleBytes &RleBytes::EndOfBitmap() { return Raw({0, 1}); }
+
+RleBytes &RleBytes::Delta(uint8_t dx, uint8_t dy) { return Raw({0, 2, dx, dy}); }
+
+RleBytes &RleBytes::Raw(const std::vector<uint8_t> &bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+}  // namespace pvtest
