@@ -17,6 +17,11 @@ namespace {
 // The last control byte equals this to switch on stream faults, taken from the
 // byte before it. Real files rarely end in it, so seeds run on a plain stream.
 constexpr uint8_t kFaultMarker = 'F';
+// Frames are requested only for pictures up to this many bytes (a 4096 x 4096
+// animation screen). Larger ones cost the fuzzer time in the host's buffer
+// (a bottom-up bitmap is flipped whole, however few rows arrived) without
+// reaching any code that smaller ones do not.
+constexpr size_t kMaxFrameBytes = size_t{64} << 20;
 
 bool StartsWith(const uint8_t *data, size_t size, const char *text) {
     const size_t n = std::strlen(text);
@@ -79,10 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             pitch += 4 * (faults >> 7) + 4;
             if (pitch > PV_MAX_PITCH) pitch = PV_MAX_PITCH;
         }
-        // calloc leaves large blocks unmapped until written, so a header that
-        // claims a huge picture costs only what the decoder really draws.
         const size_t bytes = sized ? static_cast<size_t>(context.height) * static_cast<size_t>(pitch) : 16;
-        auto *pixels = static_cast<uint8_t *>(std::calloc(bytes, 1));
+        auto *pixels = bytes <= kMaxFrameBytes ? static_cast<uint8_t *>(std::calloc(bytes, 1)) : nullptr;
         if (pixels != nullptr) {
             context.pixels = pixels;
             context.pitch = pitch;

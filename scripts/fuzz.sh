@@ -37,7 +37,7 @@ fi
 # Seeds: made in code, plus the real files that suit each target.
 seeds="$out/seeds"
 rm -rf "$seeds"
-ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/pvfuzz_seeds" "$seeds" >/dev/null
+"$build/fuzz/pvfuzz_seeds" "$seeds" >/dev/null
 corpus_dir=${PVIMAGE_CORPUS:-$root/../shared/corpus}
 if [ -d "$corpus_dir" ]; then
   find "$corpus_dir" -type f \( -iname '*.bmp' -o -iname '*.gif' -o -iname '*.png' -o -iname '*.jpg' \

@@ -14,6 +14,7 @@
 
 #include "support/decode.h"
 #include "support/memory_stream.h"
+#include "support/sample_images.h"
 
 namespace {
 
@@ -74,41 +75,10 @@ Outcome DecodeThrough(MemoryStream &source) {
     return out;
 }
 
-Bytes Encode(int32_t kind, int32_t width, int32_t height, const QbxInfo *qbx = nullptr) {
-    Bytes pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + i / 7);
-    MemoryStream out;
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels.data();
-    context.pitch = width * 4;
-    context.qbxInfo = qbx;
-    const bool ok = pvWriteImageFrame(&context) == 1;
-    return ok ? out.data() : Bytes();
-}
-
-// The project's own images, made with its writers (none while a writer is
-// missing), bare and inside containers.
+// The project's own images, made in code.
 std::vector<Sample> OwnSamples() {
     std::vector<Sample> samples;
-    QbxInfo qbx;
-    std::memset(&qbx, 0, sizeof qbx);
-    QbxRect rects[2] = {{0, 0, 5, 5}, {3, 1, 12, 9}};
-    qbx.nineLeft = 2;
-    qbx.nineBottom = 1;
-    qbx.uvCount = 2;
-    qbx.uvRects = rects;
-    const char *const kNames[] = {"raw", "jpeg", "png", "bmp"};
-    for (int32_t kind = 1; kind <= 3; ++kind) {
-        Bytes bare = Encode(kind, 13, 9);
-        if (!bare.empty()) samples.push_back({std::string("own-") + kNames[kind], bare});
-        Bytes wrapped = Encode(kind, 13, 9, &qbx);
-        if (!wrapped.empty()) samples.push_back({std::string("own-qbx-") + kNames[kind], wrapped});
-    }
+    for (pvtest::NamedImage &image : pvtest::SampleImages()) samples.push_back({image.name, std::move(image.bytes)});
     return samples;
 }
 

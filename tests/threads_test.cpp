@@ -12,6 +12,7 @@
 
 #include "support/decode.h"
 #include "support/memory_stream.h"
+#include "support/sample_images.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ Bytes Encode(int32_t kind, int32_t width, int32_t height, uint8_t seed, bool wra
 // real file of each format when the corpus is there.
 std::vector<Bytes> Images() {
     std::vector<Bytes> images;
-    for (int32_t kind = 1; kind <= 3; ++kind) {
-        for (bool wrapped : {false, true}) {
-            Bytes bytes = Encode(kind, 17 + kind, 11 + kind, static_cast<uint8_t>(kind * 3 + wrapped), wrapped);
-            if (!bytes.empty()) images.push_back(std::move(bytes));
-        }
-    }
+    for (pvtest::NamedImage &image : pvtest::SampleImages()) images.push_back(std::move(image.bytes));
     const auto dir = pvtest::CorpusDir();
     if (!dir.empty()) {
         for (const char *file : {"bmp/bmpsuite/g/pal8rle.bmp", "bmp/bmpsuite/g/rgb32bf.bmp",
