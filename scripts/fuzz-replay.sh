@@ -14,7 +14,7 @@ rm -rf "$PVIMAGE_FUZZ_OUT"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for replay in "$root"/build/fuzz/fuzz/pvfuzz_*_replay; do
+for replay in "${PVIMAGE_FUZZ_BUILD:-$root/build/fuzz}"/fuzz/pvfuzz_*_replay; do
   name=$(basename "$replay")
   target=${name#pvfuzz_}
   target=${target%_replay}

@@ -9,7 +9,7 @@
 # (../shared/corpus or $PVIMAGE_CORPUS, when present) and images made in code.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/fuzz"
+build=${PVIMAGE_FUZZ_BUILD:-$root/build/fuzz}
 out=${PVIMAGE_FUZZ_OUT:-$root/build/fuzz-run}
 
 prepare_only=0

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Sample {
     std::string name;
     Bytes bytes;
 };
+
+void PrintTo(const Sample &sample, std::ostream *os) { *os << sample.name; }
 
 struct Outcome {
     bool info = false;
@@ -192,6 +195,8 @@ struct WriteCase {
     int32_t kind;
     bool wrapped;
 };
+
+void PrintTo(const WriteCase &c, std::ostream *os) { *os << "kind " << c.kind << (c.wrapped ? " wrapped" : ""); }
 
 class WriteFaults : public ::testing::TestWithParam<WriteCase> {};
 
