@@ -5,6 +5,8 @@
 #include <new>
 
 #include "codecs/bmp_decoder.h"
+#include "codecs/png_decoder.h"
+#include "qbx/qbx_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -29,8 +31,8 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, nullptr},
-    {"PNG", IsPng, nullptr},
+    {"QBX", IsQbx, Create<QbxDecoder>},
+    {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
     {"GIF", IsGif, nullptr},
