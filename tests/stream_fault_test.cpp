@@ -202,7 +202,9 @@ class WriteFaults : public ::testing::TestWithParam<WriteCase> {};
 
 // Writes a 13 x 9 picture through a stream that stores at most `budget` bytes
 // and then reports short counts.
-int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written) {
+// `asked` receives the bytes offered to the stream in all: with a container,
+// more than the file's size, since its header is written twice.
+int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uint64_t *asked = nullptr) {
     Bytes pixels(13 * 9 * 4, 0x5A);
     QbxInfo qbx;
     std::memset(&qbx, 0, sizeof qbx);
@@ -224,15 +226,22 @@ int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written) {
     EXPECT_EQ(context.stream, out.stream());
     pvDestroyEncoder(&context);
     if (written != nullptr) *written = out.data();
+    if (asked != nullptr) {
+        *asked = 0;
+        for (const pvtest::CallRecord &call : out.calls()) {
+            if (call.call == pvtest::Call::Write) *asked += static_cast<uint64_t>(call.arg1);
+        }
+    }
     return result;
 }
 
 TEST_P(WriteFaults, ShortWritesGiveTheResultTheWriterPromises) {
     const WriteCase c = GetParam();
     Bytes full;
-    if (WriteWithBudget(c, UINT32_MAX, &full) != 1) GTEST_SKIP() << "writer not available";
-    const uint32_t size = static_cast<uint32_t>(full.size());
-    for (uint32_t budget : {0u, 1u, 8u, 20u, 33u, 54u, size / 2, size - 1, size}) {
+    uint64_t asked = 0;
+    if (WriteWithBudget(c, UINT32_MAX, &full, &asked) != 1) GTEST_SKIP() << "writer not available";
+    const uint32_t size = static_cast<uint32_t>(asked);
+    for (uint32_t budget : {0u, 1u, 8u, 20u, 33u, 54u, 60u, size / 2, size - 21, size - 1, size}) {
         Bytes written;
         const int32_t result = WriteWithBudget(c, budget, &written);
         // Only the PNG writer notices a short write; every other kind reports
