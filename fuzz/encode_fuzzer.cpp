@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const int64_t span = SourceSpan(context.width, context.height, context.pitch);
     if (span < 0) return 0;
+    // The BMP writer sets no bound on the height, so a pitch of 0 can ask for
+    // billions of rows from a small buffer; the output is bounded instead.
+    if (context.width > 0 && context.height > 0 &&
+        static_cast<int64_t>(context.width) * context.height * 4 > kMaxSourceBytes) {
+        return 0;
+    }
     std::vector<uint8_t> source(static_cast<size_t>(span) + 4);
     {
         size_t taken = 0;

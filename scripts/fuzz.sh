@@ -71,10 +71,10 @@ for target in "${targets[@]}"; do
   (
     cd "$out/logs/$target"
     if [ "$workers" -gt 1 ]; then
-      # Independent workers sharing one corpus folder; a worker that finds
-      # something stops, the others go on until the time is up.
-      "$build/fuzz/pvfuzz_$target" "${options[@]}" -jobs="$workers" -workers="$workers" \
-        "$out/corpus/$target" "$seeds/$target" >"$out/logs/$target/main.log" 2>&1
+      # Fork mode: the workers share one corpus, and a finding is written
+      # out without stopping the run, so a long run goes on to its end.
+      "$build/fuzz/pvfuzz_$target" "${options[@]}" -fork="$workers" -ignore_crashes=1 -ignore_ooms=1 \
+        -ignore_timeouts=1 "$out/corpus/$target" "$seeds/$target" >"$out/logs/$target/fuzz-0.log" 2>&1
     else
       "$build/fuzz/pvfuzz_$target" "${options[@]}" "$out/corpus/$target" "$seeds/$target" \
         >"$out/logs/$target/fuzz-0.log" 2>&1

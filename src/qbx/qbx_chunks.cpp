@@ -66,7 +66,8 @@ bool ReadQbxChunks(const uint8_t *block, uint32_t size, QbxInfo &info) {
         } else if (TagIs(chunk, kTagKey)) {
             if (length == kKeyChunkSize && fits) std::memcpy(info.key, chunk + 8, sizeof info.key);
         } else if (TagIs(chunk, kTagUv)) {
-            const uint16_t count = Load16(chunk + 8);
+            // The count lies behind the chunk header, which may end the block.
+            const uint16_t count = p + 10 <= end ? Load16(chunk + 8) : 0;
             if (count >= 1 && length == kUvHeadSize + kUvRectSize * uint64_t{count} && fits) {
                 if (!ReadUv(chunk, count, info)) return false;
             }
