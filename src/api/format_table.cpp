@@ -4,7 +4,9 @@
 #include <iterator>
 #include <new>
 
+#include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
+#include "codecs/jpg_decoder.h"
 #include "codecs/png_decoder.h"
 #include "qbx/qbx_decoder.h"
 
@@ -33,9 +35,9 @@ BaseDecoder *Create() {
 constexpr FormatEntry kFormats[] = {
     {"QBX", IsQbx, Create<QbxDecoder>},
     {"PNG", IsPng, Create<PngDecoder>},
-    {"JPEG", IsJpeg, nullptr},
+    {"JPEG", IsJpeg, Create<JpgDecoder>},
     {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, nullptr},
+    {"GIF", IsGif, Create<GifDecoder>},
 };
 
 }  // namespace
