@@ -14,7 +14,9 @@ namespace {
 
 constexpr uint8_t kFaultMarker = 'F';  // as in the decoding target
 constexpr int kMaxCalls = 24;
-// The loader refuses larger logical screens.
+// Playback needs a buffer for the whole logical screen. A screen larger than
+// the canvas allows still loads (its scan stops at the first image), but is
+// not worth a buffer of gigabytes: it gets the timeline calls only.
 constexpr int32_t kMaxScreen = 4096;
 
 }  // namespace
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int32_t height = 0;
     const bool sized = pvGetAnimSize(anim, &width, &height);
     PVFUZZ_CHECK(sized);
-    PVFUZZ_CHECK(width >= 0 && width <= kMaxScreen && height >= 0 && height <= kMaxScreen);
+    PVFUZZ_CHECK(width >= 0 && height >= 0);
+    const bool playable = width <= kMaxScreen && height <= kMaxScreen;
     const int32_t frames = pvGetAnimFrameCount(anim);
     PVFUZZ_CHECK(frames >= 0);
     (void)pvGetAnimLength(anim);
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // One buffer for the animation's whole life: the animation may read back
     // from any buffer it drew into earlier.
     const int32_t pitch = width * 4;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    const size_t bytes = playable ? static_cast<size_t>(width) * static_cast<size_t>(height) * 4 : 0;
     auto *buffer = static_cast<uint8_t *>(std::calloc(bytes > 0 ? bytes : 4, 1));
     if (buffer == nullptr) {
         pvReleaseAnim(anim);
@@ -57,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     uint32_t clock = 0;
     for (int call = 0; call < kMaxCalls && !controls.empty(); ++call) {
-        switch (controls.byte() % 7) {
+        const uint8_t op = controls.byte() % 7;
+        if (!playable && op <= 3) continue;
+        switch (op) {
             case 0: (void)pvUpdateAnim(anim, controls.flag() ? controls.u32() : controls.u16(), buffer, pitch); break;
             case 1:
             case 2:  // the usual display tick: time moving forward
