@@ -177,6 +177,40 @@ TEST_P(StreamFaults, RefusedSeeksEndCleanly) {
     DecodeThrough(pieces);
 }
 
+// Loads an animation from `source`, plays a little of it and releases it.
+void PlayThrough(MemoryStream &source) {
+    PvAnimation *anim = pvCreateAnim(source.stream(), true);
+    if (anim == nullptr) return;
+    int32_t width = 0, height = 0;
+    if (pvGetAnimSize(anim, &width, &height) && static_cast<int64_t>(width) * height <= kMaxPixels) {
+        Bytes buffer(static_cast<size_t>(width) * height * 4);
+        for (uint32_t time : {0u, 15u, 40u, 5u, 1000u}) pvUpdateAnim(anim, time, buffer.data(), width * 4);
+        SetAnimCurrFrame(anim, 2, buffer.data(), width * 4);
+        SetAnimCurrFrame(anim, 0, buffer.data(), width * 4);
+    }
+    EXPECT_TRUE(pvReleaseAnim(anim));
+}
+
+TEST_P(StreamFaults, AnimationThroughFaultyStreamsEndsCleanly) {
+    const Bytes &bytes = GetParam().bytes;
+    if (bytes.size() < 3 || std::memcmp(bytes.data(), "GIF", 3) != 0) GTEST_SKIP() << "not a GIF";
+    for (uint32_t cut : CutPositions(bytes.size())) {
+        MemoryStream shorter(Bytes(bytes.begin(), bytes.begin() + cut));
+        PlayThrough(shorter);
+        MemoryStream failing(bytes);
+        failing.truncateReadsAt(cut);
+        PlayThrough(failing);
+    }
+    for (uint32_t piece : {1u, 3u, 61u}) {
+        MemoryStream pieces(bytes);
+        pieces.limitReadChunk(piece);
+        PlayThrough(pieces);
+    }
+    MemoryStream stuck(bytes);
+    stuck.refuseSeeks();
+    PlayThrough(stuck);
+}
+
 std::string SampleName(const ::testing::TestParamInfo<Sample> &info) {
     std::string name = std::to_string(info.index) + "_" + info.param.name;
     for (char &c : name) {

@@ -112,4 +112,62 @@ TEST(Threads, EncodingOnSeveralThreadsAtOnceGivesWhatOneThreadGets) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Plays `gif` through a fixed series of times and frame requests and returns
+// a digest of every buffer shown (empty when it does not load).
+std::vector<uint32_t> Play(const Bytes &gif) {
+    std::vector<uint32_t> digests;
+    pvtest::MemoryStream source(gif);
+    PvAnimation *anim = pvCreateAnim(source.stream(), true);
+    if (anim == nullptr) return digests;
+    int32_t width = 0, height = 0;
+    pvGetAnimSize(anim, &width, &height);
+    if (static_cast<int64_t>(width) * height > (1 << 22)) {
+        pvReleaseAnim(anim);
+        return digests;
+    }
+    Bytes buffer(static_cast<size_t>(width) * height * 4);
+    const uint32_t length = pvGetAnimLength(anim);
+    for (uint32_t step = 0; step < 40; ++step) {
+        // Forward in ticks, with a jump back now and then.
+        const uint32_t time = step % 9 == 8 ? step : step * 7 + length / 3;
+        const bool shown = step % 5 == 4 ? SetAnimCurrFrame(anim, static_cast<int32_t>(step % 3), buffer.data(),
+                                                             width * 4)
+                                         : pvUpdateAnim(anim, time, buffer.data(), width * 4);
+        uint32_t digest = shown ? 2166136261u : 0;
+        for (uint8_t byte : buffer) digest = (digest ^ byte) * 16777619u;
+        digests.push_back(digest);
+    }
+    pvReleaseAnim(anim);
+    return digests;
+}
+
+TEST(Threads, PlayingDifferentAnimationsAtOnceGivesWhatOneThreadGets) {
+    std::vector<Bytes> gifs = {pvtest::AnimatedGif(8, 6, true), pvtest::AnimatedGif(31, 17, true),
+                               pvtest::AnimatedGif(40, 40, false)};
+    const auto dir = pvtest::CorpusDir();
+    if (!dir.empty()) {
+        for (const auto &file : pvtest::FilesBelow(dir / "gif" / "pillow", {".gif"})) {
+            if (gifs.size() >= 10) break;
+            gifs.push_back(pvtest::ReadFile(file));
+        }
+    }
+    std::vector<std::vector<uint32_t>> alone;
+    for (const Bytes &gif : gifs) alone.push_back(Play(gif));
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                const size_t which = static_cast<size_t>(t + round) % gifs.size();
+                if (Play(gifs[which]) != alone[which]) ++mismatches;
+                // And the same file through the still decoder, frame 1.
+                (void)pvtest::DecodeBytes(gifs[which], 1);
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 }  // namespace
