@@ -85,6 +85,7 @@ int main(int argc, char **argv) {
     const uint64_t calls = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000000;
     ImageStream stream{Source::Read, nullptr, Source::Tell, Source::Seek, nullptr, &source};
 
+    const Memory before = Measure();
     PvAnimation *anim = pvCreateAnim(&stream, true);
     if (anim == nullptr) {
         std::fprintf(stderr, "cannot load %s\n", name.c_str());
@@ -96,6 +97,7 @@ int main(int argc, char **argv) {
     std::printf("playing %s: %d x %d, %d frames, %u hundredths of a second a pass\n", name.c_str(), width, height,
                 pvGetAnimFrameCount(anim), length);
     std::vector<uint8_t> buffer(static_cast<size_t>(width) * height * 4);
+    Report("before", 0, before);
 
     std::mt19937 random(20261222);
     uint32_t clock = 0;
