@@ -27,8 +27,6 @@ struct Sample {
     Bytes bytes;
 };
 
-void PrintTo(const Sample &sample, std::ostream *os) { *os << sample.name; }
-
 struct Outcome {
     bool info = false;
     bool frame = false;
@@ -119,62 +117,86 @@ std::vector<uint32_t> CutPositions(size_t size) {
     return cuts;
 }
 
-class StreamFaults : public ::testing::TestWithParam<Sample> {
-protected:
-    void SetUp() override {
-        MemoryStream whole(GetParam().bytes);
-        baseline_ = DecodeThrough(whole);
-        if (baseline_.info && static_cast<int64_t>(baseline_.width) * baseline_.height > kMaxPixels) {
-            GTEST_SKIP() << "picture too large for the sweeps";
-        }
-    }
-
-    // A successful header read on a damaged stream sees the same header bytes
-    // as on the whole one, so it reports the same size.
-    void ExpectSameSize(const Outcome &outcome, const std::string &how) const {
-        if (outcome.info && baseline_.info) {
-            EXPECT_EQ(outcome.width, baseline_.width) << how;
-            EXPECT_EQ(outcome.height, baseline_.height) << how;
-        }
-    }
-
-    Outcome baseline_;
+// The samples with how each decodes from the whole stream, made once per
+// process and only when a test asks (one test per fault kind, each walking
+// every sample, keeps the suite to a handful of processes).
+struct Baselined {
+    Sample sample;
+    Outcome whole;
 };
 
-TEST_P(StreamFaults, StreamCutShortEndsCleanly) {
-    const Bytes &bytes = GetParam().bytes;
-    for (uint32_t cut : CutPositions(bytes.size())) {
-        MemoryStream source(Bytes(bytes.begin(), bytes.begin() + cut));
-        ExpectSameSize(DecodeThrough(source), "cut at " + std::to_string(cut));
+const std::vector<Baselined> &Samples() {
+    static const std::vector<Baselined> samples = [] {
+        std::vector<Baselined> out;
+        std::vector<Sample> all = OwnSamples();
+        for (Sample &sample : CorpusSamples()) all.push_back(std::move(sample));
+        for (Sample &sample : all) {
+            MemoryStream whole(sample.bytes);
+            const Outcome outcome = DecodeThrough(whole);
+            // Pictures too large for some fifty decodes each are left out.
+            if (outcome.info && static_cast<int64_t>(outcome.width) * outcome.height > kMaxPixels) continue;
+            out.push_back({std::move(sample), outcome});
+        }
+        return out;
+    }();
+    return samples;
+}
+
+// A successful header read on a damaged stream sees the same header bytes as
+// on the whole one, so it reports the same size.
+void ExpectSameSize(const Outcome &outcome, const Outcome &whole, const std::string &how) {
+    if (outcome.info && whole.info) {
+        EXPECT_EQ(outcome.width, whole.width) << how;
+        EXPECT_EQ(outcome.height, whole.height) << how;
     }
 }
 
-TEST_P(StreamFaults, ReadsFailingFromAPositionEndCleanly) {
-    const Bytes &bytes = GetParam().bytes;
-    for (uint32_t cut : CutPositions(bytes.size())) {
-        MemoryStream source(bytes);
-        source.truncateReadsAt(cut);
-        ExpectSameSize(DecodeThrough(source), "reads fail from " + std::to_string(cut));
+TEST(StreamFaults, StreamCutShortEndsCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        const Bytes &bytes = s.sample.bytes;
+        for (uint32_t cut : CutPositions(bytes.size())) {
+            MemoryStream source(Bytes(bytes.begin(), bytes.begin() + cut));
+            ExpectSameSize(DecodeThrough(source), s.whole, "cut at " + std::to_string(cut));
+        }
     }
 }
 
-TEST_P(StreamFaults, SmallPieceReadsEndCleanly) {
-    for (uint32_t piece : {1u, 2u, 3u, 7u, 61u}) {
-        MemoryStream source(GetParam().bytes);
-        source.limitReadChunk(piece);
-        ExpectSameSize(DecodeThrough(source), "pieces of " + std::to_string(piece));
+TEST(StreamFaults, ReadsFailingFromAPositionEndCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        const Bytes &bytes = s.sample.bytes;
+        for (uint32_t cut : CutPositions(bytes.size())) {
+            MemoryStream source(bytes);
+            source.truncateReadsAt(cut);
+            ExpectSameSize(DecodeThrough(source), s.whole, "reads fail from " + std::to_string(cut));
+        }
     }
 }
 
-TEST_P(StreamFaults, RefusedSeeksEndCleanly) {
-    MemoryStream source(GetParam().bytes);
-    source.refuseSeeks();
-    DecodeThrough(source);
-    MemoryStream pieces(GetParam().bytes);
-    pieces.refuseSeeks();
-    pieces.limitReadChunk(5);
-    pieces.truncateReadsAt(static_cast<uint32_t>(GetParam().bytes.size() / 2));
-    DecodeThrough(pieces);
+TEST(StreamFaults, SmallPieceReadsEndCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        for (uint32_t piece : {1u, 2u, 3u, 7u, 61u}) {
+            MemoryStream source(s.sample.bytes);
+            source.limitReadChunk(piece);
+            ExpectSameSize(DecodeThrough(source), s.whole, "pieces of " + std::to_string(piece));
+        }
+    }
+}
+
+TEST(StreamFaults, RefusedSeeksEndCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        MemoryStream source(s.sample.bytes);
+        source.refuseSeeks();
+        DecodeThrough(source);
+        MemoryStream pieces(s.sample.bytes);
+        pieces.refuseSeeks();
+        pieces.limitReadChunk(5);
+        pieces.truncateReadsAt(static_cast<uint32_t>(s.sample.bytes.size() / 2));
+        DecodeThrough(pieces);
+    }
 }
 
 // Loads an animation from `source`, plays a little of it and releases it.
@@ -191,37 +213,28 @@ void PlayThrough(MemoryStream &source) {
     EXPECT_TRUE(pvReleaseAnim(anim));
 }
 
-TEST_P(StreamFaults, AnimationThroughFaultyStreamsEndsCleanly) {
-    const Bytes &bytes = GetParam().bytes;
-    if (bytes.size() < 3 || std::memcmp(bytes.data(), "GIF", 3) != 0) GTEST_SKIP() << "not a GIF";
-    for (uint32_t cut : CutPositions(bytes.size())) {
-        MemoryStream shorter(Bytes(bytes.begin(), bytes.begin() + cut));
-        PlayThrough(shorter);
-        MemoryStream failing(bytes);
-        failing.truncateReadsAt(cut);
-        PlayThrough(failing);
+TEST(StreamFaults, AnimationThroughFaultyStreamsEndsCleanly) {
+    for (const Baselined &s : Samples()) {
+        const Bytes &bytes = s.sample.bytes;
+        if (bytes.size() < 3 || std::memcmp(bytes.data(), "GIF", 3) != 0) continue;
+        SCOPED_TRACE(s.sample.name);
+        for (uint32_t cut : CutPositions(bytes.size())) {
+            MemoryStream shorter(Bytes(bytes.begin(), bytes.begin() + cut));
+            PlayThrough(shorter);
+            MemoryStream failing(bytes);
+            failing.truncateReadsAt(cut);
+            PlayThrough(failing);
+        }
+        for (uint32_t piece : {1u, 3u, 61u}) {
+            MemoryStream pieces(bytes);
+            pieces.limitReadChunk(piece);
+            PlayThrough(pieces);
+        }
+        MemoryStream stuck(bytes);
+        stuck.refuseSeeks();
+        PlayThrough(stuck);
     }
-    for (uint32_t piece : {1u, 3u, 61u}) {
-        MemoryStream pieces(bytes);
-        pieces.limitReadChunk(piece);
-        PlayThrough(pieces);
-    }
-    MemoryStream stuck(bytes);
-    stuck.refuseSeeks();
-    PlayThrough(stuck);
 }
-
-std::string SampleName(const ::testing::TestParamInfo<Sample> &info) {
-    std::string name = std::to_string(info.index) + "_" + info.param.name;
-    for (char &c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Own, StreamFaults, ::testing::ValuesIn(OwnSamples()), SampleName);
-INSTANTIATE_TEST_SUITE_P(Corpus, StreamFaults, ::testing::ValuesIn(CorpusSamples()), SampleName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StreamFaults);
 
 // --- writers -----------------------------------------------------------------
 
