@@ -33,7 +33,8 @@ struct Source {
 
     static int32_t Read(void *user, void *buffer, int32_t count) {
         auto *self = static_cast<Source *>(user);
-        const uint32_t left = self->position < self->bytes.size() ? static_cast<uint32_t>(self->bytes.size()) - self->position : 0;
+        const uint32_t left =
+            self->position < self->bytes.size() ? static_cast<uint32_t>(self->bytes.size()) - self->position : 0;
         const uint32_t n = count < 0 ? 0 : std::min<uint32_t>(left, static_cast<uint32_t>(count));
         std::memcpy(buffer, self->bytes.data() + self->position, n);
         self->position += n;

@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint8_t op = controls.byte() % 7;
         if (!playable && op <= 3) continue;
         switch (op) {
-            case 0: (void)pvUpdateAnim(anim, controls.flag() ? controls.u32() : controls.u16(), buffer, pitch); break;
+            case 0:
+                (void)pvUpdateAnim(anim, controls.flag() ? controls.u32() : controls.u16(), buffer, pitch);
+                break;
             case 1:
             case 2:  // the usual display tick: time moving forward
                 clock += controls.byte();
@@ -75,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 (void)SetAnimCurrFrame(anim, frame, buffer, pitch);
                 break;
             }
-            case 4: PVFUZZ_CHECK(pvSetAnimLoop(anim, controls.flag())); break;
+            case 4:
+                PVFUZZ_CHECK(pvSetAnimLoop(anim, controls.flag()));
+                break;
             case 5: {
                 const int32_t first = static_cast<int8_t>(controls.byte());
                 const int32_t count = controls.byte() % (frames + 3);

@@ -49,10 +49,14 @@ uint32_t TouchContext(const DecodeContext &context) {
 
 int32_t FrameIndex(uint8_t value, int32_t frameCount) {
     switch (value) {
-        case 255: return -1;
-        case 254: return INT32_MAX;
-        case 253: return frameCount;  // one past the last
-        default: return frameCount > 1 ? value % frameCount : value % 3;
+        case 255:
+            return -1;
+        case 254:
+            return INT32_MAX;
+        case 253:
+            return frameCount;  // one past the last
+        default:
+            return frameCount > 1 ? value % frameCount : value % 3;
     }
 }
 

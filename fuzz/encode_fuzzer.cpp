@@ -37,14 +37,22 @@ int32_t Dimension(pvfuzz::Reader &in) {
 int32_t Pitch(pvfuzz::Reader &in, int32_t width) {
     const int32_t tight = width > 0 && width <= PV_MAX_DIMENSION ? width * 4 : 4;
     switch (in.byte() % 10) {
-        case 0: return 0;
-        case 1: return tight + 4 * (in.byte() % 8);
-        case 2: return -tight;
-        case 3: return static_cast<int16_t>(in.u16());
-        case 4: return PV_MAX_PITCH;
-        case 5: return PV_MAX_PITCH + 1;
-        case 6: return tight - 4;
-        default: return tight;
+        case 0:
+            return 0;
+        case 1:
+            return tight + 4 * (in.byte() % 8);
+        case 2:
+            return -tight;
+        case 3:
+            return static_cast<int16_t>(in.u16());
+        case 4:
+            return PV_MAX_PITCH;
+        case 5:
+            return PV_MAX_PITCH + 1;
+        case 6:
+            return tight - 4;
+        default:
+            return tight;
     }
 }
 

@@ -35,9 +35,9 @@ void WriteEncodeRequests(const fs::path &encode) {
             request.push_back(12);  // raw bytes
             for (int i = 0; i < 12; ++i) request.push_back(static_cast<uint8_t>("GIF89a\x02\0\x02\0\0\0"[i]));
             if (wrapped) {
-                const uint8_t qbx[] = {1, 0, 2, 0, 0x0F, 3, 0, 4, 5, 6, 'k', 'e', 'y', '!', 2,
-                                       1, 2, 3, 0, 4, 0, 5, 6, 7, 0, 8, 0, 16, 'T', 'A', 'G', 'S',
-                                       16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 100, 0};
+                const uint8_t qbx[] = {1,  0, 2, 0, 0x0F, 3, 0, 4, 5, 6, 'k', 'e', 'y', '!', 2,   1,
+                                       2,  3, 0, 4, 0,    5, 6, 7, 0, 8, 0,   16,  'T', 'A', 'G', 'S',
+                                       16, 0, 0, 0, 1,    2, 3, 4, 5, 6, 7,   8,   100, 0};
                 request.insert(request.end(), qbx, qbx + sizeof qbx);
             }
             request.push_back(0);  // no write faults

@@ -22,8 +22,7 @@ Bytes Container(const Bytes &block, uint32_t dataOffset) {
 TEST(FuzzRegressions, UvChunkHeaderAtTheEndOfTheMetadataBlock) {
     // Bad bytes: a "UV" chunk header (tag and length 12) fills the last 8
     // bytes of the block, so its rectangle count would lie behind the block.
-    const Bytes block = {'N', 'I', 'N', 'E', 16, 0, 0, 0, 2, 0, 1, 0, 3, 0, 2, 0,
-                         'U', 'V', 0, 0, 12, 0, 0, 0};
+    const Bytes block = {'N', 'I', 'N', 'E', 16, 0, 0, 0, 2, 0, 1, 0, 3, 0, 2, 0, 'U', 'V', 0, 0, 12, 0, 0, 0};
     Bytes file = Container(block, 20 + static_cast<uint32_t>(block.size()));
     // Nothing readable follows; the walk itself is the case.
     file.insert(file.end(), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});

@@ -52,10 +52,10 @@ std::vector<Bytes> Images() {
     for (pvtest::NamedImage &image : pvtest::SampleImages()) images.push_back(std::move(image.bytes));
     const auto dir = pvtest::CorpusDir();
     if (!dir.empty()) {
-        for (const char *file : {"bmp/bmpsuite/g/pal8rle.bmp", "bmp/bmpsuite/g/rgb32bf.bmp",
-                                 "png/pngsuite/basi6a08.png", "png/pngsuite/basn3p04.png",
-                                 "jpeg/libjpeg-turbo/testorig.jpg", "jpeg/libjpeg-turbo/testimgint.jpg",
-                                 "gif/pillow/dispose_bgnd.gif", "gif/giflib/pic/treescap-interlaced.gif"}) {
+        for (const char *file :
+             {"bmp/bmpsuite/g/pal8rle.bmp", "bmp/bmpsuite/g/rgb32bf.bmp", "png/pngsuite/basi6a08.png",
+              "png/pngsuite/basn3p04.png", "jpeg/libjpeg-turbo/testorig.jpg", "jpeg/libjpeg-turbo/testimgint.jpg",
+              "gif/pillow/dispose_bgnd.gif", "gif/giflib/pic/treescap-interlaced.gif"}) {
             Bytes bytes = pvtest::ReadFile(dir / file);
             if (!bytes.empty()) images.push_back(std::move(bytes));
         }
@@ -130,9 +130,9 @@ std::vector<uint32_t> Play(const Bytes &gif) {
     for (uint32_t step = 0; step < 40; ++step) {
         // Forward in ticks, with a jump back now and then.
         const uint32_t time = step % 9 == 8 ? step : step * 7 + length / 3;
-        const bool shown = step % 5 == 4 ? SetAnimCurrFrame(anim, static_cast<int32_t>(step % 3), buffer.data(),
-                                                             width * 4)
-                                         : pvUpdateAnim(anim, time, buffer.data(), width * 4);
+        const bool shown = step % 5 == 4
+                               ? SetAnimCurrFrame(anim, static_cast<int32_t>(step % 3), buffer.data(), width * 4)
+                               : pvUpdateAnim(anim, time, buffer.data(), width * 4);
         uint32_t digest = shown ? 2166136261u : 0;
         for (uint8_t byte : buffer) digest = (digest ^ byte) * 16777619u;
         digests.push_back(digest);

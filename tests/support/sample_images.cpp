@@ -81,7 +81,8 @@ void AddBmps(std::vector<NamedImage> &out) {
     BmpSpec rle4 = rle8;
     rle4.bitCount = 4;
     rle4.compression = kBiRle4;
-    rle4.pixels = RleBytes(true).Run(6, 0x12).Absolute({1, 2, 3}).EndOfLine().Delta(1, 1).Run(4, 0x45).EndOfBitmap().bytes();
+    rle4.pixels =
+        RleBytes(true).Run(6, 0x12).Absolute({1, 2, 3}).EndOfLine().Delta(1, 1).Run(4, 0x45).EndOfBitmap().bytes();
     out.push_back({"bmp-rle4.bmp", BuildBmp(rle4)});
 }
 
@@ -206,9 +207,9 @@ std::vector<NamedImage> SampleImages() {
     out.push_back({"gif-animated.gif", animated});
     out.push_back({"gif-animated-noloop.gif", AnimatedGif(8, 6, false)});
     out.push_back({"gif-still.gif", MakeGif(3, 3, {{0, 0, 3, 3, 0, 0, -1, false, false}}, false)});
-    out.push_back({"gif-outside-screen.gif",
-                   MakeGif(16, 16, {{0, 0, 4, 4, 1, 10, -1, false, false}, {6, 6, 5, 5, 2, 10, 0, false, false}},
-                           true, 8)});
+    out.push_back(
+        {"gif-outside-screen.gif",
+         MakeGif(16, 16, {{0, 0, 4, 4, 1, 10, -1, false, false}, {6, 6, 5, 5, 2, 10, 0, false, false}}, true, 8)});
     if (!animated.empty()) out.push_back({"gif-in-qbx.qbx", EncodeImage(0, 0, 0, &full, &animated)});
 
     std::vector<NamedImage> made;
