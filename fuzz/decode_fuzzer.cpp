@@ -47,6 +47,12 @@ uint32_t TouchContext(const DecodeContext &context) {
     return sum;
 }
 
+uint32_t Digest(const uint8_t *bytes, size_t size) {
+    uint32_t digest = 2166136261u;
+    for (size_t i = 0; i < size; ++i) digest = (digest ^ bytes[i]) * 16777619u;
+    return digest;
+}
+
 int32_t FrameIndex(uint8_t value, int32_t frameCount) {
     switch (value) {
         case 255:
@@ -98,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 const int32_t frame = r == 0 ? 0 : FrameIndex(controls.byte(), context.frameCount);
                 const int32_t result = pvReadImageFrame(&context, frame);
                 PVFUZZ_CHECK(result == 0 || result == 1);
+                // A branch on every byte delivered, so that a memory checker
+                // (valgrind on the replay program) sees pixels made from
+                // memory nobody wrote.
+                if (result == 1 && Digest(pixels, bytes) == 0x5EED5EEDu) sink = 1;
                 if (context.state != 1) break;
             }
             std::free(pixels);
