@@ -1,0 +1,323 @@
+// Decoding through streams that fail: cut short, delivering small pieces,
+// failing from a position, refusing seeks; and writing through streams whose
+// writes fall short. Every run must end with a clean result and a context that
+// can be destroyed; the sanitizer builds and the leak checker do the rest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/decode.h"
+#include "support/memory_stream.h"
+#include "support/sample_images.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using pvtest::MemoryStream;
+
+struct Sample {
+    std::string name;
+    Bytes bytes;
+};
+
+struct Outcome {
+    bool info = false;
+    bool frame = false;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Files above this, or pictures above kMaxPixels, are left out of the sweeps:
+// each is decoded some fifty times.
+constexpr size_t kMaxFileBytes = 256 * 1024;
+constexpr int64_t kMaxPixels = 1 << 20;
+// Files taken from each corpus folder unless PVIMAGE_FAULT_ALL is set.
+constexpr size_t kPerFolder = 4;
+
+// Reads the header and frame 0 (and frame 1 of an animation) from `source`,
+// checks the state machine at every step, destroys the context and checks that
+// it is cleared.
+Outcome DecodeThrough(MemoryStream &source) {
+    Outcome out;
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    out.info = pvReadImageInfo(&context) == 1;
+    EXPECT_EQ(context.state, out.info ? 1 : 2);
+    if (out.info) {
+        out.width = context.width;
+        out.height = context.height;
+        if (context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
+            context.height <= PV_MAX_DIMENSION &&
+            static_cast<int64_t>(context.width) * context.height <= 4 * kMaxPixels) {
+            Bytes pixels(static_cast<size_t>(context.width) * context.height * 4);
+            context.pixels = pixels.data();
+            context.pitch = context.width * 4;
+            out.frame = pvReadImageFrame(&context, 0) == 1;
+            EXPECT_EQ(context.state, out.frame ? 1 : 2);
+            if (out.frame && context.frameCount > 1) {
+                const int32_t again = pvReadImageFrame(&context, 1);
+                EXPECT_EQ(context.state, again == 1 ? 1 : 2);
+            }
+        }
+    }
+    pvDestroyDecoder(&context);
+    DecodeContext cleared;
+    std::memset(&cleared, 0, sizeof cleared);
+    cleared.state = 2;
+    EXPECT_EQ(std::memcmp(&context, &cleared, sizeof context), 0);
+    return out;
+}
+
+// The project's own images, made in code.
+std::vector<Sample> OwnSamples() {
+    std::vector<Sample> samples;
+    for (pvtest::NamedImage &image : pvtest::SampleImages()) samples.push_back({image.name, std::move(image.bytes)});
+    return samples;
+}
+
+// A few files from every corpus folder (all of them with PVIMAGE_FAULT_ALL),
+// spread evenly over each folder's sorted list.
+std::vector<Sample> CorpusSamples() {
+    std::vector<Sample> samples;
+    const auto dir = pvtest::CorpusDir();
+    if (dir.empty()) return samples;
+    const bool all = std::getenv("PVIMAGE_FAULT_ALL") != nullptr;
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> byFolder;
+    for (const auto &file : pvtest::FilesBelow(dir, {".bmp", ".gif", ".png", ".jpg", ".jpeg", ".mpo"})) {
+        std::error_code error;
+        if (std::filesystem::file_size(file, error) <= kMaxFileBytes) byFolder[file.parent_path()].push_back(file);
+    }
+    for (const auto &[folder, files] : byFolder) {
+        const size_t take = all ? files.size() : std::min(files.size(), kPerFolder);
+        for (size_t i = 0; i < take; ++i) {
+            const auto &file = files[i * files.size() / take];
+            samples.push_back({std::filesystem::relative(file, dir).string(), pvtest::ReadFile(file)});
+        }
+    }
+    return samples;
+}
+
+// Positions worth cutting at: every one of the first 64 bytes (signatures and
+// headers), then 32 spread over the rest, and the last few.
+std::vector<uint32_t> CutPositions(size_t size) {
+    std::vector<uint32_t> cuts;
+    for (uint32_t p = 0; p < 64 && p < size; ++p) cuts.push_back(p);
+    for (uint32_t i = 1; i < 32; ++i) cuts.push_back(static_cast<uint32_t>(size * i / 32));
+    for (uint32_t back = 1; back <= 3 && back <= size; ++back) cuts.push_back(static_cast<uint32_t>(size - back));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// The samples with how each decodes from the whole stream, made once per
+// process and only when a test asks (one test per fault kind, each walking
+// every sample, keeps the suite to a handful of processes).
+struct Baselined {
+    Sample sample;
+    Outcome whole;
+};
+
+const std::vector<Baselined> &Samples() {
+    static const std::vector<Baselined> samples = [] {
+        std::vector<Baselined> out;
+        std::vector<Sample> all = OwnSamples();
+        for (Sample &sample : CorpusSamples()) all.push_back(std::move(sample));
+        for (Sample &sample : all) {
+            MemoryStream whole(sample.bytes);
+            const Outcome outcome = DecodeThrough(whole);
+            // Pictures too large for some fifty decodes each are left out.
+            if (outcome.info && static_cast<int64_t>(outcome.width) * outcome.height > kMaxPixels) continue;
+            out.push_back({std::move(sample), outcome});
+        }
+        return out;
+    }();
+    return samples;
+}
+
+// A successful header read on a damaged stream sees the same header bytes as
+// on the whole one, so it reports the same size.
+void ExpectSameSize(const Outcome &outcome, const Outcome &whole, const std::string &how) {
+    if (outcome.info && whole.info) {
+        EXPECT_EQ(outcome.width, whole.width) << how;
+        EXPECT_EQ(outcome.height, whole.height) << how;
+    }
+}
+
+TEST(StreamFaults, StreamCutShortEndsCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        const Bytes &bytes = s.sample.bytes;
+        for (uint32_t cut : CutPositions(bytes.size())) {
+            MemoryStream source(Bytes(bytes.begin(), bytes.begin() + cut));
+            ExpectSameSize(DecodeThrough(source), s.whole, "cut at " + std::to_string(cut));
+        }
+    }
+}
+
+TEST(StreamFaults, ReadsFailingFromAPositionEndCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        const Bytes &bytes = s.sample.bytes;
+        for (uint32_t cut : CutPositions(bytes.size())) {
+            MemoryStream source(bytes);
+            source.truncateReadsAt(cut);
+            ExpectSameSize(DecodeThrough(source), s.whole, "reads fail from " + std::to_string(cut));
+        }
+    }
+}
+
+TEST(StreamFaults, SmallPieceReadsEndCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        for (uint32_t piece : {1u, 2u, 3u, 7u, 61u}) {
+            MemoryStream source(s.sample.bytes);
+            source.limitReadChunk(piece);
+            ExpectSameSize(DecodeThrough(source), s.whole, "pieces of " + std::to_string(piece));
+        }
+    }
+}
+
+TEST(StreamFaults, RefusedSeeksEndCleanly) {
+    for (const Baselined &s : Samples()) {
+        SCOPED_TRACE(s.sample.name);
+        MemoryStream source(s.sample.bytes);
+        source.refuseSeeks();
+        DecodeThrough(source);
+        MemoryStream pieces(s.sample.bytes);
+        pieces.refuseSeeks();
+        pieces.limitReadChunk(5);
+        pieces.truncateReadsAt(static_cast<uint32_t>(s.sample.bytes.size() / 2));
+        DecodeThrough(pieces);
+    }
+}
+
+// Loads an animation from `source`, plays a little of it and releases it.
+void PlayThrough(MemoryStream &source) {
+    PvAnimation *anim = pvCreateAnim(source.stream(), true);
+    if (anim == nullptr) return;
+    int32_t width = 0, height = 0;
+    if (pvGetAnimSize(anim, &width, &height) && static_cast<int64_t>(width) * height <= kMaxPixels) {
+        Bytes buffer(static_cast<size_t>(width) * height * 4);
+        for (uint32_t time : {0u, 15u, 40u, 5u, 1000u}) pvUpdateAnim(anim, time, buffer.data(), width * 4);
+        SetAnimCurrFrame(anim, 2, buffer.data(), width * 4);
+        SetAnimCurrFrame(anim, 0, buffer.data(), width * 4);
+    }
+    EXPECT_TRUE(pvReleaseAnim(anim));
+}
+
+TEST(StreamFaults, AnimationThroughFaultyStreamsEndsCleanly) {
+    for (const Baselined &s : Samples()) {
+        const Bytes &bytes = s.sample.bytes;
+        if (bytes.size() < 3 || std::memcmp(bytes.data(), "GIF", 3) != 0) continue;
+        SCOPED_TRACE(s.sample.name);
+        for (uint32_t cut : CutPositions(bytes.size())) {
+            MemoryStream shorter(Bytes(bytes.begin(), bytes.begin() + cut));
+            PlayThrough(shorter);
+            MemoryStream failing(bytes);
+            failing.truncateReadsAt(cut);
+            PlayThrough(failing);
+        }
+        for (uint32_t piece : {1u, 3u, 61u}) {
+            MemoryStream pieces(bytes);
+            pieces.limitReadChunk(piece);
+            PlayThrough(pieces);
+        }
+        MemoryStream stuck(bytes);
+        stuck.refuseSeeks();
+        PlayThrough(stuck);
+    }
+}
+
+// --- writers -----------------------------------------------------------------
+
+struct WriteCase {
+    int32_t kind;
+    bool wrapped;
+};
+
+void PrintTo(const WriteCase &c, std::ostream *os) { *os << "kind " << c.kind << (c.wrapped ? " wrapped" : ""); }
+
+class WriteFaults : public ::testing::TestWithParam<WriteCase> {};
+
+// Writes a 13 x 9 picture through a stream that stores at most `budget` bytes
+// and then reports short counts.
+// `asked` receives the bytes offered to the stream in all: with a container,
+// more than the file's size, since its header is written twice.
+int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uint64_t *asked = nullptr) {
+    Bytes pixels(13 * 9 * 4, 0x5A);
+    QbxInfo qbx;
+    std::memset(&qbx, 0, sizeof qbx);
+    qbx.nineTop = 3;
+    MemoryStream out;
+    out.limitWrites(budget);
+    EncodeContext context;
+    pvCreateEncoder(&context);
+    context.stream = out.stream();
+    context.kind = c.kind;
+    context.width = 13;
+    context.height = 9;
+    context.pixels = pixels.data();
+    context.pitch = 13 * 4;
+    context.rawData = pixels.data();
+    context.rawSize = static_cast<int32_t>(pixels.size());
+    context.qbxInfo = c.wrapped ? &qbx : nullptr;
+    const int32_t result = pvWriteImageFrame(&context);
+    EXPECT_EQ(context.stream, out.stream());
+    pvDestroyEncoder(&context);
+    if (written != nullptr) *written = out.data();
+    if (asked != nullptr) {
+        *asked = 0;
+        for (const pvtest::CallRecord &call : out.calls()) {
+            if (call.call == pvtest::Call::Write) *asked += static_cast<uint64_t>(call.arg1);
+        }
+    }
+    return result;
+}
+
+TEST_P(WriteFaults, ShortWritesGiveTheResultTheWriterPromises) {
+    const WriteCase c = GetParam();
+    Bytes full;
+    uint64_t asked = 0;
+    if (WriteWithBudget(c, UINT32_MAX, &full, &asked) != 1) GTEST_SKIP() << "writer not available";
+    const uint32_t size = static_cast<uint32_t>(asked);
+    for (uint32_t budget : {0u, 1u, 8u, 20u, 33u, 54u, 60u, size / 2, size - 21, size - 1, size}) {
+        Bytes written;
+        const int32_t result = WriteWithBudget(c, budget, &written);
+        // Only the PNG writer notices a short write; every other kind reports
+        // success whatever the stream did.
+        const bool pngNoticed = c.kind == 2 && budget < size;
+        EXPECT_EQ(result, pngNoticed ? 0 : 1) << "budget " << budget;
+        EXPECT_LE(written.size(), budget);
+        // Whatever reached the stream is a prefix of the whole file, except
+        // the container header's data offset (bytes 16 to 19), which is
+        // patched last and so is lost first.
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (c.wrapped && i >= 16 && i < 20) continue;
+            ASSERT_EQ(written[i], full[i]) << "byte " << i << ", budget " << budget;
+        }
+        // And decoding what was written ends cleanly.
+        MemoryStream back(written);
+        DecodeThrough(back);
+    }
+}
+
+std::string WriteCaseName(const ::testing::TestParamInfo<WriteCase> &info) {
+    static const char *const kNames[] = {"Raw", "Jpeg", "Png", "Bmp"};
+    return std::string(kNames[info.param.kind]) + (info.param.wrapped ? "InContainer" : "Bare");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, WriteFaults,
+                         ::testing::Values(WriteCase{0, false}, WriteCase{1, false}, WriteCase{2, false},
+                                           WriteCase{3, false}, WriteCase{0, true}, WriteCase{1, true},
+                                           WriteCase{2, true}, WriteCase{3, true}),
+                         WriteCaseName);
+
+}  // namespace
