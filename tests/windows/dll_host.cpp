@@ -1,0 +1,196 @@
+// A Windows host as the library's users write one: it loads pvimage.dll at run
+// time, finds each function by its exported name and calls it through a plain
+// function pointer (the C calling convention), with the records and stream
+// callbacks laid out by the public header. It encodes a small BMP held in
+// memory (the raw-copy kind) and decodes the copy again.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pvimage.h"
+
+namespace {
+
+// Types taken from the header's declarations, so a signature change shows
+// up here; decltype does not reference the imported functions themselves.
+struct Library {
+    decltype(&pvCreateDecoder) createDecoder = nullptr;
+    decltype(&pvReadImageInfo) readImageInfo = nullptr;
+    decltype(&pvReadImageFrame) readImageFrame = nullptr;
+    decltype(&pvDestroyDecoder) destroyDecoder = nullptr;
+    decltype(&pvCreateEncoder) createEncoder = nullptr;
+    decltype(&pvWriteImageFrame) writeImageFrame = nullptr;
+    decltype(&pvDestroyEncoder) destroyEncoder = nullptr;
+};
+
+template <class Function>
+bool Resolve(HMODULE module, const char *name, Function &function) {
+    FARPROC address = GetProcAddress(module, name);
+    if (address == nullptr) {
+        std::fprintf(stderr, "GetProcAddress(\"%s\") failed (error %lu)\n", name, GetLastError());
+        return false;
+    }
+    // FARPROC to a typed function pointer: the usual cast for GetProcAddress.
+    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    return true;
+}
+
+// The host's stream: a growable byte buffer with a position.
+struct Memory {
+    std::vector<uint8_t> bytes;
+    uint32_t position = 0;
+};
+
+int32_t MemoryRead(void *user, void *buffer, int32_t count) {
+    Memory &m = *static_cast<Memory *>(user);
+    if (count <= 0 || m.position >= m.bytes.size()) return 0;
+    size_t n = m.bytes.size() - m.position;
+    if (static_cast<size_t>(count) < n) n = static_cast<size_t>(count);
+    std::memcpy(buffer, m.bytes.data() + m.position, n);
+    m.position += static_cast<uint32_t>(n);
+    return static_cast<int32_t>(n);
+}
+
+int32_t MemoryWrite(void *user, const void *buffer, int32_t count) {
+    Memory &m = *static_cast<Memory *>(user);
+    if (count <= 0) return 0;
+    const uint8_t *from = static_cast<const uint8_t *>(buffer);
+    size_t end = static_cast<size_t>(m.position) + static_cast<size_t>(count);
+    if (m.bytes.size() < end) m.bytes.resize(end);
+    std::memcpy(m.bytes.data() + m.position, from, static_cast<size_t>(count));
+    m.position = static_cast<uint32_t>(end);
+    return count;
+}
+
+uint32_t MemoryTell(void *user) { return static_cast<Memory *>(user)->position; }
+
+int32_t MemorySeek(void *user, int32_t offset, int32_t origin) {
+    Memory &m = *static_cast<Memory *>(user);
+    int64_t target = origin == 0 ? offset : static_cast<int64_t>(m.position) + offset;
+    if (target < 0 || target > static_cast<int64_t>(m.bytes.size())) return -1;
+    m.position = static_cast<uint32_t>(target);
+    return 0;
+}
+
+void Put16(std::vector<uint8_t> &out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t> &out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// A 3 x 2 image, 24 bits per pixel, rows stored bottom-up and padded to four
+// bytes. kPixels is the top row first, in BGRA order as the decoder delivers it.
+constexpr int32_t kWidth = 3;
+constexpr int32_t kHeight = 2;
+const uint8_t kPixels[kHeight][kWidth * 4] = {
+    {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF},
+    {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF, 0x70, 0x80, 0x90, 0xFF},
+};
+
+std::vector<uint8_t> TinyBmp() {
+    const uint32_t rowSize = (kWidth * 3 + 3) & ~3u;
+    const uint32_t dataSize = rowSize * kHeight;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, 14 + 40 + dataSize);  // file size
+    Put32(out, 0);                   // reserved
+    Put32(out, 14 + 40);             // offset of the pixel rows
+    Put32(out, 40);                  // BITMAPINFOHEADER
+    Put32(out, kWidth);
+    Put32(out, kHeight);  // positive: bottom-up
+    Put16(out, 1);        // planes
+    Put16(out, 24);       // bits per pixel
+    Put32(out, 0);        // uncompressed
+    Put32(out, dataSize);
+    Put32(out, 2835);  // 72 dots per inch, in dots per metre
+    Put32(out, 2835);
+    Put32(out, 0);  // colours used
+    Put32(out, 0);  // important colours
+    for (int32_t row = kHeight - 1; row >= 0; --row) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            for (int c = 0; c < 3; ++c) out.push_back(kPixels[row][x * 4 + c]);
+        }
+        for (uint32_t pad = kWidth * 3; pad < rowSize; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+#define CHECK(cond)                                                              \
+    do {                                                                         \
+        if (!(cond)) {                                                           \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+            return false;                                                        \
+        }                                                                        \
+    } while (0)
+
+bool EncodeRawCopy(const Library &pv, const std::vector<uint8_t> &source, Memory &out) {
+    ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &out};
+    EncodeContext encode;
+    CHECK(pv.createEncoder(&encode) == 1);
+    encode.stream = &stream;
+    encode.kind = 0;
+    encode.rawData = source.data();
+    encode.rawSize = static_cast<int32_t>(source.size());
+    CHECK(pv.writeImageFrame(&encode) == 1);
+    pv.destroyEncoder(&encode);
+    CHECK(encode.stream == nullptr);
+    CHECK(out.bytes == source);
+    return true;
+}
+
+bool DecodeTinyBmp(const Library &pv, Memory &in) {
+    in.position = 0;
+    ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &in};
+    DecodeContext decode;
+    CHECK(pv.createDecoder(&decode) == 1);
+    decode.stream = &stream;
+    CHECK(pv.readImageInfo(&decode) == 1);
+    CHECK(decode.state == 1);
+    CHECK(decode.width == kWidth);
+    CHECK(decode.height == kHeight);
+    std::vector<uint8_t> pixels(kWidth * 4 * kHeight, 0xCD);
+    decode.pixels = pixels.data();
+    decode.pitch = kWidth * 4;
+    CHECK(pv.readImageFrame(&decode, 0) == 1);
+    CHECK(std::memcmp(pixels.data(), kPixels, pixels.size()) == 0);
+    pv.destroyDecoder(&decode);
+    CHECK(decode.decoder == nullptr);
+    CHECK(decode.state == 2);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    // Found beside this program, as a host finds the DLL it ships with.
+    HMODULE module = LoadLibraryA("pvimage.dll");
+    if (module == nullptr) {
+        std::fprintf(stderr, "LoadLibrary(\"pvimage.dll\") failed (error %lu)\n", GetLastError());
+        return 1;
+    }
+    Library pv;
+    bool ok = Resolve(module, "pvCreateDecoder", pv.createDecoder) &&
+              Resolve(module, "pvReadImageInfo", pv.readImageInfo) &&
+              Resolve(module, "pvReadImageFrame", pv.readImageFrame) &&
+              Resolve(module, "pvDestroyDecoder", pv.destroyDecoder) &&
+              Resolve(module, "pvCreateEncoder", pv.createEncoder) &&
+              Resolve(module, "pvWriteImageFrame", pv.writeImageFrame) &&
+              Resolve(module, "pvDestroyEncoder", pv.destroyEncoder);
+
+    Memory encoded;
+    ok = ok && EncodeRawCopy(pv, TinyBmp(), encoded);
+    ok = ok && DecodeTinyBmp(pv, encoded);
+
+    // Unloading does no work of the library's own; it must simply succeed.
+    if (!FreeLibrary(module)) ok = false;
+    std::puts(ok ? "dll host: all checks passed" : "dll host: FAILED");
+    return ok ? 0 : 1;
+}
