@@ -2,7 +2,9 @@
 // truncation, header refusals, repeated requests and the stream calls it makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ Frame DecodeOn(MemoryStream &source, int32_t extraPitch = 0, int requests = 1) {
     out.infoOk = pvReadImageInfo(&context) == 1;
     out.width = context.width;
     out.height = context.height;
-    if (out.infoOk && context.width >= 1 && context.width <= 64 && context.height >= 1 && context.height <= 64) {
+    if (out.infoOk && context.width >= 1 && context.width <= 1024 && context.height >= 1 && context.height <= 1024) {
         out.pitch = context.width * 4 + extraPitch;
         out.buffer.assign(static_cast<size_t>(out.pitch) * context.height, kFill);
         context.pixels = out.buffer.data();
@@ -86,6 +88,7 @@ struct DepthCase {
     BmpSpec spec;
     std::vector<std::vector<uint32_t>> expected;  // 0xAARRGGBB, top row first
 };
+void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<DepthCase> DepthCases() {
     std::vector<DepthCase> cases;
@@ -190,6 +193,7 @@ struct MaskCase {
     uint32_t value;
     uint32_t expected;  // 0xRRGGBB
 };
+void PrintTo(const MaskCase &c, std::ostream *os) { *os << c.name; }
 
 // Each channel is taken by its own mask's shift and width and scaled to 8 bits
 // by shifting: no bit replication.
@@ -234,6 +238,7 @@ struct OrderCase {
     uint16_t bitCount;
     uint32_t compression;
 };
+void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.name; }
 
 const OrderCase kOrderCases[] = {
     {"OneBit", 1, pvtest::kBiRgb},      {"FourBit", 4, pvtest::kBiRgb},        {"EightBit", 8, pvtest::kBiRgb},
@@ -296,5 +301,694 @@ TEST(BmpDecoder, BottomUpFileStoresTheTopRowLast) {
     EXPECT_EQ(frame.At(0, 1), Opaque(0x000002));
     EXPECT_EQ(frame.At(0, 2), Opaque(0x000001));
 }
+
+// --- run-length data -------------------------------------------------------
+
+// Run-length cases over top-down images (file rows are buffer rows) with a
+// gray palette, so a decoded pixel names its index; -1 marks a pixel no run
+// reached.
+struct RleCase {
+    const char *name;
+    bool rle4;
+    int32_t width;
+    int32_t height;  // as stored
+    std::vector<uint8_t> data;
+    std::vector<std::vector<int>> expected;  // indices, top buffer row first
+};
+void PrintTo(const RleCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<RleCase> RleCases() {
+    const int _ = -1;
+    std::vector<RleCase> cases;
+    // 03 05 00 00 00 01: three pixels of index 5, then the line and the bitmap end.
+    cases.push_back(
+        {"Rle8RunThenEndOfLine", false, 4, -2, {0x03, 0x05, 0x00, 0x00, 0x00, 0x01}, {{5, 5, 5, _}, {_, _, _, _}}});
+    cases.push_back({"Rle8BottomUpFirstStoredRowIsLast",
+                     false,
+                     4,
+                     2,
+                     {0x03, 0x05, 0x00, 0x00, 0x00, 0x01},
+                     {{_, _, _, _}, {5, 5, 5, _}}});
+    // A run of 10 from x = 2 in a row of 4 writes two pixels.
+    cases.push_back(
+        {"Rle8RunCutAtRowEnd", false, 4, -1, RleBytes().Run(2, 1).Run(10, 9).EndOfBitmap().bytes(), {{1, 1, 9, 9}}});
+    cases.push_back({"Rle8AbsoluteOddLengthIsPadded",
+                     false,
+                     5,
+                     -2,
+                     RleBytes().Absolute({1, 2, 3}).EndOfLine().Absolute({4, 5, 6, 7, 8}).EndOfBitmap().bytes(),
+                     {{1, 2, 3, _, _}, {4, 5, 6, 7, 8}}});
+    cases.push_back({"Rle8DeltaSkipsPixels",
+                     false,
+                     4,
+                     -3,
+                     RleBytes().Run(1, 7).Delta(2, 1).Run(1, 8).EndOfBitmap().bytes(),
+                     {{7, _, _, _}, {_, _, _, 8}, {_, _, _, _}}});
+    // x reaching the width wraps to the next row before dy is added.
+    cases.push_back({"Rle8DeltaPastRowEndWraps",
+                     false,
+                     4,
+                     -3,
+                     RleBytes().Run(1, 7).Delta(3, 1).Run(1, 8).EndOfBitmap().bytes(),
+                     {{7, _, _, _}, {_, _, _, _}, {8, _, _, _}}});
+    cases.push_back({"Rle8DeltaBeyondLastRowEnds",
+                     false,
+                     2,
+                     -2,
+                     RleBytes().Run(1, 3).Delta(0, 2).Run(2, 4).bytes(),
+                     {{3, _}, {_, _}}});
+    cases.push_back(
+        {"Rle8EndOfLineOnLastRowEnds", false, 2, -1, RleBytes().Run(1, 3).EndOfLine().Run(2, 4).bytes(), {{3, _}}});
+    // Data that stops without an end of bitmap is not an error.
+    cases.push_back({"Rle8DataEndsEarly", false, 3, -2, RleBytes().Run(2, 6).bytes(), {{6, 6, _}, {_, _, _}}});
+    cases.push_back({"Rle8CommandCutInHalf", false, 3, -1, {0x02}, {{_, _, _}}});
+    // An absolute run cut at the row's end pads by what was read (2 of 5);
+    // the rest of its bytes are then read as commands: 03 04 is a run of 4.
+    cases.push_back({"Rle8CutAbsoluteRunLeavesCommands",
+                     false,
+                     2,
+                     -2,
+                     RleBytes().Raw({0x00, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00}).EndOfLine().bytes(),
+                     {{1, 2}, {_, _}}});
+    cases.push_back({"Rle8CutAbsoluteRunRestIsRun",
+                     false,
+                     2,
+                     -2,
+                     {0x00, 0x05, 0x01, 0x02, 0x00, 0x00, 0x02, 0x09, 0x00, 0x01},
+                     {{1, 2}, {9, 9}}});
+    cases.push_back({"Rle4RunAlternatesNibbles",
+                     true,
+                     5,
+                     -1,
+                     RleBytes(true).Run(5, 0x3A).EndOfBitmap().bytes(),
+                     {{3, 10, 3, 10, 3}}});
+    cases.push_back({"Rle4AbsoluteRunsArePadded",
+                     true,
+                     6,
+                     -2,
+                     RleBytes(true).Absolute({1, 2, 3}).EndOfLine().Absolute({4, 5, 6, 7, 8, 9}).EndOfBitmap().bytes(),
+                     {{1, 2, 3, _, _, _}, {4, 5, 6, 7, 8, 9}}});
+    // Five nibbles read from a run of 7 in a row of 5: padding to 8 nibbles,
+    // so the bytes 0x00 0x00 that follow are an end of line.
+    cases.push_back({"Rle4CutAbsoluteRun",
+                     true,
+                     5,
+                     -2,
+                     {0x00, 0x07, 0x12, 0x34, 0x56, 0x00, 0x00, 0x00, 0x02, 0x0F, 0x00, 0x01},
+                     {{1, 2, 3, 4, 5}, {0, 15, _, _, _}}});
+    cases.push_back({"Rle4DeltaAndRuns",
+                     true,
+                     4,
+                     -2,
+                     RleBytes(true).Delta(1, 1).Run(3, 0xC0).EndOfBitmap().bytes(),
+                     {{_, _, _, _}, {_, 12, 0, 12}}});
+    return cases;
+}
+
+class BmpRle : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(BmpRle, WritesOnlyThePixelsTheRunsReach) {
+    const RleCase &c = GetParam();
+    BmpSpec s;
+    s.width = c.width;
+    s.height = c.height;
+    s.bitCount = c.rle4 ? 4 : 8;
+    s.compression = c.rle4 ? pvtest::kBiRle4 : pvtest::kBiRle8;
+    s.palette = Grays(c.rle4 ? 16 : 256);
+    s.pixels = c.data;
+    const Frame frame = Decode(BuildBmp(s));
+    ASSERT_TRUE(frame.frameOk);
+    std::vector<std::vector<int>> got(frame.height, std::vector<int>(frame.width));
+    for (int32_t y = 0; y < frame.height; ++y) {
+        for (int32_t x = 0; x < frame.width; ++x) {
+            const uint32_t p = frame.At(x, y);
+            got[y][x] = p == kUntouched ? -1 : static_cast<int>(p & 0xFF);
+            if (p != kUntouched) {
+                EXPECT_EQ(p, Opaque((p & 0xFF) * 0x010101u)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BmpRle, ::testing::ValuesIn(RleCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BmpDecoder, RunLengthDataIsOneSequenceAcrossReads) {
+    BmpSpec s;
+    s.width = 700;
+    s.height = -1;
+    s.bitCount = 4;
+    s.compression = pvtest::kBiRle4;
+    s.palette = Grays(16);
+    RleBytes rle(true);
+    for (int i = 0; i < 700; ++i) rle.Run(1, static_cast<uint8_t>((i % 16) << 4));
+    s.pixels = rle.EndOfBitmap().bytes();
+    const std::vector<uint8_t> file = BuildBmp(s);
+    const uint32_t pixelOffset = file[10] | file[11] << 8;
+
+    MemoryStream whole(file);
+    const Frame frame = DecodeOn(whole);
+    ASSERT_TRUE(frame.frameOk);
+    for (int x = 0; x < 700; ++x) ASSERT_EQ(frame.At(x, 0), Opaque((x % 16) * 0x010101u)) << x;
+    std::vector<int64_t> pixelReads;
+    for (const CallRecord &r : whole.calls())
+        if (r.call == Call::Read && r.before >= pixelOffset) pixelReads.push_back(r.arg1);
+    EXPECT_EQ(pixelReads, (std::vector<int64_t>{1024, 1024})) << whole.describeCalls();
+
+    MemoryStream trickle(file);
+    trickle.limitReadChunk(65);
+    const Frame fromShortReads = DecodeOn(trickle);
+    ASSERT_TRUE(fromShortReads.frameOk);
+    EXPECT_EQ(fromShortReads.buffer, frame.buffer);
+}
+
+// --- palettes --------------------------------------------------------------
+
+TEST(BmpDecoder, ShortPaletteLeavesTheRestBlack) {
+    // biClrUsed 2 on an 8-bit file: 8 palette bytes; indices 2..255 are black.
+    BmpSpec s = pvtest::PictureSpec(8, {{0, 1, 2, 255}}, false, {0x102030, 0x405060});
+    s.coloursUsed = 2;
+    MemoryStream source(BuildBmp(s));
+    const Frame frame = DecodeOn(source);
+    ASSERT_TRUE(frame.frameOk);
+    EXPECT_EQ(frame.Rows(),
+              (std::vector<std::vector<uint32_t>>{{Opaque(0x102030), Opaque(0x405060), Opaque(0), Opaque(0)}}));
+    EXPECT_EQ(source.calls()[6], (CallRecord{Call::Read, 8, 0, 8, 54, 62})) << source.describeCalls();
+}
+
+struct PaletteCase {
+    const char *name;
+    uint16_t bitCount;
+    uint32_t coloursUsed;
+    uint32_t entriesStored;
+    bool frameOk;
+};
+void PrintTo(const PaletteCase &c, std::ostream *os) { *os << c.name; }
+
+// The colour count is 2^bits, lowered to biClrUsed when that is smaller; the
+// bytes between the headers and the pixels must hold that many entries.
+const PaletteCase kPaletteCases[] = {
+    {"OneBitFull", 1, 0, 2, true},
+    {"OneBitMissing", 1, 0, 1, false},
+    {"FourBitFull", 4, 0, 16, true},
+    {"FourBitShortOfFull", 4, 0, 15, false},
+    {"FourBitColoursUsed", 4, 3, 3, true},
+    {"ColoursUsedAboveFullIsIgnored", 4, 300, 16, true},
+    {"EightBitNone", 8, 0, 0, false},
+    {"EightBitColoursUsedOne", 8, 1, 1, true},
+    {"EightBitColoursUsedShortOfRoom", 8, 4, 3, false},
+};
+
+class BmpPaletteRoom : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(BmpPaletteRoom, NeedsRoomForEveryEntry) {
+    const PaletteCase &c = GetParam();
+    BmpSpec s = pvtest::PictureSpec(c.bitCount, {{1, 0}}, false, Grays(c.entriesStored));
+    s.coloursUsed = c.coloursUsed;
+    const Frame frame = Decode(BuildBmp(s));
+    ASSERT_TRUE(frame.infoOk);
+    EXPECT_EQ(frame.frameOk, c.frameOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BmpPaletteRoom, ::testing::ValuesIn(kPaletteCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- longer info headers ---------------------------------------------------
+
+struct LongHeaderCase {
+    const char *name;
+    uint32_t infoSize;
+};
+void PrintTo(const LongHeaderCase &c, std::ostream *os) { *os << c.name; }
+
+const LongHeaderCase kLongHeaders[] = {
+    {"V2", 52}, {"V3", 56}, {"Os2V2", 64}, {"V4", 108}, {"V5", 124},
+};
+
+class BmpLongHeader : public ::testing::TestWithParam<LongHeaderCase> {};
+
+TEST_P(BmpLongHeader, PaletteFollowsTheWholeHeader) {
+    BmpSpec s = pvtest::PictureSpec(4, {{0, 1, 2}}, true, {0x0000FF, 0x00FF00, 0xFF0000});
+    s.infoSize = GetParam().infoSize;
+    s.coloursUsed = 3;
+    const Frame frame = Decode(BuildBmp(s));
+    ASSERT_TRUE(frame.frameOk);
+    EXPECT_EQ(frame.Rows(),
+              (std::vector<std::vector<uint32_t>>{{Opaque(0x0000FF), Opaque(0x00FF00), Opaque(0xFF0000)}}));
+}
+
+TEST_P(BmpLongHeader, MasksStayBehindTheFortyBytes) {
+    BmpSpec s = pvtest::PictureSpec(16, {{0x001F, 0xF800}}, false);
+    s.infoSize = GetParam().infoSize;
+    s.compression = pvtest::kBiBitfields;
+    s.masks = pvtest::BitfieldMasks(0x001F, 0x07E0, 0xF800);
+    const Frame frame = Decode(BuildBmp(s));
+    ASSERT_TRUE(frame.frameOk);
+    EXPECT_EQ(frame.At(0, 0), Opaque(0xF80000));
+    EXPECT_EQ(frame.At(1, 0), Opaque(0x0000F8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, BmpLongHeader, ::testing::ValuesIn(kLongHeaders),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BmpDecoder, PaletteThatWouldNotFitBehindALongHeaderIsReadBehindFortyBytes) {
+    // biSize says 108, but the palette stands directly behind the 40 bytes and
+    // the pixels follow it: reading behind 108 bytes would run into the pixels.
+    BmpSpec s = pvtest::PictureSpec(8, {{0, 1}}, false, {0x112233, 0x445566});
+    s.coloursUsed = 2;
+    std::vector<uint8_t> file = BuildBmp(s);
+    file[14] = 108;
+    const Frame frame = Decode(file);
+    ASSERT_TRUE(frame.frameOk);
+    EXPECT_EQ(frame.At(0, 0), Opaque(0x112233));
+    EXPECT_EQ(frame.At(1, 0), Opaque(0x445566));
+}
+
+TEST(BmpDecoder, FortyByteHeaderReadsPaletteDirectlyBehindIt) {
+    // A gap after the palette does not move it.
+    BmpSpec s = pvtest::PictureSpec(8, {{1}}, false, {0x000000, 0xABCDEF});
+    s.coloursUsed = 2;
+    s.gap = 64;
+    const Frame frame = Decode(BuildBmp(s));
+    ASSERT_TRUE(frame.frameOk);
+    EXPECT_EQ(frame.At(0, 0), Opaque(0xABCDEF));
+}
+
+// --- header checks and frame refusals --------------------------------------
+
+struct HeaderCase {
+    const char *name;
+    size_t cutAt;  // file length kept; 0 keeps the whole file
+    int32_t width;
+    int32_t height;
+    uint16_t bitCount;
+    bool infoOk;
+};
+void PrintTo(const HeaderCase &c, std::ostream *os) { *os << c.name; }
+
+// The header check bounds the width below and the height both ways; a 0
+// height and an oversized width pass here and fail at the frame request.
+const HeaderCase kHeaderCases[] = {
+    {"FileHeaderCut", 13, 1, 1, 24, false},
+    {"InfoHeaderCut", 53, 1, 1, 24, false},
+    {"WidthZero", 0, 0, 1, 24, false},
+    {"WidthNegative", 0, -5, 1, 24, false},
+    {"HeightAboveLimit", 0, 1, 16384, 24, false},
+    {"HeightBelowMinusLimit", 0, 1, -16384, 24, false},
+    {"HeightAtLimit", 0, 1, 16383, 24, true},
+    {"HeightAtMinusLimit", 0, 1, -16383, 24, true},
+    {"HeightZero", 0, 1, 0, 24, true},
+    {"WideWidth", 0, 20000, 1, 24, true},
+    {"BitCountZero", 0, 1, 1, 0, false},
+    {"BitCountTwo", 0, 1, 1, 2, false},
+    {"BitCountFifteen", 0, 1, 1, 15, false},
+    {"BitCountSixtyFour", 0, 1, 1, 64, false},
+    {"BitCountOne", 0, 1, 1, 1, true},
+};
+
+class BmpHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(BmpHeader, ChecksWidthHeightAndDepth) {
+    const HeaderCase &c = GetParam();
+    BmpSpec s;
+    s.width = c.width;
+    s.height = c.height;
+    s.bitCount = c.bitCount;
+    std::vector<uint8_t> file = BuildBmp(s);
+    if (c.cutAt != 0) file.resize(c.cutAt);
+    MemoryStream source(file);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    EXPECT_EQ(pvReadImageInfo(&context), c.infoOk ? 1 : 0);
+    EXPECT_EQ(context.state, c.infoOk ? 1 : 2);
+    if (c.infoOk) {
+        EXPECT_EQ(context.width, c.width);
+        EXPECT_EQ(context.height, c.height < 0 ? -c.height : c.height);
+        EXPECT_EQ(source.position(), pvtest::kBmpHeadersSize);
+        // Only the width and height are filled.
+        EXPECT_EQ(context.hasAlpha, 0);
+        EXPECT_EQ(context.frameCount, 0);
+        EXPECT_EQ(context.keyFrameTimes, nullptr);
+    }
+    pvDestroyDecoder(&context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BmpHeader, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Runs the info step and one frame request into a buffer of `bufferBytes`
+// bytes with the given pitch; returns the frame result.
+int32_t FrameResult(const std::vector<uint8_t> &file, int32_t pitch, size_t bufferBytes) {
+    MemoryStream source(file);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    if (pvReadImageInfo(&context) != 1) {
+        pvDestroyDecoder(&context);
+        return -1;
+    }
+    std::vector<uint8_t> buffer(bufferBytes, kFill);
+    context.pixels = buffer.data();
+    context.pitch = pitch;
+    const int32_t result = pvReadImageFrame(&context, 0);
+    EXPECT_EQ(context.state, result == 1 ? 1 : 2);
+    pvDestroyDecoder(&context);
+    return result;
+}
+
+struct FrameCase {
+    const char *name;
+    BmpSpec spec;
+    int32_t pitch;  // 0: four bytes per pixel
+    bool frameOk;
+};
+void PrintTo(const FrameCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<FrameCase> FrameCases() {
+    std::vector<FrameCase> cases;
+    auto indexed = [](uint16_t bits, uint32_t compression) {
+        BmpSpec s = pvtest::PictureSpec(bits, {{1, 0}}, false, Grays(2));
+        s.coloursUsed = 2;
+        s.compression = compression;
+        return s;
+    };
+    cases.push_back({"EightBitRle4Fails", indexed(8, pvtest::kBiRle4), 0, false});
+    cases.push_back({"FourBitRle8Fails", indexed(4, pvtest::kBiRle8), 0, false});
+    cases.push_back({"OneBitBitfieldsFails", indexed(1, pvtest::kBiBitfields), 0, false});
+    cases.push_back({"EightBitUnknownCompressionFails", indexed(8, 4), 0, false});
+    cases.push_back({"EightBitPlainDecodes", indexed(8, pvtest::kBiRgb), 0, true});
+    {
+        // Only 8 bytes between the headers and the pixels: no room for 12 bytes of masks.
+        BmpSpec s = pvtest::PictureSpec(16, {{0x1234}}, false);
+        s.compression = pvtest::kBiBitfields;
+        s.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
+        s.pixelOffset = pvtest::kBmpHeadersSize + 8;
+        cases.push_back({"BitfieldsWithoutRoomForMasksFails", s, 0, false});
+        s.pixelOffset = pvtest::kBmpHeadersSize + 12;
+        cases.push_back({"BitfieldsWithRoomForMasksDecodes", s, 0, true});
+        s.compression = pvtest::kBiRle8;
+        s.pixelOffset = pvtest::kBmpHeadersSize + 8;
+        cases.push_back({"SixteenBitRle8NeedsNoRoom", s, 0, true});
+    }
+    BmpSpec zeroHeight;
+    zeroHeight.height = 0;
+    cases.push_back({"HeightZeroFails", zeroHeight, 0, false});
+    {
+        BmpSpec s;
+        s.width = 20000;
+        s.pixels.assign(60000, 0);
+        cases.push_back({"WidthBeyondLimitFails", s, 0, false});
+    }
+    BmpSpec one;
+    one.pixels = StoredRows(24, {{0x123456}});
+    cases.push_back({"PitchAtLimitDecodes", one, 65532, true});
+    cases.push_back({"PitchAboveLimitFails", one, 65533, false});
+    cases.push_back({"NegativePitchFails", one, -4, false});
+    return cases;
+}
+
+class BmpFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(BmpFrame, ChecksTheRequestAndTheCompression) {
+    const FrameCase &c = GetParam();
+    const int32_t width = c.spec.width;
+    const int32_t pitch = c.pitch != 0 ? c.pitch : 4 * width;
+    const size_t bytes = static_cast<size_t>(std::max(pitch, 4 * width)) * 2;
+    EXPECT_EQ(FrameResult(BuildBmp(c.spec), pitch, bytes), c.frameOk ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, BmpFrame, ::testing::ValuesIn(FrameCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- truncated files -------------------------------------------------------
+
+struct CutCase {
+    const char *name;
+    bool bottomUp;
+    size_t keptPixelBytes;
+    std::vector<bool> rowDecoded;  // buffer rows, top first
+};
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
+// Four 2-pixel rows of 8 bytes each; a cut inside the third stored row keeps
+// two rows. A bottom-up file stores the top rows last, so after the flip the
+// missing rows are at the top.
+const CutCase kCutCases[] = {
+    {"TopDownInThirdRow", false, 20, {true, true, false, false}},
+    {"BottomUpInThirdRow", true, 20, {false, false, true, true}},
+    {"TopDownOnRowBoundary", false, 24, {true, true, true, false}},
+    {"BottomUpNoPixels", true, 0, {false, false, false, false}},
+};
+
+class BmpCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(BmpCut, ShortPixelDataDecodesTheRowsThatArrived) {
+    const CutCase &c = GetParam();
+    const std::vector<std::vector<uint32_t>> picture = {
+        {0x010101, 0x020202}, {0x030303, 0x040404}, {0x050505, 0x060606}, {0x070707, 0x080808}};
+    std::vector<uint8_t> file = BuildBmp(pvtest::PictureSpec(24, picture, c.bottomUp));
+    file.resize(pvtest::kBmpHeadersSize + c.keptPixelBytes);
+    const Frame frame = Decode(file);
+    ASSERT_TRUE(frame.frameOk);
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 2; ++x) {
+            EXPECT_EQ(frame.At(x, y), c.rowDecoded[y] ? Opaque(picture[y][x]) : kUntouched) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, BmpCut, ::testing::ValuesIn(kCutCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BmpDecoder, CutPaletteOrMasksFailTheFrame) {
+    BmpSpec palette = pvtest::PictureSpec(8, {{1}}, false, Grays(4));
+    palette.coloursUsed = 4;
+    palette.pixelOffset = pvtest::kBmpHeadersSize + 16;
+    std::vector<uint8_t> file = BuildBmp(palette);
+    file.resize(pvtest::kBmpHeadersSize + 10);
+    EXPECT_FALSE(Decode(file).frameOk);
+
+    BmpSpec masks = pvtest::PictureSpec(16, {{1}}, false);
+    masks.compression = pvtest::kBiBitfields;
+    masks.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
+    file = BuildBmp(masks);
+    file.resize(pvtest::kBmpHeadersSize + 11);
+    EXPECT_FALSE(Decode(file).frameOk);
+}
+
+// --- repeated requests -----------------------------------------------------
+
+struct RepeatCase {
+    const char *name;
+    BmpSpec spec;
+};
+void PrintTo(const RepeatCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<RepeatCase> RepeatCases() {
+    std::vector<RepeatCase> cases;
+    const std::vector<std::vector<uint32_t>> picture = {{1, 2, 3}, {3, 0, 1}};
+    cases.push_back({"TwentyFourBit", pvtest::PictureSpec(24, {{0x102030, 0x405060}}, true)});
+    cases.push_back({"ThirtyTwoBit", pvtest::PictureSpec(32, {{0x102030, 0x405060}}, false)});
+    cases.push_back({"SixteenBitDefaultMasks", pvtest::PictureSpec(16, {{0x7FFF, 0x1234}}, true)});
+    BmpSpec masks = pvtest::PictureSpec(16, {{0xFFFF, 0x1234}}, true);
+    masks.compression = pvtest::kBiBitfields;
+    masks.masks = pvtest::BitfieldMasks(0x001F, 0x07E0, 0xF800);
+    cases.push_back({"SixteenBitBitfields", masks});
+    cases.push_back({"OneBit", pvtest::PictureSpec(1, {{1, 0, 1}, {0, 1, 1}}, true, {0x112233, 0x445566})});
+    cases.push_back({"FourBit", pvtest::PictureSpec(4, picture, true, Grays(16))});
+    cases.push_back({"EightBit", pvtest::PictureSpec(8, picture, false, Grays(256))});
+    BmpSpec rle8 = pvtest::PictureSpec(8, picture, false, Grays(256));
+    rle8.compression = pvtest::kBiRle8;
+    rle8.pixels = RleBytes().Run(3, 9).EndOfLine().Absolute({4, 5, 6}).EndOfBitmap().bytes();
+    cases.push_back({"Rle8", rle8});
+    BmpSpec rle4 = pvtest::PictureSpec(4, picture, true, Grays(16));
+    rle4.compression = pvtest::kBiRle4;
+    rle4.pixels = RleBytes(true).Run(3, 0x9A).EndOfLine().Absolute({4, 5, 6}).EndOfBitmap().bytes();
+    cases.push_back({"Rle4", rle4});
+    BmpSpec v5 = pvtest::PictureSpec(8, picture, true, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    v5.infoSize = 124;
+    v5.coloursUsed = 4;
+    cases.push_back({"EightBitV5Header", v5});
+    return cases;
+}
+
+class BmpRepeat : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(BmpRepeat, EveryRequestDecodesTheSamePicture) {
+    MemoryStream source(BuildBmp(GetParam().spec));
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    ASSERT_EQ(pvReadImageInfo(&context), 1);
+    const size_t bytes = static_cast<size_t>(context.width) * context.height * 4;
+    std::vector<uint8_t> first(bytes, kFill);
+    context.pixels = first.data();
+    context.pitch = context.width * 4;
+    ASSERT_EQ(pvReadImageFrame(&context, 0), 1);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        std::vector<uint8_t> again(bytes, kFill);
+        context.pixels = again.data();
+        ASSERT_EQ(pvReadImageFrame(&context, 0), 1) << "repeat " << repeat;
+        EXPECT_EQ(again, first) << "repeat " << repeat;
+    }
+    EXPECT_EQ(context.state, 1);
+    pvDestroyDecoder(&context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BmpRepeat, ::testing::ValuesIn(RepeatCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- the stream calls ------------------------------------------------------
+
+CallRecord Read(int64_t count, int64_t got, uint32_t before) {
+    return {Call::Read, count, 0, got, before, static_cast<uint32_t>(before + got)};
+}
+CallRecord Tell(uint32_t at) { return {Call::Tell, 0, 0, at, at, at}; }
+CallRecord SeekTo(uint32_t to, uint32_t from) { return {Call::Seek, to, 0, 0, from, to}; }
+
+struct SequenceCase {
+    const char *name;
+    BmpSpec spec;
+    size_t cutAt;                         // 0 keeps the whole file
+    std::vector<CallRecord> frameCalls;   // the first frame request
+    std::vector<CallRecord> repeatCalls;  // a second request; empty: none made
+};
+void PrintTo(const SequenceCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<SequenceCase> SequenceCases() {
+    std::vector<SequenceCase> cases;
+    {
+        // 2 x 2, 8 bits, two palette entries: rows of 4 bytes from 62.
+        BmpSpec s = pvtest::PictureSpec(8, {{1, 0}, {0, 1}}, true, Grays(2));
+        s.coloursUsed = 2;
+        cases.push_back({"Palette",
+                         s,
+                         0,
+                         {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62), Read(4, 4, 62), Read(4, 4, 66)},
+                         // The repeat measures from the headers' end, not from 70.
+                         {Tell(70), SeekTo(54, 70), Read(8, 8, 54), SeekTo(62, 62), Read(4, 4, 62), Read(4, 4, 66)}});
+    }
+    {
+        BmpSpec s = pvtest::PictureSpec(16, {{0x1234}}, false);
+        s.compression = pvtest::kBiBitfields;
+        s.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
+        cases.push_back({"Bitfields",
+                         s,
+                         0,
+                         {Tell(54), SeekTo(54, 54), Read(12, 12, 54), SeekTo(54, 66), SeekTo(66, 54), Read(4, 4, 66)},
+                         {Tell(70), SeekTo(54, 70), Read(12, 12, 54), SeekTo(54, 66), SeekTo(66, 54), Read(4, 4, 66)}});
+    }
+    {
+        BmpSpec s = pvtest::PictureSpec(16, {{0x1234}}, false);
+        cases.push_back({"SixteenBitDefaultMasks",
+                         s,
+                         0,
+                         {Tell(54), SeekTo(54, 54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54)},
+                         {}});
+    }
+    {
+        BmpSpec s = pvtest::PictureSpec(24, {{0x1234}, {0x5678}}, true);
+        cases.push_back({"TwentyFourBit",
+                         s,
+                         0,
+                         {Tell(54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54), Read(4, 4, 58)},
+                         {Tell(62), SeekTo(54, 62), SeekTo(54, 54), Read(4, 4, 54), Read(4, 4, 58)}});
+    }
+    {
+        // biSize 108: the 3-entry palette stands at 54 + 68 = 122, pixels at 134.
+        BmpSpec s = pvtest::PictureSpec(4, {{0, 1, 2}}, false, Grays(3));
+        s.infoSize = 108;
+        s.coloursUsed = 3;
+        cases.push_back(
+            {"LongHeaderPalette",
+             s,
+             0,
+             {Tell(54), SeekTo(54, 54), SeekTo(122, 54), Read(12, 12, 122), SeekTo(134, 134), Read(4, 4, 134)},
+             {}});
+    }
+    {
+        // The compressed data is fetched in 1024-byte reads; an end of bitmap
+        // in the first chunk ends the decoding.
+        BmpSpec s = pvtest::PictureSpec(8, {{1, 0}}, false, Grays(2));
+        s.coloursUsed = 2;
+        s.compression = pvtest::kBiRle8;
+        s.pixels = RleBytes().Run(2, 1).EndOfBitmap().bytes();
+        cases.push_back(
+            {"Rle8", s, 0, {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62), Read(1024, 4, 62)}, {}});
+        s.pixels = RleBytes().Run(2, 1).bytes();
+        cases.push_back(
+            {"Rle8WithoutEnd",
+             s,
+             0,
+             {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62), Read(1024, 2, 62), Read(1024, 0, 64)},
+             {}});
+    }
+    {
+        // A short row ends the rows: no further reads.
+        BmpSpec s = pvtest::PictureSpec(24, {{1}, {2}, {3}}, false);
+        cases.push_back({"CutRows",
+                         s,
+                         pvtest::kBmpHeadersSize + 6,
+                         {Tell(54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54), Read(4, 2, 58)},
+                         {}});
+    }
+    {
+        // An unsupported compression for the depth fails after the seek to the pixels.
+        BmpSpec s = pvtest::PictureSpec(8, {{1}}, false, Grays(2));
+        s.coloursUsed = 2;
+        s.compression = pvtest::kBiRle4;
+        cases.push_back({"WrongCompression", s, 0, {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62)}, {}});
+    }
+    return cases;
+}
+
+std::vector<CallRecord> CallsSince(const MemoryStream &source, size_t from) {
+    return std::vector<CallRecord>(source.calls().begin() + static_cast<std::ptrdiff_t>(from), source.calls().end());
+}
+
+std::string Describe(const std::vector<CallRecord> &calls) {
+    std::string text;
+    for (const CallRecord &r : calls) text += pvtest::ToString(r) + "\n";
+    return text;
+}
+
+class BmpCalls : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(BmpCalls, MakesExactlyTheseStreamCalls) {
+    const SequenceCase &c = GetParam();
+    std::vector<uint8_t> file = BuildBmp(c.spec);
+    if (c.cutAt != 0) file.resize(c.cutAt);
+    MemoryStream source(file);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    ASSERT_EQ(pvReadImageInfo(&context), 1);
+    // The probe and its step back, then the two headers read whole.
+    const std::vector<CallRecord> info = {
+        Read(8, 8, 0), {Call::Seek, -8, 1, 0, 8, 0}, Read(14, 14, 0), Read(40, 40, 14)};
+    EXPECT_EQ(source.calls(), info) << source.describeCalls();
+
+    std::vector<uint8_t> buffer(static_cast<size_t>(context.width) * context.height * 4, kFill);
+    context.pixels = buffer.data();
+    context.pitch = context.width * 4;
+    const bool expectOk = c.name != std::string("WrongCompression");
+    EXPECT_EQ(pvReadImageFrame(&context, 0), expectOk ? 1 : 0);
+    const std::vector<CallRecord> frame = CallsSince(source, info.size());
+    EXPECT_EQ(frame, c.frameCalls) << Describe(frame);
+
+    if (!c.repeatCalls.empty()) {
+        const size_t before = source.calls().size();
+        EXPECT_EQ(pvReadImageFrame(&context, 0), 1);
+        const std::vector<CallRecord> repeat = CallsSince(source, before);
+        EXPECT_EQ(repeat, c.repeatCalls) << Describe(repeat);
+    }
+    EXPECT_EQ(source.count(Call::Write), 0u);
+    pvDestroyDecoder(&context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpCalls, ::testing::ValuesIn(SequenceCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
+#include "support/bmp_builder.h"
 #include "support/memory_stream.h"
 
 namespace {
@@ -10,9 +14,7 @@ namespace {
 using pvtest::Call;
 using pvtest::MemoryStream;
 
-std::vector<uint8_t> Bytes(const char *text, size_t size) {
-    return std::vector<uint8_t>(text, text + size);
-}
+std::vector<uint8_t> Bytes(const char *text, size_t size) { return std::vector<uint8_t>(text, text + size); }
 
 TEST(DecoderApi, NullRecordsAreRefused) {
     EXPECT_EQ(pvCreateDecoder(nullptr), 0);
@@ -102,5 +104,105 @@ TEST(DecoderApi, DestroyClearsTheRecordAndMarksItFailed) {
     std::memset(&zero, 0, sizeof zero);
     EXPECT_EQ(std::memcmp(&context, &zero, sizeof context), 0);
 }
+
+// The state table's rows that need a decoder that succeeds, walked on a tiny
+// BMP: each case is a sequence of calls with the result and state after each.
+enum class Op { Info, Frame, FrameWithoutPixels, FrameWithoutStream, Destroy };
+
+struct Step {
+    Op op;
+    int32_t index;   // frame index for the frame calls
+    int32_t result;  // expected result (Destroy: ignored)
+    int32_t state;   // expected state afterwards
+};
+
+struct StateCase {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const StateCase &c, std::ostream *os) { *os << c.name; }
+
+const StateCase kStateCases[] = {
+    {"InfoAcceptedMovesToOne", {{Op::Info, 0, 1, 1}}},
+    {"SecondInfoChangesNothing", {{Op::Info, 0, 1, 1}, {Op::Info, 0, 0, 1}, {Op::Frame, 0, 1, 1}}},
+    {"FrameOneFailsThenFrameZeroFails", {{Op::Info, 0, 1, 1}, {Op::Frame, 1, 0, 2}, {Op::Frame, 0, 0, 2}}},
+    {"NegativeFrameFails", {{Op::Info, 0, 1, 1}, {Op::Frame, -1, 0, 2}}},
+    {"FrameZeroRepeats", {{Op::Info, 0, 1, 1}, {Op::Frame, 0, 1, 1}, {Op::Frame, 0, 1, 1}, {Op::Frame, 0, 1, 1}}},
+    {"NullPixelsLeavesStateOne", {{Op::Info, 0, 1, 1}, {Op::FrameWithoutPixels, 0, 0, 1}, {Op::Frame, 0, 1, 1}}},
+    {"NullStreamLeavesStateOne", {{Op::Info, 0, 1, 1}, {Op::FrameWithoutStream, 0, 0, 1}, {Op::Frame, 0, 1, 1}}},
+    {"DestroyAfterSuccess", {{Op::Info, 0, 1, 1}, {Op::Frame, 0, 1, 1}, {Op::Destroy, 0, 0, 2}}},
+    {"DestroyAfterInfo", {{Op::Info, 0, 1, 1}, {Op::Destroy, 0, 0, 2}}},
+    {"NothingAfterDestroy", {{Op::Info, 0, 1, 1}, {Op::Destroy, 0, 0, 2}, {Op::Frame, 0, 0, 2}, {Op::Info, 0, 0, 2}}},
+};
+
+class DecoderStates : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(DecoderStates, FollowTheStateTable) {
+    // A 2 x 1 top-down 24-bit picture: blue pixel, red pixel.
+    pvtest::BmpSpec spec;
+    spec.width = 2;
+    spec.height = -1;
+    spec.pixels = pvtest::StoredRows(24, {{0x0000FF, 0xFF0000}});
+    MemoryStream source(pvtest::BuildBmp(spec));
+    uint8_t pixels[8] = {};
+
+    DecodeContext context;
+    ASSERT_EQ(pvCreateDecoder(&context), 1);
+    context.stream = source.stream();
+    bool destroyed = false;
+    for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+        const Step &step = GetParam().steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        const size_t readsBefore = source.count(Call::Read);
+        int32_t result = 0;
+        switch (step.op) {
+            case Op::Info:
+                result = pvReadImageInfo(&context);
+                if (result == 1) {
+                    EXPECT_EQ(context.width, 2);
+                    EXPECT_EQ(context.height, 1);
+                    EXPECT_NE(context.decoder, nullptr);
+                } else {
+                    // Refused at once: nothing is read.
+                    EXPECT_EQ(source.count(Call::Read), readsBefore);
+                }
+                break;
+            case Op::Frame:
+            case Op::FrameWithoutPixels:
+            case Op::FrameWithoutStream: {
+                std::memset(pixels, 0, sizeof pixels);
+                if (!destroyed) {
+                    context.pixels = step.op == Op::FrameWithoutPixels ? nullptr : pixels;
+                    context.pitch = 8;
+                    context.stream = step.op == Op::FrameWithoutStream ? nullptr : source.stream();
+                }
+                result = pvReadImageFrame(&context, step.index);
+                if (result == 1) {
+                    const uint8_t expected[8] = {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF};
+                    EXPECT_EQ(std::memcmp(pixels, expected, sizeof pixels), 0);
+                }
+                if (!destroyed) context.stream = source.stream();
+                break;
+            }
+            case Op::Destroy: {
+                pvDestroyDecoder(&context);
+                destroyed = true;
+                DecodeContext cleared;
+                std::memset(&cleared, 0, sizeof cleared);
+                cleared.state = 2;
+                EXPECT_EQ(std::memcmp(&context, &cleared, sizeof context), 0);
+                result = step.result;
+                break;
+            }
+        }
+        EXPECT_EQ(result, step.result);
+        EXPECT_EQ(context.state, step.state);
+    }
+    if (!destroyed) pvDestroyDecoder(&context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, DecoderStates, ::testing::ValuesIn(kStateCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codecs/bmp_decoder.h"
+#include "codecs/png_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -30,7 +31,7 @@ BaseDecoder *Create() {
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
     {"QBX", IsQbx, nullptr},
-    {"PNG", IsPng, nullptr},
+    {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
     {"GIF", IsGif, nullptr},

@@ -49,7 +49,7 @@ private:
 }  // namespace
 
 bool UnpackBmpRle(StreamIO &io, const BmpCanvas &canvas, BmpRle mode, const BmpPalette &palette) {
-    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]);
+    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]());
     if (chunk == nullptr) return false;
     ChunkReader in(io, chunk.get());
 

@@ -60,7 +60,7 @@ bool ReadBmpRows(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const
     const uint64_t rowBytes = BmpRowBytes(bitCount, canvas.width);
     // A host read takes a signed 32-bit count.
     if (rowBytes == 0 || rowBytes > INT32_MAX) return false;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]());
     if (row == nullptr) return false;
 
     const Channel red(masks.red), green(masks.green), blue(masks.blue);
