@@ -2,7 +2,8 @@
 // time, finds each function by its exported name and calls it through a plain
 // function pointer (the C calling convention), with the records and stream
 // callbacks laid out by the public header. It encodes a small BMP held in
-// memory (the raw-copy kind) and decodes the copy again.
+// memory (the raw-copy kind) and decodes the copy, then writes the decoded
+// pixels as PNG and decodes that.
 #include <windows.h>
 
 #include <cstdint>
@@ -146,7 +147,8 @@ bool EncodeRawCopy(const Library &pv, const std::vector<uint8_t> &source, Memory
     return true;
 }
 
-bool DecodeTinyBmp(const Library &pv, Memory &in) {
+// Decodes frame 0 of the image in `in` and compares it with kPixels.
+bool DecodeMatches(const Library &pv, Memory &in) {
     in.position = 0;
     ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &in};
     DecodeContext decode;
@@ -164,6 +166,23 @@ bool DecodeTinyBmp(const Library &pv, Memory &in) {
     pv.destroyDecoder(&decode);
     CHECK(decode.decoder == nullptr);
     CHECK(decode.state == 2);
+    return true;
+}
+
+// Writes kPixels as `kind` (a lossless one) into `out`.
+bool EncodePixels(const Library &pv, int32_t kind, Memory &out) {
+    ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &out};
+    EncodeContext encode;
+    CHECK(pv.createEncoder(&encode) == 1);
+    encode.stream = &stream;
+    encode.kind = kind;
+    encode.width = kWidth;
+    encode.height = kHeight;
+    encode.pixels = &kPixels[0][0];
+    encode.pitch = kWidth * 4;
+    CHECK(pv.writeImageFrame(&encode) == 1);
+    pv.destroyEncoder(&encode);
+    CHECK(!out.bytes.empty());
     return true;
 }
 
@@ -185,9 +204,16 @@ int main() {
               Resolve(module, "pvWriteImageFrame", pv.writeImageFrame) &&
               Resolve(module, "pvDestroyEncoder", pv.destroyEncoder);
 
-    Memory encoded;
-    ok = ok && EncodeRawCopy(pv, TinyBmp(), encoded);
-    ok = ok && DecodeTinyBmp(pv, encoded);
+    // A BMP copied through the raw kind decodes to the pixels it was made of.
+    Memory copied;
+    ok = ok && EncodeRawCopy(pv, TinyBmp(), copied);
+    ok = ok && DecodeMatches(pv, copied);
+
+    // The same pixels written as PNG decode unchanged.
+    constexpr int32_t kPng = 2;
+    Memory png;
+    ok = ok && EncodePixels(pv, kPng, png);
+    ok = ok && DecodeMatches(pv, png);
 
     // Unloading does no work of the library's own; it must simply succeed.
     if (!FreeLibrary(module)) ok = false;
