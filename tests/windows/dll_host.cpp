@@ -124,12 +124,12 @@ std::vector<uint8_t> TinyBmp() {
     return out;
 }
 
-#define CHECK(cond)                                                              \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
+#define CHECK(cond)                                                                 \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
             std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            return false;                                                        \
-        }                                                                        \
+            return false;                                                           \
+        }                                                                           \
     } while (0)
 
 bool EncodeRawCopy(const Library &pv, const std::vector<uint8_t> &source, Memory &out) {
