@@ -60,8 +60,8 @@ add_deb_src() {
   done
   [ -n "${stanzas//[$'\n' ]/}${lines//[$'\n' ]/}" ] || { echo "no Debian sources to add deb-src entries for"; exit 1; }
   echo "Adding deb-src entries for the configured Debian sources"
-  [ -z "${stanzas//[$'\n' ]/}" ] || printf '%s\n' "$stanzas" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.sources >/dev/null
-  [ -z "${lines//[$'\n' ]/}" ] || printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.list >/dev/null
+  [ -z "${stanzas//[$'\n' ]/}" ] || printf '%s\n' "$stanzas" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.sources
+  [ -z "${lines//[$'\n' ]/}" ] || printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.list
   $sudo apt-get update -qq
 }
 
@@ -96,8 +96,8 @@ build_zlib() {
   # Debian's zlib source has no win32/ makefiles; its CMake build has a
   # static target of its own.
   local src=$1 out=$deps/build/zlib
-  cmake -S "$src" -B "$out" "${dep_cmake[@]}" >/dev/null
-  cmake --build "$out" --target zlibstatic >/dev/null
+  cmake -S "$src" -B "$out" "${dep_cmake[@]}"
+  cmake --build "$out" --target zlibstatic
   install -D -m 644 "$out/libzlibstatic.a" "$prefix/lib/libz.a"
   install -D -m 644 -t "$prefix/include" "$src/zlib.h" "$out/zconf.h"
 }
@@ -106,17 +106,17 @@ build_libpng() {
   local src=$1 out=$deps/build/libpng
   cmake -S "$src" -B "$out" "${dep_cmake[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON \
-    -DSKIP_INSTALL_FILES=ON >/dev/null
-  cmake --build "$out" >/dev/null
-  cmake --install "$out" >/dev/null
+    -DSKIP_INSTALL_FILES=ON
+  cmake --build "$out"
+  cmake --install "$out"
 }
 
 build_libjpeg_turbo() {
   # Only the static libjpeg (the 6.2 interface); nasm assembles its SIMD code.
   local src=$1 out=$deps/build/libjpeg-turbo
   cmake -S "$src" -B "$out" "${dep_cmake[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm >/dev/null
-  cmake --build "$out" --target jpeg-static >/dev/null
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+  cmake --build "$out" --target jpeg-static
   install -D -m 644 "$out/libjpeg.a" "$prefix/lib/libjpeg.a"
   install -D -m 644 -t "$prefix/include" "$src/jpeglib.h" "$src/jerror.h" "$src/jmorecfg.h" "$out/jconfig.h"
 }
@@ -139,9 +139,9 @@ build_giflib() {
 
 build_googletest() {
   local src=/usr/src/googletest out=$deps/build/googletest
-  cmake -S "$src" -B "$out" "${dep_cmake[@]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
-  cmake --build "$out" >/dev/null
-  cmake --install "$out" >/dev/null
+  cmake -S "$src" -B "$out" "${dep_cmake[@]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+  cmake --build "$out"
+  cmake --install "$out"
 }
 
 # Each dependency is built once; its stamp records what it was built from.
@@ -159,7 +159,11 @@ dependency() {
     [ -n "${sources_ready:-}" ] || { add_deb_src; sources_ready=1; }
     src=$(fetch_source "$package")
   fi
-  "build_${name//-/_}" "$src"
+  # In the background so that set -e still applies inside the build function.
+  local log=$deps/logs/$name.log
+  mkdir -p "$deps/logs"
+  "build_${name//-/_}" "$src" >"$log" 2>&1 &
+  wait $! || { echo "building $name failed; the end of $log:"; tail -n 30 "$log"; exit 1; }
   mkdir -p "$deps/stamps"
   echo "$(basename "$src")${version:+ $version}" >"$stamp"
   echo "  $name: built from $(cat "$stamp") in $((SECONDS - start)) s"
