@@ -1,8 +1,11 @@
-// The three exported encoding functions: dispatch on kind.
+// The three exported encoding functions: dispatch on kind, optionally behind
+// a QBX container header.
 #include <cstring>
 
 #include "api/stream_io.h"
 #include "api/writers.h"
+#include "qbx/offset_stream.h"
+#include "qbx/qbx_writer.h"
 
 namespace {
 
@@ -29,6 +32,32 @@ bool Dispatch(EncodeContext &context) {
     }
 }
 
+// Puts the host's stream pointer back into the record when the call ends,
+// whatever the writer did with the record meanwhile.
+class StreamRestorer {
+public:
+    explicit StreamRestorer(EncodeContext &context) : context_(context), host_(context.stream) {}
+    ~StreamRestorer() { context_.stream = host_; }
+    StreamRestorer(const StreamRestorer &) = delete;
+    StreamRestorer &operator=(const StreamRestorer &) = delete;
+
+private:
+    EncodeContext &context_;
+    ImageStream *host_;
+};
+
+// The container header first, then the image through an OffsetStream whose
+// position 0 is the image's first byte, so every writer writes as it would
+// into a stream of its own.
+bool WriteWrapped(EncodeContext &context) {
+    using namespace Pavo::Image;
+    if (!WriteQbxHeader(context)) return false;
+    OffsetStream imageStream(*context.stream, StreamIO(*context.stream).tell());
+    StreamRestorer restorer(context);
+    context.stream = imageStream.stream();
+    return Dispatch(context);
+}
+
 }  // namespace
 
 extern "C" PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context) {
@@ -39,7 +68,8 @@ extern "C" PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context) {
 
 extern "C" PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context) {
     if (context == nullptr || context->stream == nullptr) return 0;
-    return Dispatch(*context) ? 1 : 0;
+    const bool written = context->qbxInfo != nullptr ? WriteWrapped(*context) : Dispatch(*context);
+    return written ? 1 : 0;
 }
 
 extern "C" PVIMAGE_API void pvDestroyEncoder(EncodeContext *context) {

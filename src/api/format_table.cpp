@@ -4,8 +4,10 @@
 #include <iterator>
 #include <new>
 
+#include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
 #include "codecs/png_decoder.h"
+#include "qbx/qbx_decoder.h"
 
 namespace Pavo::Image {
 namespace {
@@ -30,11 +32,11 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, nullptr},
+    {"QBX", IsQbx, Create<QbxDecoder>},
     {"PNG", IsPng, Create<PngDecoder>},
     {"JPEG", IsJpeg, nullptr},
     {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, nullptr},
+    {"GIF", IsGif, Create<GifDecoder>},
 };
 
 }  // namespace

@@ -1,8 +1,62 @@
-// Not written yet: the kind is refused.
+// Writes the host's buffer as an uncompressed 32-bit Windows bitmap, top row
+// first. Nothing is converted: each row goes out as it lies in memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "api/stream_io.h"
 #include "api/writers.h"
 
 namespace Pavo::Image {
+namespace {
 
-bool WriteBmp(EncodeContext &) { return false; }
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
+constexpr uint32_t kBytesPerPixel = 4;
+// A row goes to the stream in one write, whose count is a signed 32-bit value.
+constexpr int32_t kMaxRowWidth = INT32_MAX / static_cast<int32_t>(kBytesPerPixel);
+
+void Put16(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t *p, uint32_t value) {
+    Put16(p, value);
+    Put16(p + 2, value >> 16);
+}
+
+}  // namespace
+
+bool WriteBmp(EncodeContext &context) {
+    if (context.width < 1 || context.width > kMaxRowWidth || context.pixels == nullptr) return false;
+
+    // Sizes are computed modulo 2^32, as the 32-bit header fields hold them;
+    // a negative height stays a plain unsigned wrap, never a signed overflow.
+    const uint32_t width = static_cast<uint32_t>(context.width);
+    const uint32_t height = static_cast<uint32_t>(context.height);
+    const uint32_t rowBytes = kBytesPerPixel * width;
+
+    uint8_t file[kFileHeaderSize] = {'B', 'M'};
+    Put32(file + 2, kPixelOffset + rowBytes * height);  // bfSize
+    Put32(file + 10, kPixelOffset);                     // bfOffBits
+
+    uint8_t info[kInfoHeaderSize] = {};
+    Put32(info + 0, kInfoHeaderSize);  // biSize
+    Put32(info + 4, width);            // biWidth
+    Put32(info + 8, 0u - height);      // biHeight: negative, so rows run top row first
+    Put16(info + 12, 1);               // biPlanes
+    Put16(info + 14, 32);              // biBitCount; no compression, palette or masks
+
+    StreamIO stream(*context.stream);
+    stream.write(file, sizeof file);
+    stream.write(info, sizeof info);
+    // The pitch is used as it is: 0 repeats the first row, a negative pitch
+    // walks up through a bottom-up buffer from its top row.
+    for (int32_t r = 0; r < context.height; ++r) {
+        stream.write(context.pixels + static_cast<std::ptrdiff_t>(r) * context.pitch, rowBytes);
+    }
+    return true;
+}
 
 }  // namespace Pavo::Image

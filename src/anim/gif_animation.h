@@ -1,0 +1,88 @@
+// GifAnimation plays a GIF read through a host's ImageStream. Loading scans
+// the stream once for the frame start times and the total length; no decoded
+// frame is kept. Every frame request reads the stream again, forward from the
+// reader's position or from the start for an earlier frame, and composes the
+// images into the host's buffer over one canvas that the object owns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "anim/base_animation.h"
+#include "anim/time_list.h"
+#include "pvimage.h"
+
+struct GifFileType;  // giflib's reader; only the .cpp files see its fields
+
+namespace Pavo::Animation {
+
+// Neither side of the logical screen may exceed this for anything to be
+// drawn; it bounds the canvas at 64 MiB.
+constexpr int32_t kMaxScreenDimension = 4096;
+
+class GifAnimation : public BaseAnimation {
+public:
+    GifAnimation() = default;
+    ~GifAnimation() override;
+
+    bool Load(ImageStream *stream, bool loop) override;
+    bool Close() override;
+    bool GetAnimSize(int32_t *width, int32_t *height) override;
+    int32_t GetAnimFrameCount() override;
+    uint32_t GetAnimLength() override;
+    bool GetAnimKeyFrameTime(uint32_t *times, int32_t first, int32_t count) override;
+    bool UpdateAnim(uint32_t time, uint8_t *buffer, int32_t pitch) override;
+    void SetAnimLoop(bool loop) override;
+    int32_t GetAnimCurrFrame() override;
+    bool SetAnimCurrFrame(int32_t frame, uint8_t *buffer, int32_t pitch) override;
+
+    // The load scan: counts the images and sums the delays.
+    virtual bool BuildTimeline();
+    // Reads the image whose descriptor was just announced and, when `buffer`
+    // is not null and `pitch` is positive, composes it into `buffer`.
+    virtual bool ReadImage(uint8_t *buffer, int32_t pitch);
+    // Reads one extension; a Graphic Control delay is stored through `delay`
+    // when it is not null.
+    virtual bool ReadExtension(uint32_t *delay);
+    virtual int32_t FrameAtTime(uint32_t time);
+    // Reads records up to and including the next image, drawing it.
+    virtual bool DecodeNextFrame(uint8_t *buffer, int32_t pitch);
+    virtual uint32_t WrapTime(uint32_t time);
+    // Makes the canvas the base for the next frame once an image is complete.
+    virtual bool UpdateCanvas();
+
+private:
+    // Whether a frame request may draw into `buffer` with `pitch`: the canvas
+    // is copied to and from it as one block, so only a pitch of exactly
+    // 4 x logical width is safe. A null buffer or a pitch that is not positive
+    // means decoding without drawing and always fits.
+    bool BufferFits(const uint8_t *buffer, int32_t pitch) const;
+    // Closes the reader, if any, and opens a new one at the stream's start.
+    bool Reopen();
+    void ReleaseReader();
+    // Draws the indices of one row of the image just read into `buffer`;
+    // false at the first index outside the colour table.
+    bool DrawRow(const uint8_t *row, int32_t y, uint8_t *buffer, int32_t pitch) const;
+
+    ImageStream *stream_ = nullptr;  // the host's; not owned
+    GifFileType *reader_ = nullptr;  // owned; released with DGifCloseFile
+    bool loop_ = false;
+    bool transparentEnabled_ = false;  // from the last Graphic Control Extension read
+    int32_t transparentIndex_ = -1;
+    int32_t currentFrame_ = -1;  // frame composed by the last completed request
+    uint32_t totalLength_ = 0;   // hundredths of a second
+    TimeList keyFrameTimes_;     // start time of each image, in stream order
+    // The buffer of the image being completed. The host lends a buffer only
+    // for the call that passes it, so this is cleared as soon as the canvas
+    // has been taken from it.
+    uint8_t *lastOutput_ = nullptr;
+    std::unique_ptr<uint8_t[]> canvas_;  // canvasSize_ bytes, pitch 4 x screen width
+    int32_t pitch_ = 0;                  // pitch given with the last ReadImage
+    uint8_t disposal_ = 0;               // from the last Graphic Control Extension read
+    uint64_t canvasSize_ = 0;            // screen width x height x 4
+    int32_t screenWidth_ = 0;            // logical screen, as read by Load
+    int32_t screenHeight_ = 0;
+};
+
+}  // namespace Pavo::Animation

@@ -1,0 +1,41 @@
+// Decoder of the library's QBX container: a header, a block of metadata
+// chunks and one embedded image, which is decoded through the exported decoder
+// functions on an inner context over an OffsetStream.
+#pragma once
+
+#include <cstdint>
+
+#include "api/base_decoder.h"
+#include "qbx/offset_stream.h"
+#include "qbx/qbx_format.h"
+
+namespace Pavo::Image {
+
+// At most this many containers may sit inside one another, the outermost
+// counting as one. Each level decodes the next through one more OffsetStream
+// and one more nested call of the decoder front end, so a crafted chain of
+// thousands of headers would exhaust the stack and make every read pass
+// through every level. Real files wrap a container once or twice; a container
+// below the fourth level fails ReadInfo.
+constexpr uint32_t kMaxContainerDepth = 4;
+
+class QbxDecoder final : public BaseDecoder {
+public:
+    QbxDecoder();
+    ~QbxDecoder() override = default;
+
+    bool ReadInfo(DecodeContext &context) override;
+    bool ReadFrame(DecodeContext &context) override;
+    bool Close(DecodeContext &context) override;
+
+private:
+    // Reads the metadata block that starts at `position` and ends at the
+    // header's dataOffset, and attaches the QbxInfo built from it.
+    bool ReadMetadata(DecodeContext &context, uint32_t position, uint32_t dataOffset);
+
+    DecodeContext inner_;  // the embedded image; all zeros until ReadInfo
+    OffsetStream offsetStream_;
+    uint8_t header_[Qbx::kHeaderSize] = {};
+};
+
+}  // namespace Pavo::Image
