@@ -27,8 +27,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine; gtest_discover_tests and add_test use this.
-find_program(PVIMAGE_WINE NAMES wine)
-if(PVIMAGE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PVIMAGE_WINE})
-endif()
+# Test programs run under Wine, through a small wrapper (see there);
+# gtest_discover_tests and add_test use this.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/run_under_wine.sh)

@@ -162,6 +162,7 @@ dependency() {
   # In the background so that set -e still applies inside the build function.
   local log=$deps/logs/$name.log
   mkdir -p "$deps/logs"
+  rm -rf "$deps/build/$name"
   "build_${name//-/_}" "$src" >"$log" 2>&1 &
   wait $! || { echo "building $name failed; the end of $log:"; tail -n 30 "$log"; exit 1; }
   mkdir -p "$deps/stamps"
@@ -190,7 +191,8 @@ echo "pvimage.dll imports:" $($host-objdump -p "$dll" | awk '/DLL Name:/ { print
 export WINEPREFIX=$dir/wine WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 </dev/null
+# -p fails when a server for this prefix runs already, which is as good.
+wineserver -p >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot -i >/dev/null 2>&1 </dev/null
 
