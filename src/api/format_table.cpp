@@ -6,6 +6,7 @@
 
 #include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
+#include "codecs/jpg_decoder.h"
 #include "codecs/png_decoder.h"
 #include "qbx/qbx_decoder.h"
 
@@ -34,7 +35,7 @@ BaseDecoder *Create() {
 constexpr FormatEntry kFormats[] = {
     {"QBX", IsQbx, Create<QbxDecoder>},
     {"PNG", IsPng, Create<PngDecoder>},
-    {"JPEG", IsJpeg, nullptr},
+    {"JPEG", IsJpeg, Create<JpgDecoder>},
     {"BMP", IsBmp, Create<BmpDecoder>},
     {"GIF", IsGif, Create<GifDecoder>},
 };

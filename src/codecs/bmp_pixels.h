@@ -2,6 +2,7 @@
 // table and the 16-bit channel masks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Pavo::Image {
@@ -40,7 +41,7 @@ inline void PutBgr(uint8_t *out, uint8_t blue, uint8_t green, uint8_t red) {
 }
 
 inline void PutIndex(uint8_t *out, const BmpPalette &palette, uint32_t index) {
-    const uint8_t *entry = palette.bgrx + 4 * (index % kBmpPaletteEntries);
+    const uint8_t *entry = palette.bgrx + size_t{4} * (index % kBmpPaletteEntries);
     PutBgr(out, entry[0], entry[1], entry[2]);
 }
 

@@ -1,0 +1,127 @@
+#include "codecs/jpg_decoder.h"
+
+#include <cstddef>
+
+#include "api/limits.h"
+#include "codecs/jpeg_cmyk.h"
+
+namespace Pavo::Image {
+namespace {
+
+// What a guarded step works on. Plain data only: a fatal libjpeg error jumps
+// out of the step and skips everything on its stack.
+struct HeaderJob {
+    j_decompress_ptr info;
+    JpgSourceManager *source;
+    bool supported;  // the file's colour space is one the decoder delivers
+};
+
+struct FrameJob {
+    j_decompress_ptr info;
+    uint8_t *pixels;
+    int32_t pitch;
+};
+
+// Greyscale, RGB and YCbCr files are written by libjpeg straight into the
+// host's rows as blue, green, red and 255: byte for byte what converting its
+// RGB samples would give, without the extra pass. CMYK and YCCK files arrive
+// as CMYK samples and are converted by the decoder.
+bool ChooseOutputColourSpace(jpeg_decompress_struct &info) {
+    switch (info.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+        case JCS_RGB:
+        case JCS_YCbCr:
+            info.out_color_space = JCS_EXT_BGRA;
+            return true;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            info.out_color_space = JCS_CMYK;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool FitsFrameLimits(const jpeg_decompress_struct &info) {
+    return info.image_width <= static_cast<JDIMENSION>(kMaxDimension) &&
+           info.image_height <= static_cast<JDIMENSION>(kMaxDimension);
+}
+
+void ReadHeader(void *argument) {
+    HeaderJob &job = *static_cast<HeaderJob *>(argument);
+    j_decompress_ptr info = job.info;
+    jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof *info);
+    info->src = &job.source->manager;
+    jpeg_read_header(info, TRUE);
+    job.supported = ChooseOutputColourSpace(*info);
+    if (!job.supported) return;
+    info->dct_method = JDCT_IFAST;
+    if (FitsFrameLimits(*info)) {
+        jpeg_start_decompress(info);
+    } else {
+        // No frame of this size can ever be decoded, and starting would read a
+        // multi-scan file whole into a coefficient buffer of the full size,
+        // which a small file can make huge. The size is all that is needed.
+        jpeg_calc_output_dimensions(info);
+    }
+}
+
+uint8_t *RowTarget(const FrameJob &job) {
+    return job.pixels + static_cast<size_t>(job.info->output_scanline) * static_cast<size_t>(job.pitch);
+}
+
+void DecodeRows(void *argument) {
+    FrameJob &job = *static_cast<FrameJob *>(argument);
+    j_decompress_ptr info = job.info;
+    if (info->out_color_space == JCS_CMYK) {
+        JSAMPARRAY samples = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                        info->output_width * info->output_components, 1);
+        const bool inverted = info->saw_Adobe_marker != FALSE;
+        while (info->output_scanline < info->output_height) {
+            uint8_t *target = RowTarget(job);
+            jpeg_read_scanlines(info, samples, 1);
+            ConvertCmykRow(samples[0], target, info->output_width, inverted);
+        }
+    } else {
+        while (info->output_scanline < info->output_height) {
+            JSAMPROW target = RowTarget(job);
+            jpeg_read_scanlines(info, &target, 1);
+        }
+    }
+    // Calls term_source, which releases the input buffer.
+    jpeg_finish_decompress(info);
+}
+
+}  // namespace
+
+bool JpgDecoder::ReadInfo(DecodeContext &context) {
+    if (context.stream == nullptr) return false;
+    InitSourceManager(source_, context.stream);
+    decompressor_.err = InitErrorManager(errorManager_);
+    HeaderJob job{&decompressor_, &source_, false};
+    if (!RunGuarded(errorManager_, ReadHeader, &job) || !job.supported) return false;
+    context.width = static_cast<int32_t>(decompressor_.output_width);
+    context.height = static_cast<int32_t>(decompressor_.output_height);
+    return true;
+}
+
+bool JpgDecoder::ReadFrame(DecodeContext &context) {
+    if (!FrameTargetValid(context)) return false;
+    // The host sized its buffer from the width and height it was given; a
+    // frame of any other size would not fit it.
+    if (static_cast<JDIMENSION>(context.width) != decompressor_.output_width ||
+        static_cast<JDIMENSION>(context.height) != decompressor_.output_height) {
+        return false;
+    }
+    FrameJob job{&decompressor_, context.pixels, context.pitch};
+    return RunGuarded(errorManager_, DecodeRows, &job);
+}
+
+bool JpgDecoder::Close(DecodeContext &) {
+    // Safe on a decompressor that was never created: it is all zeros then.
+    jpeg_destroy_decompress(&decompressor_);
+    ReleaseSourceBuffer(source_);
+    return true;
+}
+
+}  // namespace Pavo::Image

@@ -1,0 +1,31 @@
+// JPEG decoder over libjpeg: sequential and progressive files in greyscale,
+// RGB, YCbCr, CMYK and YCCK, decoded row by row straight into the host's
+// BGRA buffer. Only frame 0 exists.
+#pragma once
+
+#include "api/base_decoder.h"
+#include "codecs/jpeg_error.h"
+#include "codecs/jpeg_source.h"
+
+namespace Pavo::Image {
+
+class JpgDecoder final : public BaseDecoder {
+public:
+    JpgDecoder() = default;
+    ~JpgDecoder() override = default;
+
+    // Reads the header and starts decompression (which, for a multi-scan file,
+    // reads every scan); reports the output size.
+    bool ReadInfo(DecodeContext &context) override;
+    // Decodes every row into context.pixels and finishes decompression.
+    bool ReadFrame(DecodeContext &context) override;
+    // Destroys the decompressor and releases the input buffer.
+    bool Close(DecodeContext &context) override;
+
+private:
+    JpgSourceManager source_{};
+    JpgErrorManager errorManager_{};
+    jpeg_decompress_struct decompressor_{};
+};
+
+}  // namespace Pavo::Image

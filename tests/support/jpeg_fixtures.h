@@ -1,0 +1,92 @@
+// JPEG files made in code with libjpeg itself, and libjpeg's own decoding of a
+// file with the decoder's settings (fast integer IDCT; RGB samples reordered
+// to BGRA, CMYK samples turned into BGRA by the decoder's two formulas), so
+// tests can compare pixels exactly.
+//
+// Typical use:
+//
+//   pvtest::JpegSpec spec;
+//   spec.width = 33;
+//   spec.colour = pvtest::JpegColour::CmykPlain;
+//   spec.progressive = true;
+//   std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
+//   pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
+//
+// To cut a file short, resize the returned vector.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pvtest {
+
+enum class JpegColour {
+    Grey,          // one component
+    YCbCr,         // RGB input stored as YCbCr, the usual case
+    Rgb,           // RGB stored unconverted (Adobe marker, transform 0)
+    CmykAdobe,     // CMYK with an Adobe marker: samples inverted
+    CmykPlain,     // CMYK without an Adobe marker: plain ink amounts
+    Ycck,          // CMYK input stored as YCCK (always with an Adobe marker)
+    TwoComponent,  // a colour space no decoder output covers
+};
+
+struct JpegMarker {
+    int code;  // JPEG_APP0 + n, JPEG_COM
+    std::vector<uint8_t> data;
+};
+
+struct JpegSpec {
+    int width = 32;
+    int height = 24;
+    JpegColour colour = JpegColour::YCbCr;
+    // Sampling factors of the first component; the others stay 1 x 1.
+    // 2 x 2 is 4:2:0, 2 x 1 is 4:2:2, 1 x 1 is 4:4:4.
+    int hSampling = 2;
+    int vSampling = 2;
+    bool progressive = false;
+    int restartRows = 0;  // a restart marker every this many MCU rows; 0 for none
+    int quality = 85;
+    uint32_t seed = 1;                // varies the picture
+    std::vector<uint8_t> samples;     // interleaved input samples; empty: a made-up picture
+    std::vector<JpegMarker> markers;  // written right after the tables
+};
+
+int JpegComponentsOf(JpegColour colour);
+
+// A picture with smooth gradients and some noise, `components` samples per pixel.
+std::vector<uint8_t> MakeJpegSamples(int width, int height, int components, uint32_t seed);
+
+std::vector<uint8_t> BuildJpeg(const JpegSpec &spec);
+
+struct JpegReference {
+    bool ok = false;  // decoded whole, without running out of data
+    int width = 0;
+    int height = 0;
+    int components = 0;            // samples per pixel as libjpeg delivered them: 3 (RGB) or 4 (CMYK)
+    bool sawAdobe = false;         // the file carries an Adobe APP14 marker
+    std::vector<uint8_t> samples;  // the raw output samples, tightly packed
+    std::vector<uint8_t> bgra;     // the expected decoder output, pitch 4 * width
+};
+
+JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file);
+
+// Sets JPEGMEM, libjpeg's memory ceiling, for the life of the object (read
+// when a compressor or decompressor is created). A ceiling below what a
+// whole-image buffer needs makes libjpeg raise a fatal error.
+class JpegMemoryCeiling {
+public:
+    explicit JpegMemoryCeiling(const char *value);
+    ~JpegMemoryCeiling();
+    JpegMemoryCeiling(const JpegMemoryCeiling &) = delete;
+    JpegMemoryCeiling &operator=(const JpegMemoryCeiling &) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// Offset of the first marker `code` (the 0xFF byte), or -1.
+long FindJpegMarker(const std::vector<uint8_t> &file, uint8_t code);
+
+}  // namespace pvtest
