@@ -2,8 +2,8 @@
 // time, finds each function by its exported name and calls it through a plain
 // function pointer (the C calling convention), with the records and stream
 // callbacks laid out by the public header. It encodes a small BMP held in
-// memory (the raw-copy kind) and decodes the copy, then writes the decoded
-// pixels as PNG and decodes that.
+// memory (the raw-copy kind) and decodes the copy, writes the pixels as PNG
+// and decodes that, and plays a two-frame GIF.
 #include <windows.h>
 
 #include <cstdint>
@@ -25,6 +25,16 @@ struct Library {
     decltype(&pvCreateEncoder) createEncoder = nullptr;
     decltype(&pvWriteImageFrame) writeImageFrame = nullptr;
     decltype(&pvDestroyEncoder) destroyEncoder = nullptr;
+    decltype(&pvCreateAnim) createAnim = nullptr;
+    decltype(&pvReleaseAnim) releaseAnim = nullptr;
+    decltype(&pvGetAnimSize) getAnimSize = nullptr;
+    decltype(&pvGetAnimLength) getAnimLength = nullptr;
+    decltype(&pvSetAnimLoop) setAnimLoop = nullptr;
+    decltype(&pvGetAnimFrameCount) getAnimFrameCount = nullptr;
+    decltype(&pvGetAnimKeyFrameTime) getAnimKeyFrameTime = nullptr;
+    decltype(&pvUpdateAnim) updateAnim = nullptr;
+    decltype(&SetAnimCurrFrame) setAnimCurrFrame = nullptr;
+    decltype(&GetAnimCurrFrame) getAnimCurrFrame = nullptr;
 };
 
 template <class Function>
@@ -124,6 +134,21 @@ std::vector<uint8_t> TinyBmp() {
     return out;
 }
 
+// Two 1 x 1 frames, shown for 10 and 20 hundredths of a second, drawn with
+// colours 0 and 1 of a two-colour table. Each image is the LZW codes clear,
+// index, end of information in 3 bits each.
+const uint8_t kTwoFrameGif[] = {
+    'G',  'I',  'F',  '8',  '9',  'a',  1, 0, 1, 0, 0x80, 0, 0,              // screen 1 x 1, global table of 2
+    0x30, 0x20, 0x10, 0x60, 0x50, 0x40,                                      // colours 0 and 1 (RGB)
+    0x21, 0xF9, 4,    0,    10,   0,    0, 0,                                // graphic control: delay 10
+    0x2C, 0,    0,    0,    0,    1,    0, 1, 0, 0, 2,    2, 0x44, 0x01, 0,  // image: index 0
+    0x21, 0xF9, 4,    0,    20,   0,    0, 0,                                // graphic control: delay 20
+    0x2C, 0,    0,    0,    0,    1,    0, 1, 0, 0, 2,    2, 0x4C, 0x01, 0,  // image: index 1
+    0x3B,                                                                    // trailer
+};
+const uint8_t kFrame0[4] = {0x10, 0x20, 0x30, 0xFF};
+const uint8_t kFrame1[4] = {0x40, 0x50, 0x60, 0xFF};
+
 #define CHECK(cond)                                                                 \
     do {                                                                            \
         if (!(cond)) {                                                              \
@@ -186,6 +211,41 @@ bool EncodePixels(const Library &pv, int32_t kind, Memory &out) {
     return true;
 }
 
+// Plays the two-frame GIF through the ten animation functions.
+bool PlayTwoFrameGif(const Library &pv) {
+    Memory in;
+    in.bytes.assign(kTwoFrameGif, kTwoFrameGif + sizeof kTwoFrameGif);
+    ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &in};
+    PvAnimation *anim = pv.createAnim(&stream, false);
+    CHECK(anim != nullptr);
+    int32_t width = 0;
+    int32_t height = 0;
+    CHECK(pv.getAnimSize(anim, &width, &height));
+    CHECK(width == 1 && height == 1);
+    CHECK(pv.getAnimFrameCount(anim) == 2);
+    CHECK(pv.getAnimLength(anim) == 30);
+    uint32_t times[2] = {99, 99};
+    CHECK(pv.getAnimKeyFrameTime(anim, times, 0, 2));
+    CHECK(times[0] == 0 && times[1] == 10);
+    CHECK(pv.getAnimCurrFrame(anim) == -1);
+
+    uint8_t pixel[4] = {};
+    CHECK(pv.setAnimCurrFrame(anim, 1, pixel, 4));
+    CHECK(std::memcmp(pixel, kFrame1, 4) == 0);
+    CHECK(pv.getAnimCurrFrame(anim) == 1);
+    // Time 5 falls in frame 0: the stream is read again from its start.
+    CHECK(pv.updateAnim(anim, 5, pixel, 4));
+    CHECK(std::memcmp(pixel, kFrame0, 4) == 0);
+    CHECK(pv.getAnimCurrFrame(anim) == 0);
+    CHECK(pv.setAnimLoop(anim, true));
+    CHECK(pv.releaseAnim(anim));
+
+    // Results for a null handle, as a host checking its calls would see them.
+    CHECK(!pv.releaseAnim(nullptr));
+    CHECK(pv.getAnimCurrFrame(nullptr) == 0);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -196,13 +256,19 @@ int main() {
         return 1;
     }
     Library pv;
-    bool ok = Resolve(module, "pvCreateDecoder", pv.createDecoder) &&
-              Resolve(module, "pvReadImageInfo", pv.readImageInfo) &&
-              Resolve(module, "pvReadImageFrame", pv.readImageFrame) &&
-              Resolve(module, "pvDestroyDecoder", pv.destroyDecoder) &&
-              Resolve(module, "pvCreateEncoder", pv.createEncoder) &&
-              Resolve(module, "pvWriteImageFrame", pv.writeImageFrame) &&
-              Resolve(module, "pvDestroyEncoder", pv.destroyEncoder);
+    bool ok =
+        Resolve(module, "pvCreateDecoder", pv.createDecoder) && Resolve(module, "pvReadImageInfo", pv.readImageInfo) &&
+        Resolve(module, "pvReadImageFrame", pv.readImageFrame) &&
+        Resolve(module, "pvDestroyDecoder", pv.destroyDecoder) &&
+        Resolve(module, "pvCreateEncoder", pv.createEncoder) &&
+        Resolve(module, "pvWriteImageFrame", pv.writeImageFrame) &&
+        Resolve(module, "pvDestroyEncoder", pv.destroyEncoder) && Resolve(module, "pvCreateAnim", pv.createAnim) &&
+        Resolve(module, "pvReleaseAnim", pv.releaseAnim) && Resolve(module, "pvGetAnimSize", pv.getAnimSize) &&
+        Resolve(module, "pvGetAnimLength", pv.getAnimLength) && Resolve(module, "pvSetAnimLoop", pv.setAnimLoop) &&
+        Resolve(module, "pvGetAnimFrameCount", pv.getAnimFrameCount) &&
+        Resolve(module, "pvGetAnimKeyFrameTime", pv.getAnimKeyFrameTime) &&
+        Resolve(module, "pvUpdateAnim", pv.updateAnim) && Resolve(module, "SetAnimCurrFrame", pv.setAnimCurrFrame) &&
+        Resolve(module, "GetAnimCurrFrame", pv.getAnimCurrFrame);
 
     // A BMP copied through the raw kind decodes to the pixels it was made of.
     Memory copied;
@@ -214,6 +280,8 @@ int main() {
     Memory png;
     ok = ok && EncodePixels(pv, kPng, png);
     ok = ok && DecodeMatches(pv, png);
+
+    ok = ok && PlayTwoFrameGif(pv);
 
     // Unloading does no work of the library's own; it must simply succeed.
     if (!FreeLibrary(module)) ok = false;
