@@ -19,7 +19,7 @@ fi
 "$root/scripts/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i386.cmake"
 
 # The binaries must really be 32-bit.
-readelf -h "$dir/src/libpvimage.so" | grep -q 'Class: *ELF32' || { echo "libpvimage.so is not 32-bit"; exit 1; }
+[[ $(readelf -h "$dir/src/libpvimage.so") == *"Class:"*"ELF32"* ]] || { echo "libpvimage.so is not 32-bit"; exit 1; }
 
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"
