@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "anim/gif_decoder.h"
+#include "codecs/bmp_decoder.h"
+#include "codecs/jpg_decoder.h"
+#include "codecs/png_decoder.h"
+#include "qbx/qbx_decoder.h"
 #include "support/bmp_builder.h"
 #include "support/memory_stream.h"
 
@@ -68,6 +73,67 @@ TEST(DecoderApi, ShortStreamFailsAndStepsBackFromWhereItStarted) {
     EXPECT_EQ(source.calls()[1], (pvtest::CallRecord{Call::Seek, -7, 1, 0, 11, 4}));
     pvDestroyDecoder(&context);
 }
+
+// The probe's eight bytes decide the decoder; the first matching signature wins
+// and whatever follows a signature is not looked at. The decoders' own header
+// checks fail on these bytes, but the decoder stays in the record until destroyed.
+enum class Kind { None, Qbx, Png, Jpeg, Bmp, Gif };
+
+struct ProbeCase {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    Kind kind;
+};
+void PrintTo(const ProbeCase &c, std::ostream *os) { *os << c.name; }
+
+Kind KindOf(const void *decoder) {
+    using namespace Pavo::Image;
+    const auto *base = static_cast<const BaseDecoder *>(decoder);
+    if (base == nullptr) return Kind::None;
+    if (dynamic_cast<const QbxDecoder *>(base) != nullptr) return Kind::Qbx;
+    if (dynamic_cast<const PngDecoder *>(base) != nullptr) return Kind::Png;
+    if (dynamic_cast<const JpgDecoder *>(base) != nullptr) return Kind::Jpeg;
+    if (dynamic_cast<const BmpDecoder *>(base) != nullptr) return Kind::Bmp;
+    if (dynamic_cast<const GifDecoder *>(base) != nullptr) return Kind::Gif;
+    return Kind::None;
+}
+
+const ProbeCase kProbeCases[] = {
+    {"GifWithAnyVersionLetters", {'G', 'I', 'F', 0, 0xFF, 'x', 1, 2, 3}, Kind::Gif},
+    {"GifFollowedByBmpSignature", {'G', 'I', 'F', 'B', 'M', 0, 0, 0}, Kind::Gif},
+    {"BmpWhateverFollows", {'B', 'M', 0xFF, 0xD8, 0xFF, 'G', 'I', 'F'}, Kind::Bmp},
+    {"JpegWhateverFollows", {0xFF, 0xD8, 0xFF, 'B', 'M', 0, 0, 0}, Kind::Jpeg},
+    {"PngSignature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}, Kind::Png},
+    {"QbxFollowedByPngSignature",
+     {'Q', 'B', 'X', 0, 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0},
+     Kind::Qbx},
+    // Near misses of every signature are not recognised.
+    {"QbxWithoutItsZeroByte", {'Q', 'B', 'X', '1', 0, 0, 0, 0}, Kind::None},
+    {"PngWithItsLastByteChanged", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0B}, Kind::None},
+    {"JpegWithoutItsThirdByte", {0xFF, 0xD8, 0xFE, 0, 0, 0, 0, 0}, Kind::None},
+    {"LowerCaseBm", {'b', 'm', 0, 0, 0, 0, 0, 0}, Kind::None},
+    {"GifWithItsThirdLetterChanged", {'G', 'I', 'G', 0, 0, 0, 0, 0}, Kind::None},
+};
+
+class DecoderProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(DecoderProbe, FirstMatchingSignatureChoosesTheDecoder) {
+    MemoryStream source(GetParam().bytes);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    EXPECT_EQ(pvReadImageInfo(&context), 0);
+    EXPECT_EQ(context.state, 2);
+    EXPECT_EQ(KindOf(context.decoder), GetParam().kind);
+    // The probe reads eight bytes and steps back before any decoder reads.
+    ASSERT_GE(source.calls().size(), 2u);
+    EXPECT_EQ(source.calls()[0], (pvtest::CallRecord{Call::Read, 8, 0, 8, 0, 8}));
+    EXPECT_EQ(source.calls()[1], (pvtest::CallRecord{Call::Seek, -8, 1, 0, 8, 0}));
+    pvDestroyDecoder(&context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signatures, DecoderProbe, ::testing::ValuesIn(kProbeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DecoderApi, SecondInfoCallReadsNothing) {
     MemoryStream source(Bytes("NOTANIMAGEFILE", 14));

@@ -347,7 +347,8 @@ TEST(GifLoad, ScreenSidesAbove4096AreNeverDrawn) {
         uint16_t height;
         bool drawable;
     };
-    for (const Case &c : {Case{4096, 2, true}, Case{2, 4096, true}, Case{4097, 2, false}, Case{2, 4097, false}}) {
+    for (const Case &c : {Case{4096, 2, true}, Case{2, 4096, true}, Case{4096, 4096, true}, Case{4097, 2, false},
+                          Case{2, 4097, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         GifBuilder gif(c.width, c.height, pvtest::DistinctColours(2));
         gif.graphicControl(10).image(SolidImage(0, 0, 2, 2, 1));
@@ -569,6 +570,61 @@ TEST(GifCompose, TransparencyCarriesOverUntilAControlBlockClearsIt) {
     EXPECT_EQ(play.pixel(2, 0), Bgra(3));
     ASSERT_TRUE(play.frame(3));
     EXPECT_EQ(play.pixel(1, 0), Bgra(2));
+}
+
+// Frame 0 covers pixel 0 with the disposal under test; frame 1 has no control
+// block of its own and covers pixel 1; frame 2 covers pixel 0 again. Frame 1
+// is disposed of as frame 0 was, so pixel 1 of frame 2 tells the disposal
+// that frame 1 inherited.
+TEST(GifCompose, ImageWithoutAControlBlockKeepsTheLastDisposal) {
+    struct Case {
+        uint8_t disposal;
+        Pixel frame1Pixel0;
+        Pixel frame2Pixel1;
+    };
+    const Case cases[] = {
+        {1, Bgra(1), Bgra(2)},
+        {2, kTransparentBlack, kTransparentBlack},
+        {3, kTransparentBlack, kTransparentBlack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("disposal " + std::to_string(c.disposal));
+        GifBuilder gif(2, 1, pvtest::DistinctColours(4));
+        gif.graphicControl(10, c.disposal).image(SolidImage(0, 0, 1, 1, 1));
+        gif.image(SolidImage(1, 0, 1, 1, 2));
+        gif.graphicControl(10, 1).image(SolidImage(0, 0, 1, 1, 3)).trailer();
+        Playback play(gif.bytes());
+        ASSERT_TRUE(play.load());
+        ASSERT_TRUE(play.frame(1));
+        EXPECT_EQ(play.pixel(0, 0), c.frame1Pixel0);
+        EXPECT_EQ(play.pixel(1, 0), Bgra(2));
+        ASSERT_TRUE(play.frame(2));
+        EXPECT_EQ(play.pixel(0, 0), Bgra(3));
+        EXPECT_EQ(play.pixel(1, 0), c.frame2Pixel1);
+    }
+}
+
+// Frame 0 has no control block; frame 1's makes index 2 transparent. Both
+// the reopening at the end of loading and the rewind to frame 0 start
+// without transparency, so frame 0 always draws its index 2.
+TEST(GifCompose, ReopeningTheStreamForgetsTheTransparentIndex) {
+    GifBuilder gif(2, 1, pvtest::DistinctColours(4));
+    GifImage first;
+    first.width = 2;
+    first.height = 1;
+    first.indices = {2, 1};
+    GifImage second = first;
+    second.indices = {3, 2};
+    gif.image(first).graphicControl(10, 1, 2).image(second).trailer();
+    const std::vector<int32_t> requests[] = {{0}, {0, 1, 0}};
+    for (const std::vector<int32_t> &frames : requests) {
+        SCOPED_TRACE(frames.size());
+        Playback play(gif.bytes());
+        ASSERT_TRUE(play.load());
+        for (int32_t frame : frames) ASSERT_TRUE(play.frame(frame));
+        EXPECT_EQ(play.pixel(0, 0), Bgra(2));
+        EXPECT_EQ(play.pixel(1, 0), Bgra(1));
+    }
 }
 
 TEST(GifCompose, TransparentPixelsOnAnEmptyCanvasStayTransparentBlack) {

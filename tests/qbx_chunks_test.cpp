@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "support/qbx_builder.h"
@@ -86,6 +88,9 @@ std::vector<WalkCase> WalkCases() {
     // Chunks that run past the end of the block are skipped and end the walk.
     add("NineRunningPastTheBlockIsSkipped", QbxChunkClaiming("NINE", 16, Bytes(4, 1)), none);
     add("UvRunningPastTheBlockIsSkipped", QbxChunkClaiming("UV\0\0", 20, Cat({Le16(1), Le16(0)})), none);
+    // A block that ends inside a chunk's count or delay: the value is never read.
+    add("UvCountPastTheBlockIsSkipped", QbxChunkClaiming("UV\0\0", 20, {1}), none);
+    add("UvEndingWithItsHeaderIsSkipped", QbxChunkClaiming("UV\0\0", 20, {}), none);
     add("OpaqueChunkRunningPastTheBlockIsSkipped", Cat({kOpaque10, QbxChunkClaiming("ABCD", 40, Bytes(4, 1))}), [] {
         Gathered g;
         g.extra = kOpaque10;
@@ -130,6 +135,7 @@ std::vector<WalkCase> WalkCases() {
     add("AcZeroLeavesTheDelay", Cat({AcChunk(400), AcChunk(0)}), delay(400));
     add("AcIsNeverKeptAsOpaque", QbxChunk("AC\0\0", Cat({Le16(150), Bytes(6, 1)})), delay(150));
     add("AcWhoseDelayLiesPastTheBlockIsIgnored", QbxChunkClaiming("AC\0\0", 8, {}), none);
+    add("AcWithHalfItsDelayInTheBlockIsIgnored", QbxChunkClaiming("AC\0\0", 8, {0x50}), none);
     return cases;
 }
 
@@ -137,8 +143,12 @@ class ChunkWalk : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(ChunkWalk, GathersWhatTheBlockDescribes) {
     const WalkCase &c = GetParam();
+    // The block in an allocation of exactly its size, so that the sanitizer
+    // build catches any read past its end.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[c.block.size()]);
+    std::copy(c.block.begin(), c.block.end(), block.get());
     QbxInfo info{};
-    ASSERT_TRUE(Pavo::Image::ReadQbxChunks(c.block.data(), static_cast<uint32_t>(c.block.size()), info));
+    ASSERT_TRUE(Pavo::Image::ReadQbxChunks(block.get(), static_cast<uint32_t>(c.block.size()), info));
     const Gathered &e = c.expected;
     EXPECT_EQ((Margins{info.nineLeft, info.nineTop, info.nineRight, info.nineBottom}), e.nine);
     EXPECT_EQ(Bytes(info.key, info.key + 4), e.key);

@@ -9,6 +9,7 @@
 #include "qbx/qbx_decoder.h"
 #include "support/bmp_builder.h"
 #include "support/decode.h"
+#include "support/gif_builder.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
@@ -239,6 +240,41 @@ TEST(QbxRoundTrip, FrameOtherThanZeroFails) {
     ASSERT_EQ(Encode(plain, &info, kBmp, picture, 2, 2), 1);
     EXPECT_FALSE(DecodeBytes(plain.data(), 1).frameOk);
     EXPECT_TRUE(DecodeBytes(plain.data(), 0).frameOk);
+}
+
+// An animated GIF inside a container is a still image to the caller: its
+// timeline stays in the inner context, and only frame 0 can be asked for.
+TEST(QbxRoundTrip, EmbeddedAnimatedGifGivesOnlyItsFirstFrame) {
+    GifBuilder gif(3, 2, DistinctColours(4));
+    gif.graphicControl(10).image(SolidImage(0, 0, 3, 2, 1));
+    gif.graphicControl(20).image(SolidImage(0, 0, 3, 2, 2));
+    const Bytes animation = gif.trailer().bytes();
+    QbxInfo info{};
+    MemoryStream out;
+    ASSERT_EQ(Encode(out, &info, kRaw, animation), 1);
+
+    const Decoded first = DecodeBytes(out.data(), 0);
+    ASSERT_TRUE(first.frameOk);
+    EXPECT_EQ(first.width, 3);
+    EXPECT_EQ(first.height, 2);
+    EXPECT_EQ(first.frameCount, 0);
+    EXPECT_EQ(first.animLength, 0u);
+    EXPECT_TRUE(first.keyFrameTimes.empty());
+    EXPECT_EQ(first.pixels, DecodeBytes(animation, 0).pixels);
+    EXPECT_NE(first.pixels, DecodeBytes(animation, 1).pixels);
+
+    MemoryStream source(out.data());
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = source.stream();
+    ASSERT_EQ(pvReadImageInfo(&context), 1);
+    Bytes pixels(3 * 2 * 4);
+    context.pixels = pixels.data();
+    context.pitch = 3 * 4;
+    EXPECT_EQ(pvReadImageFrame(&context, 1), 0);
+    EXPECT_EQ(context.state, 2);
+    EXPECT_EQ(pvReadImageFrame(&context, 0), 0);
+    pvDestroyDecoder(&context);
 }
 
 TEST(QbxRoundTrip, ContainersNestUpToTheDepthLimit) {

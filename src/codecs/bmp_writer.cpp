@@ -1,6 +1,5 @@
 // Writes the host's buffer as an uncompressed 32-bit Windows bitmap, top row
 // first. Nothing is converted: each row goes out as it lies in memory.
-#include <cstddef>
 #include <cstdint>
 
 #include "api/stream_io.h"
@@ -52,9 +51,11 @@ bool WriteBmp(EncodeContext &context) {
     stream.write(file, sizeof file);
     stream.write(info, sizeof info);
     // The pitch is used as it is: 0 repeats the first row, a negative pitch
-    // walks up through a bottom-up buffer from its top row.
+    // walks up through a bottom-up buffer from its top row. Neither height nor
+    // pitch is bounded, so the row offset is formed in 64 bits: in a 32-bit
+    // build a buffer beyond 2 GB would overflow a 32-bit r * pitch.
     for (int32_t r = 0; r < context.height; ++r) {
-        stream.write(context.pixels + static_cast<std::ptrdiff_t>(r) * context.pitch, rowBytes);
+        stream.write(context.pixels + static_cast<int64_t>(r) * context.pitch, rowBytes);
     }
     return true;
 }

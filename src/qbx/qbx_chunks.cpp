@@ -66,8 +66,10 @@ bool ReadQbxChunks(const uint8_t *block, uint32_t size, QbxInfo &info) {
         } else if (TagIs(chunk, kTagKey)) {
             if (length == kKeyChunkSize && fits) std::memcpy(info.key, chunk + 8, sizeof info.key);
         } else if (TagIs(chunk, kTagUv)) {
-            const uint16_t count = Load16(chunk + 8);
-            if (count >= 1 && length == kUvHeadSize + kUvRectSize * uint64_t{count} && fits) {
+            // The count is read only when the chunk lies inside the block with
+            // room for its head: the block may end right behind the chunk header.
+            const uint16_t count = fits && length >= kUvHeadSize ? Load16(chunk + 8) : 0;
+            if (count >= 1 && length == kUvHeadSize + kUvRectSize * uint64_t{count}) {
                 if (!ReadUv(chunk, count, info)) return false;
             }
         } else if (TagIs(chunk, kTagAc)) {

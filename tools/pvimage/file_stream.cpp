@@ -8,10 +8,10 @@ FileStream::~FileStream() { close(); }
 
 bool FileStream::close() {
     if (file_ == nullptr) return true;
-    const bool ok = std::ferror(file_) == 0;
+    const bool clean = std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    return ok && closed;
+    return clean && closed;
 }
 
 int32_t FileStream::Read(void *user, void *buffer, int32_t count) {

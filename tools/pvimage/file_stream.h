@@ -12,6 +12,8 @@ class FileStream {
 public:
     // Opens `path` with fopen's `mode`; check ok() before use.
     FileStream(const std::string &path, const char *mode);
+    // Takes over an open file (null is allowed and gives !ok()).
+    explicit FileStream(std::FILE *file) : file_(file) {}
     ~FileStream();
     FileStream(const FileStream &) = delete;
     FileStream &operator=(const FileStream &) = delete;

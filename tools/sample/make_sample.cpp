@@ -1,50 +1,30 @@
-// Writes a small generated picture as a 24-bit BMP: a colour gradient with a
-// few flat bars, so the tool has a sample image that the project makes itself.
-#include <cstdint>
+// Writes a sample image that the project makes itself: OUT's extension
+// chooses the picture (.bmp a still gradient, .gif a small animation); a
+// BMP may be given a size, as the benchmarks do.
 #include <cstdio>
-#include <vector>
+#include <cstring>
+#include <string>
 
-namespace {
-
-void Put16(std::vector<uint8_t> &out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
-}  // namespace
+#include "samples.h"
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.bmp\n", argv[0]);
+    unsigned width = 96, height = 64;
+    if (argc < 2 || argc > 3 ||
+        (argc == 3 && (std::sscanf(argv[2], "%ux%u", &width, &height) != 2 || width < 2 || height < 2 ||
+                       width > 16383 || height > 16383))) {
+        std::fprintf(stderr, "usage: %s OUT.bmp [WIDTHxHEIGHT] | OUT.gif\n", argv[0]);
         return 2;
     }
-    const uint32_t width = 96, height = 64;
-    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const std::string path = argv[1];
+    const std::string extension = path.size() > 4 ? path.substr(path.size() - 4) : "";
     std::vector<uint8_t> file;
-    file.push_back('B');
-    file.push_back('M');
-    Put32(file, 54 + rowBytes * height);
-    Put32(file, 0);
-    Put32(file, 54);
-    Put32(file, 40);
-    Put32(file, width);
-    Put32(file, height);  // positive: rows stored bottom-up
-    Put16(file, 1);
-    Put16(file, 24);
-    for (int i = 0; i < 6; ++i) Put32(file, 0);
-    for (uint32_t y = height; y-- > 0;) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const bool bar = (x / 16) % 3 == 0 && y < height / 4;
-            file.push_back(static_cast<uint8_t>(bar ? 40 : 255 * x / (width - 1)));     // blue
-            file.push_back(static_cast<uint8_t>(bar ? 200 : 255 * y / (height - 1)));   // green
-            file.push_back(static_cast<uint8_t>(bar ? 240 : 255 - 255 * x / (width - 1)));  // red
-        }
-        file.resize(file.size() + (rowBytes - width * 3), 0);
+    if (extension == ".bmp")
+        file = pvsample::MakeBmp(width, height);
+    else if (extension == ".gif")
+        file = pvsample::MakeGif();
+    else {
+        std::fprintf(stderr, "cannot write %s: unknown extension (use .bmp or .gif)\n", argv[1]);
+        return 2;
     }
     std::FILE *out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {

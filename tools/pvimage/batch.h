@@ -1,0 +1,21 @@
+// Runs independent jobs on a pool of worker threads. The library shares no
+// state between contexts, so each job simply opens its own.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pvtool {
+
+struct BatchResult {
+    size_t failed = 0;
+    std::vector<std::string> errors;  // one line per failed job, in job order
+};
+
+// Runs job(i) for i in [0, count) on `workers` threads (0: one per core).
+// A job reports failure by throwing ToolError. On a terminal a progress
+// line on standard error counts the finished jobs.
+BatchResult RunBatch(size_t count, unsigned workers, const std::function<void(size_t)> &job);
+
+}  // namespace pvtool

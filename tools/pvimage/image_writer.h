@@ -1,0 +1,41 @@
+// Writing pictures and byte blocks through the library's encoder, always
+// through an OutputFile so that a failure leaves no file behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+#include "pvimage.h"
+
+namespace pvtool {
+
+// The encoder kinds of EncodeContext, plus .raw: the BGRA rows unchanged.
+enum class OutputFormat { Raw = 0, Jpeg = 1, Png = 2, Bmp = 3 };
+
+struct OutputTarget {
+    OutputFormat format;
+    bool container;  // wrap in a QBX container
+};
+
+// The format that `path`'s extension names: .png, .jpg/.jpeg, .bmp, .raw.
+// A path ending in .qbx names a container around the format of the
+// extension before it ("icon.png.qbx"), PNG when there is none.
+// Throws ToolError "cannot write PATH: unknown extension .xyz".
+OutputTarget TargetFor(const std::string &path);
+
+// The extension (with its dot) that `path` ends in, or "".
+std::string ExtensionOf(const std::string &path);
+
+// Encodes `picture` as `format` into `path`, wrapped in a container when
+// `container` is not null. Throws ToolError on failure.
+void WritePicture(const Picture &picture, OutputFormat format, const QbxInfo *container, const std::string &path);
+
+// Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
+void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);
+
+// The whole content of a file; throws ToolError.
+std::vector<uint8_t> ReadFileBytes(const std::string &path);
+
+}  // namespace pvtool
