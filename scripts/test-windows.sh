@@ -179,7 +179,10 @@ dependency googletest -
 
 # --- the library and its tests ----------------------------------------------------
 echo "== cross build"
-"$root/scripts/build.sh" "$dir/pvimage" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPVIMAGE_WIN32_DEPS="$prefix"
+# The library, its tests and the DLL host; the command-line tool is a POSIX
+# program (POSIX file calls, rename over an existing file) and is not built.
+"$root/scripts/build.sh" "$dir/pvimage" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPVIMAGE_WIN32_DEPS="$prefix" \
+  -DPVIMAGE_BUILD_TOOLS=OFF
 
 dll=$dir/pvimage/bin/pvimage.dll
 echo "pvimage.dll imports:" $($host-objdump -p "$dll" | awk '/DLL Name:/ { print $3 }')
