@@ -2,8 +2,8 @@
 // time, finds each function by its exported name and calls it through a plain
 // function pointer (the C calling convention), with the records and stream
 // callbacks laid out by the public header. It encodes a small BMP held in
-// memory (the raw-copy kind) and decodes the copy, writes the pixels as PNG
-// and decodes that, and plays a two-frame GIF.
+// memory (the raw-copy kind) and decodes the copy, writes the pixels as PNG,
+// BMP and JPEG and decodes those, and plays a two-frame GIF.
 #include <windows.h>
 
 #include <cstdint>
@@ -172,8 +172,11 @@ bool EncodeRawCopy(const Library &pv, const std::vector<uint8_t> &source, Memory
     return true;
 }
 
-// Decodes frame 0 of the image in `in` and compares it with kPixels.
-bool DecodeMatches(const Library &pv, Memory &in) {
+// Decodes frame 0 of the image in `in` and compares it with kPixels; for a
+// lossy format only the size and the opaque alpha.
+enum class Compare { Exact, SizeOnly };
+
+bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exact) {
     in.position = 0;
     ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &in};
     DecodeContext decode;
@@ -187,14 +190,18 @@ bool DecodeMatches(const Library &pv, Memory &in) {
     decode.pixels = pixels.data();
     decode.pitch = kWidth * 4;
     CHECK(pv.readImageFrame(&decode, 0) == 1);
-    CHECK(std::memcmp(pixels.data(), kPixels, pixels.size()) == 0);
+    if (compare == Compare::Exact) {
+        CHECK(std::memcmp(pixels.data(), kPixels, pixels.size()) == 0);
+    } else {
+        for (size_t alpha = 3; alpha < pixels.size(); alpha += 4) CHECK(pixels[alpha] == 0xFF);
+    }
     pv.destroyDecoder(&decode);
     CHECK(decode.decoder == nullptr);
     CHECK(decode.state == 2);
     return true;
 }
 
-// Writes kPixels as `kind` (a lossless one) into `out`.
+// Writes kPixels as `kind` into `out`.
 bool EncodePixels(const Library &pv, int32_t kind, Memory &out) {
     ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &out};
     EncodeContext encode;
@@ -275,11 +282,20 @@ int main() {
     ok = ok && EncodeRawCopy(pv, TinyBmp(), copied);
     ok = ok && DecodeMatches(pv, copied);
 
-    // The same pixels written as PNG decode unchanged.
+    // The same pixels written as PNG and as BMP decode unchanged, and as JPEG
+    // to an image of the same size.
+    constexpr int32_t kJpeg = 1;
     constexpr int32_t kPng = 2;
+    constexpr int32_t kBmp = 3;
     Memory png;
     ok = ok && EncodePixels(pv, kPng, png);
     ok = ok && DecodeMatches(pv, png);
+    Memory bmp;
+    ok = ok && EncodePixels(pv, kBmp, bmp);
+    ok = ok && DecodeMatches(pv, bmp);
+    Memory jpeg;
+    ok = ok && EncodePixels(pv, kJpeg, jpeg);
+    ok = ok && DecodeMatches(pv, jpeg, Compare::SizeOnly);
 
     ok = ok && PlayTwoFrameGif(pv);
 
