@@ -60,8 +60,8 @@ add_deb_src() {
   done
   [ -n "${stanzas//[$'\n' ]/}${lines//[$'\n' ]/}" ] || { echo "no Debian sources to add deb-src entries for"; exit 1; }
   echo "Adding deb-src entries for the configured Debian sources"
-  [ -z "${stanzas//[$'\n' ]/}" ] || printf '%s\n' "$stanzas" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.sources
-  [ -z "${lines//[$'\n' ]/}" ] || printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.list
+  [ -z "${stanzas//[$'\n' ]/}" ] || printf '%s\n' "$stanzas" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.sources >/dev/null
+  [ -z "${lines//[$'\n' ]/}" ] || printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/pvimage-deb-src.list >/dev/null
   $sudo apt-get update -qq
 }
 
