@@ -2,9 +2,11 @@
 // files of the suite, interlaced twins, and the other collections' broken,
 // huge and hostile files.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <string>
@@ -139,6 +141,7 @@ TEST(PngCorpus, OtherCollectionsDecodeLikeLibpngOrFailCleanly) {
     EXPECT_GE(decodedIn["pillow"], 10u);
 }
 
+#ifndef _WIN32
 // The peak resident memory of a child process that decodes `bytes`, in
 // kilobytes, so that the test process's own high-water mark does not hide it;
 // -1 when the child did not finish.
@@ -153,6 +156,7 @@ long PeakKbOfDecoding(const std::vector<uint8_t> &bytes) {
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
     return usage.ru_maxrss;
 }
+#endif
 
 TEST(PngCorpus, HostileFilesDecodeInBoundedMemory) {
     if (pvtest::CorpusDir().empty()) GTEST_SKIP() << "no corpus";
@@ -161,6 +165,14 @@ TEST(PngCorpus, HostileFilesDecodeInBoundedMemory) {
     for (const fs::path &file : pvtest::FilesBelow(PngFolder("libpng") / "contrib-testpngs" / "crashers", {".png"})) {
         files.push_back(file);
     }
+#ifdef _WIN32
+    // Without fork there is no child to measure: decode in this process, which
+    // at least shows that every file finishes without the memory it claims.
+    for (const fs::path &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        pvtest::DecodeBytes(pvtest::ReadFile(file));
+    }
+#else
     // What a child that decodes nothing reaches, measured the same way.
     const long baseline = PeakKbOfDecoding({});
     ASSERT_GT(baseline, 0);
@@ -171,6 +183,7 @@ TEST(PngCorpus, HostileFilesDecodeInBoundedMemory) {
         EXPECT_LT(peak - baseline, 64 * 1024);
         RecordProperty(file.filename().string(), std::to_string(peak - baseline));
     }
+#endif
 }
 
 }  // namespace

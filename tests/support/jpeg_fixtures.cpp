@@ -244,19 +244,41 @@ JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file) {
     return image;
 }
 
+namespace {
+
+// POSIX has setenv and unsetenv; the Windows C runtime has _putenv_s, where
+// an empty value removes the variable.
+void SetVariable(const char *name, const char *value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+void UnsetVariable(const char *name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    unsetenv(name);
+#endif
+}
+
+}  // namespace
+
 JpegMemoryCeiling::JpegMemoryCeiling(const char *value) {
     if (const char *old = std::getenv("JPEGMEM")) {
         old_ = old;
         hadOld_ = true;
     }
-    setenv("JPEGMEM", value, 1);
+    SetVariable("JPEGMEM", value);
 }
 
 JpegMemoryCeiling::~JpegMemoryCeiling() {
     if (hadOld_) {
-        setenv("JPEGMEM", old_.c_str(), 1);
+        SetVariable("JPEGMEM", old_.c_str());
     } else {
-        unsetenv("JPEGMEM");
+        UnsetVariable("JPEGMEM");
     }
 }
 
