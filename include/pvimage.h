@@ -70,47 +70,47 @@ typedef struct QbxRect {
 /* QBX container metadata. Filled by the host for writing; filled and owned by
  * the decoder while decoding (valid until pvDestroyDecoder). */
 typedef struct QbxInfo {
-    uint16_t userValue1;  /* host value, carried unchanged */
-    uint16_t userValue2;  /* second host value, carried unchanged */
-    int32_t nineLeft;     /* nine-grid margins in pixels */
+    uint16_t userValue1; /* host value, carried unchanged */
+    uint16_t userValue2; /* second host value, carried unchanged */
+    int32_t nineLeft;    /* nine-grid margins in pixels */
     int32_t nineTop;
     int32_t nineRight;
     int32_t nineBottom;
-    uint8_t key[4];       /* four bytes carried unchanged, never interpreted */
-    uint16_t uvCount;     /* number of entries in uvRects */
-    QbxRect *uvRects;     /* rectangle list */
-    uint8_t *extraData;   /* uninterpreted chunks, headers included, in file order */
-    int32_t extraLength;  /* bytes in extraData */
-    uint16_t frameDelay;  /* delay of one rectangle frame; 0 for none */
+    uint8_t key[4];      /* four bytes carried unchanged, never interpreted */
+    uint16_t uvCount;    /* number of entries in uvRects */
+    QbxRect *uvRects;    /* rectangle list */
+    uint8_t *extraData;  /* uninterpreted chunks, headers included, in file order */
+    int32_t extraLength; /* bytes in extraData */
+    uint16_t frameDelay; /* delay of one rectangle frame; 0 for none */
 } QbxInfo;
 
 /* One image being decoded. */
 typedef struct DecodeContext {
-    int32_t width;            /* written by pvReadImageInfo */
-    int32_t height;           /* written by pvReadImageInfo; never negative */
-    int32_t hasAlpha;         /* 1 when the source has an alpha channel (PNG only) */
-    uint32_t animLength;      /* play time of one pass; 0 for still images */
-    int32_t frameCount;       /* number of frames; 0 for still images */
-    uint32_t *keyFrameTimes;  /* frameCount start times, owned by the decoder */
-    QbxInfo *qbxInfo;         /* container metadata, owned by the decoder */
-    ImageStream *stream;      /* set by the host before pvReadImageInfo */
-    uint8_t *pixels;          /* set by the host before pvReadImageFrame */
-    int32_t pitch;            /* set by the host: bytes from one row to the next */
-    void *decoder;            /* the library's decoder object; opaque */
-    int32_t state;            /* 0 fresh, 1 header read, 2 failed or destroyed */
+    int32_t width;           /* written by pvReadImageInfo */
+    int32_t height;          /* written by pvReadImageInfo; never negative */
+    int32_t hasAlpha;        /* 1 when the source has an alpha channel (PNG only) */
+    uint32_t animLength;     /* play time of one pass; 0 for still images */
+    int32_t frameCount;      /* number of frames; 0 for still images */
+    uint32_t *keyFrameTimes; /* frameCount start times, owned by the decoder */
+    QbxInfo *qbxInfo;        /* container metadata, owned by the decoder */
+    ImageStream *stream;     /* set by the host before pvReadImageInfo */
+    uint8_t *pixels;         /* set by the host before pvReadImageFrame */
+    int32_t pitch;           /* set by the host: bytes from one row to the next */
+    void *decoder;           /* the library's decoder object; opaque */
+    int32_t state;           /* 0 fresh, 1 header read, 2 failed or destroyed */
 } DecodeContext;
 
 /* One encoding request, filled by the host. The library keeps no pointer beyond the call. */
 typedef struct EncodeContext {
-    ImageStream *stream;     /* destination */
-    int32_t kind;            /* 0 raw copy, 1 JPEG, 2 PNG, 3 BMP */
-    int32_t width;           /* kinds 1 to 3 */
-    int32_t height;          /* kinds 1 to 3 */
-    const uint8_t *pixels;   /* kinds 1 to 3: BGRA source rows */
-    int32_t pitch;           /* kinds 1 to 3: bytes from one source row to the next */
-    const uint8_t *rawData;  /* kind 0: bytes written unchanged */
-    int32_t rawSize;         /* kind 0: number of bytes at rawData */
-    const QbxInfo *qbxInfo;  /* non-null: wrap the output in a QBX container */
+    ImageStream *stream;    /* destination */
+    int32_t kind;           /* 0 raw copy, 1 JPEG, 2 PNG, 3 BMP */
+    int32_t width;          /* kinds 1 to 3 */
+    int32_t height;         /* kinds 1 to 3 */
+    const uint8_t *pixels;  /* kinds 1 to 3: BGRA source rows */
+    int32_t pitch;          /* kinds 1 to 3: bytes from one source row to the next */
+    const uint8_t *rawData; /* kind 0: bytes written unchanged */
+    int32_t rawSize;        /* kind 0: number of bytes at rawData */
+    const QbxInfo *qbxInfo; /* non-null: wrap the output in a QBX container */
 } EncodeContext;
 
 /* Animation handle returned by pvCreateAnim. */

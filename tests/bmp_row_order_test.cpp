@@ -53,16 +53,16 @@ std::vector<uint8_t> File(const OrderCase &c, bool bottomUp) {
     std::vector<std::vector<uint32_t>> stored(c.rows, std::vector<uint32_t>(c.width));
     for (int32_t k = 0; k < c.rows; ++k)
         for (int32_t x = 0; x < c.width; ++x) stored[k][x] = StoredValue(c, k, x);
-    pvtest::BmpSpec spec;
-    spec.width = c.width;
-    spec.height = bottomUp ? c.rows : -c.rows;
-    spec.bitCount = c.bitCount;
+    pvtest::BmpLayout layout;
+    layout.width = c.width;
+    layout.height = bottomUp ? c.rows : -c.rows;
+    layout.bitCount = c.bitCount;
     if (c.bitCount == 8) {
-        spec.palette = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
-        spec.coloursUsed = 4;
+        layout.palette = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+        layout.coloursUsed = 4;
     }
-    spec.pixels = pvtest::StoredRows(c.bitCount, stored);
-    return pvtest::BuildBmp(spec);
+    layout.pixels = pvtest::StoredRows(c.bitCount, stored);
+    return pvtest::BuildBmp(layout);
 }
 
 // The model: the first `arrived` stored rows written in file order over the

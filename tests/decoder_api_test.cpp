@@ -206,11 +206,11 @@ class DecoderStates : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(DecoderStates, FollowTheStateTable) {
     // A 2 x 1 top-down 24-bit picture: blue pixel, red pixel.
-    pvtest::BmpSpec spec;
-    spec.width = 2;
-    spec.height = -1;
-    spec.pixels = pvtest::StoredRows(24, {{0x0000FF, 0xFF0000}});
-    MemoryStream source(pvtest::BuildBmp(spec));
+    pvtest::BmpLayout layout;
+    layout.width = 2;
+    layout.height = -1;
+    layout.pixels = pvtest::StoredRows(24, {{0x0000FF, 0xFF0000}});
+    MemoryStream source(pvtest::BuildBmp(layout));
     uint8_t pixels[8] = {};
 
     DecodeContext context;

@@ -22,7 +22,7 @@ namespace {
 
 using pvtest::Call;
 using pvtest::JpegColour;
-using pvtest::JpegSpec;
+using pvtest::JpegLayout;
 using pvtest::MemoryStream;
 
 constexpr uint8_t kUntouched = 0xCD;
@@ -70,56 +70,56 @@ bool AllUntouched(const uint8_t *begin, size_t size) {
 
 struct FixtureCase {
     const char *name;
-    JpegSpec spec;
+    JpegLayout layout;
 };
 
-JpegSpec Spec(JpegColour colour, int width, int height, int h, int v, bool progressive, int restartRows = 0) {
-    JpegSpec spec;
-    spec.colour = colour;
-    spec.width = width;
-    spec.height = height;
-    spec.hSampling = h;
-    spec.vSampling = v;
-    spec.progressive = progressive;
-    spec.restartRows = restartRows;
-    return spec;
+JpegLayout Layout(JpegColour colour, int width, int height, int h, int v, bool progressive, int restartRows = 0) {
+    JpegLayout layout;
+    layout.colour = colour;
+    layout.width = width;
+    layout.height = height;
+    layout.hSampling = h;
+    layout.vSampling = v;
+    layout.progressive = progressive;
+    layout.restartRows = restartRows;
+    return layout;
 }
 
 const FixtureCase kFixtures[] = {
-    {"baseline 4:2:0", Spec(JpegColour::YCbCr, 48, 32, 2, 2, false)},
-    {"baseline 4:2:2", Spec(JpegColour::YCbCr, 48, 32, 2, 1, false)},
-    {"baseline 4:4:4", Spec(JpegColour::YCbCr, 48, 32, 1, 1, false)},
-    {"progressive 4:2:0", Spec(JpegColour::YCbCr, 48, 32, 2, 2, true)},
-    {"progressive 4:2:2", Spec(JpegColour::YCbCr, 48, 32, 2, 1, true)},
-    {"progressive 4:4:4", Spec(JpegColour::YCbCr, 48, 32, 1, 1, true)},
-    {"odd size 4:2:0", Spec(JpegColour::YCbCr, 37, 19, 2, 2, false)},
-    {"odd size progressive 4:2:2", Spec(JpegColour::YCbCr, 35, 13, 2, 1, true)},
-    {"one pixel", Spec(JpegColour::YCbCr, 1, 1, 2, 2, false)},
-    {"one column", Spec(JpegColour::YCbCr, 1, 40, 2, 2, false)},
-    {"restart markers baseline", Spec(JpegColour::YCbCr, 64, 64, 2, 2, false, 1)},
-    {"restart markers progressive", Spec(JpegColour::YCbCr, 64, 64, 2, 2, true, 2)},
-    {"greyscale", Spec(JpegColour::Grey, 41, 23, 1, 1, false)},
-    {"greyscale progressive", Spec(JpegColour::Grey, 41, 23, 1, 1, true)},
-    {"stored RGB", Spec(JpegColour::Rgb, 30, 20, 1, 1, false)},
-    {"CMYK with Adobe marker", Spec(JpegColour::CmykAdobe, 33, 21, 1, 1, false)},
-    {"CMYK without Adobe marker", Spec(JpegColour::CmykPlain, 33, 21, 1, 1, false)},
-    {"CMYK progressive", Spec(JpegColour::CmykAdobe, 33, 21, 1, 1, true)},
-    {"YCCK 4:2:0", Spec(JpegColour::Ycck, 40, 24, 2, 2, false)},
-    {"YCCK progressive", Spec(JpegColour::Ycck, 40, 24, 1, 1, true)},
+    {"baseline 4:2:0", Layout(JpegColour::YCbCr, 48, 32, 2, 2, false)},
+    {"baseline 4:2:2", Layout(JpegColour::YCbCr, 48, 32, 2, 1, false)},
+    {"baseline 4:4:4", Layout(JpegColour::YCbCr, 48, 32, 1, 1, false)},
+    {"progressive 4:2:0", Layout(JpegColour::YCbCr, 48, 32, 2, 2, true)},
+    {"progressive 4:2:2", Layout(JpegColour::YCbCr, 48, 32, 2, 1, true)},
+    {"progressive 4:4:4", Layout(JpegColour::YCbCr, 48, 32, 1, 1, true)},
+    {"odd size 4:2:0", Layout(JpegColour::YCbCr, 37, 19, 2, 2, false)},
+    {"odd size progressive 4:2:2", Layout(JpegColour::YCbCr, 35, 13, 2, 1, true)},
+    {"one pixel", Layout(JpegColour::YCbCr, 1, 1, 2, 2, false)},
+    {"one column", Layout(JpegColour::YCbCr, 1, 40, 2, 2, false)},
+    {"restart markers baseline", Layout(JpegColour::YCbCr, 64, 64, 2, 2, false, 1)},
+    {"restart markers progressive", Layout(JpegColour::YCbCr, 64, 64, 2, 2, true, 2)},
+    {"greyscale", Layout(JpegColour::Grey, 41, 23, 1, 1, false)},
+    {"greyscale progressive", Layout(JpegColour::Grey, 41, 23, 1, 1, true)},
+    {"stored RGB", Layout(JpegColour::Rgb, 30, 20, 1, 1, false)},
+    {"CMYK with Adobe marker", Layout(JpegColour::CmykAdobe, 33, 21, 1, 1, false)},
+    {"CMYK without Adobe marker", Layout(JpegColour::CmykPlain, 33, 21, 1, 1, false)},
+    {"CMYK progressive", Layout(JpegColour::CmykAdobe, 33, 21, 1, 1, true)},
+    {"YCCK 4:2:0", Layout(JpegColour::Ycck, 40, 24, 2, 2, false)},
+    {"YCCK progressive", Layout(JpegColour::Ycck, 40, 24, 1, 1, true)},
 };
 
 TEST(JpgDecoder, FixturesDecodeExactlyAsLibjpegDoes) {
     for (const FixtureCase &fixture : kFixtures) {
         SCOPED_TRACE(fixture.name);
-        const std::vector<uint8_t> file = pvtest::BuildJpeg(fixture.spec);
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(fixture.layout);
         ASSERT_FALSE(file.empty());
         const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
         ASSERT_TRUE(expected.ok);
         const pvtest::Decoded decoded = pvtest::DecodeBytes(file);
         ASSERT_TRUE(decoded.infoOk);
         ASSERT_TRUE(decoded.frameOk);
-        EXPECT_EQ(decoded.width, fixture.spec.width);
-        EXPECT_EQ(decoded.height, fixture.spec.height);
+        EXPECT_EQ(decoded.width, fixture.layout.width);
+        EXPECT_EQ(decoded.height, fixture.layout.height);
         EXPECT_EQ(decoded.hasAlpha, 0);
         EXPECT_EQ(decoded.frameCount, 0);
         EXPECT_TRUE(decoded.pixels == expected.bgra);
@@ -127,7 +127,8 @@ TEST(JpgDecoder, FixturesDecodeExactlyAsLibjpegDoes) {
 }
 
 TEST(JpgDecoder, GreyscaleGivesEqualChannelsAndOpaqueAlpha) {
-    const pvtest::Decoded decoded = pvtest::DecodeBytes(pvtest::BuildJpeg(Spec(JpegColour::Grey, 40, 30, 1, 1, false)));
+    const pvtest::Decoded decoded =
+        pvtest::DecodeBytes(pvtest::BuildJpeg(Layout(JpegColour::Grey, 40, 30, 1, 1, false)));
     ASSERT_TRUE(decoded.frameOk);
     bool someGrey = false;
     for (size_t i = 0; i < decoded.pixels.size(); i += 4) {
@@ -150,9 +151,9 @@ TEST(JpgDecoder, AdobeMarkerDecidesTheSenseOfCmykSamples) {
     const std::vector<uint8_t> samples = pvtest::MakeJpegSamples(24, 16, 4, 7);
     std::vector<std::vector<uint8_t>> outputs;
     for (const Case &c : cases) {
-        JpegSpec spec = Spec(c.colour, 24, 16, 1, 1, false);
-        spec.samples = samples;
-        const std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
+        JpegLayout layout = Layout(c.colour, 24, 16, 1, 1, false);
+        layout.samples = samples;
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
         const pvtest::JpegReference reference = pvtest::JpegReferenceDecode(file);
         ASSERT_TRUE(reference.ok);
         ASSERT_EQ(reference.components, 4);
@@ -180,7 +181,7 @@ TEST(JpgDecoder, AdobeMarkerDecidesTheSenseOfCmykSamples) {
 }
 
 TEST(JpgDecoder, TwoComponentFileFailsReadInfo) {
-    Session session(pvtest::BuildJpeg(Spec(JpegColour::TwoComponent, 16, 16, 1, 1, false)));
+    Session session(pvtest::BuildJpeg(Layout(JpegColour::TwoComponent, 16, 16, 1, 1, false)));
     EXPECT_FALSE(session.info());
     EXPECT_EQ(session.context().state, 2);
 }
@@ -189,17 +190,17 @@ TEST(JpgDecoder, TwoComponentFileFailsReadInfo) {
 // their size: a multi-scan file is not read into a full-size coefficient buffer.
 TEST(JpgDecoder, OversizedFilesReportTheirSizeButNoFrame) {
     const FixtureCase cases[] = {
-        {"wide baseline", Spec(JpegColour::Grey, 20000, 100, 1, 1, false)},
-        {"tall progressive", Spec(JpegColour::YCbCr, 100, 20000, 2, 2, true)},
+        {"wide baseline", Layout(JpegColour::Grey, 20000, 100, 1, 1, false)},
+        {"tall progressive", Layout(JpegColour::YCbCr, 100, 20000, 2, 2, true)},
     };
     for (const FixtureCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = pvtest::BuildJpeg(c.spec);
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(c.layout);
         ASSERT_GT(file.size(), 4u * 4096);
         Session session(file);
         ASSERT_TRUE(session.info());
-        EXPECT_EQ(session.context().width, c.spec.width);
-        EXPECT_EQ(session.context().height, c.spec.height);
+        EXPECT_EQ(session.context().width, c.layout.width);
+        EXPECT_EQ(session.context().height, c.layout.height);
         // The header and at most the block it ends in.
         EXPECT_LE(session.source().position(), static_cast<uint32_t>(pvtest::FindJpegMarker(file, 0xDA)) + 4096);
         std::vector<uint8_t> pixels(64, kUntouched);
@@ -213,7 +214,7 @@ TEST(JpgDecoder, OversizedFilesReportTheirSizeButNoFrame) {
 // A small progressive file whose frame header claims 16384 x 16384: starting
 // decompression would need half a gigabyte for its coefficients.
 TEST(JpgDecoder, ClaimedHugeProgressiveFileIsNotStarted) {
-    std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::Grey, 16, 16, 1, 1, true));
+    std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::Grey, 16, 16, 1, 1, true));
     const long sof = pvtest::FindJpegMarker(file, 0xC2);
     ASSERT_GT(sof, 0);
     // Marker, length (2), precision (1), then height and width, big-endian.
@@ -233,7 +234,7 @@ TEST(JpgDecoder, ClaimedHugeProgressiveFileIsNotStarted) {
 }
 
 TEST(JpgDecoder, FileCutInTheHeaderFailsReadInfo) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 32, 32, 2, 2, false));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 32, 32, 2, 2, false));
     const long sos = pvtest::FindJpegMarker(file, 0xDA);
     ASSERT_GT(sos, 0);
     const size_t sosEnd = static_cast<size_t>(sos) + 2 + ((file[sos + 2] << 8) | file[sos + 3]);
@@ -248,7 +249,7 @@ TEST(JpgDecoder, FileCutInTheHeaderFailsReadInfo) {
 // A baseline file that ends inside its scan: the frame fails, the rows decoded
 // before the end are in place and no row after them was touched.
 TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 64, 256, 2, 2, false));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 256, 2, 2, false));
     const pvtest::JpegReference whole = pvtest::JpegReferenceDecode(file);
     ASSERT_TRUE(whole.ok);
     const long sos = pvtest::FindJpegMarker(file, 0xDA);
@@ -273,7 +274,7 @@ TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
 
 // All scans of a multi-scan file are read when decompression starts.
 TEST(JpgDecoder, ProgressiveFileCutShortFailsReadInfo) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 64, 64, 2, 2, true));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, true));
     for (size_t cut : {file.size() / 2, file.size() - 2}) {
         SCOPED_TRACE(cut);
         Session session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
@@ -287,7 +288,7 @@ TEST(JpgDecoder, ProgressiveFileCutShortFailsReadInfo) {
 TEST(JpgDecoder, EveryProperPrefixFails) {
     for (bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 24, 16, 2, 2, progressive));
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 24, 16, 2, 2, progressive));
         for (size_t cut = 0; cut < file.size(); ++cut) {
             const pvtest::Decoded decoded =
                 pvtest::DecodeBytes(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
@@ -305,7 +306,7 @@ TEST(JpgDecoder, DamagedFilesDecodeAsLibjpegDecodesThem) {
         return noise >> 8;
     };
     for (bool progressive : {false, true}) {
-        const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 24, 16, 2, 2, progressive));
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 24, 16, 2, 2, progressive));
         for (int variant = 0; variant < 150; ++variant) {
             std::vector<uint8_t> damaged = file;
             const int changes = 1 + static_cast<int>(next() % 4);
@@ -331,7 +332,7 @@ TEST(JpgDecoder, DamagedFilesDecodeAsLibjpegDecodesThem) {
 TEST(JpgDecoder, BytesBeyondEachRowAreLeftUntouched) {
     for (JpegColour colour : {JpegColour::YCbCr, JpegColour::Grey, JpegColour::CmykAdobe}) {
         SCOPED_TRACE(static_cast<int>(colour));
-        const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(colour, 37, 11, 2, 2, false));
+        const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(colour, 37, 11, 2, 2, false));
         const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
         Session session(file);
         ASSERT_TRUE(session.info());
@@ -347,7 +348,7 @@ TEST(JpgDecoder, BytesBeyondEachRowAreLeftUntouched) {
 }
 
 TEST(JpgDecoder, PitchZeroWritesEveryRowOverTheFirst) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 20, 10, 2, 2, false));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false));
     const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
     Session session(file);
     ASSERT_TRUE(session.info());
@@ -370,7 +371,7 @@ TEST(JpgDecoder, FrameRequestsOutsideTheChecksTouchNothing) {
         {"pitch 65533", 65533, 0, 0},     {"negative pitch", -4, 0, 0},         {"host narrowed width", 80, -1, 0},
         {"host widened width", 80, 1, 0}, {"host shortened height", 80, 0, -1}, {"host lengthened height", 80, 0, 1},
     };
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 20, 10, 2, 2, false));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Session session(file);
@@ -388,7 +389,7 @@ TEST(JpgDecoder, FrameRequestsOutsideTheChecksTouchNothing) {
 }
 
 TEST(JpgDecoder, SecondFrameRequestFails) {
-    Session session(pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 20, 10, 2, 2, false)));
+    Session session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
     ASSERT_TRUE(session.info());
     session.buffer(80);
     ASSERT_TRUE(session.frame());
@@ -398,7 +399,7 @@ TEST(JpgDecoder, SecondFrameRequestFails) {
 }
 
 TEST(JpgDecoder, FrameOneFailsWithoutReading) {
-    Session session(pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 20, 10, 2, 2, false)));
+    Session session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
     ASSERT_TRUE(session.info());
     std::vector<uint8_t> &buffer = session.buffer(80);
     session.source().clearCalls();
@@ -411,7 +412,7 @@ TEST(JpgDecoder, FrameOneFailsWithoutReading) {
 // release it (the sanitizer build reports a leak otherwise).
 TEST(JpgDecoder, DestroyAfterInfoOnlyReleasesEverything) {
     for (bool progressive : {false, true}) {
-        Session session(pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 64, 64, 2, 2, progressive)));
+        Session session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, progressive)));
         EXPECT_TRUE(session.info());
     }
     // Closing a decoder whose ReadInfo was never run is harmless too.
@@ -423,9 +424,9 @@ TEST(JpgDecoder, DestroyAfterInfoOnlyReleasesEverything) {
 // After the probe, the decoder reads only whole 4096-byte blocks and never
 // seeks back; each read asks for a full block.
 TEST(JpgDecoder, InputIsPulledIn4096ByteBlocks) {
-    JpegSpec spec = Spec(JpegColour::YCbCr, 256, 256, 2, 2, false);
-    spec.quality = 95;
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
+    JpegLayout layout = Layout(JpegColour::YCbCr, 256, 256, 2, 2, false);
+    layout.quality = 95;
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
     ASSERT_GT(file.size(), 3u * 4096);
     Session session(file);
     ASSERT_TRUE(session.info());
@@ -449,9 +450,9 @@ TEST(JpgDecoder, InputIsPulledIn4096ByteBlocks) {
 // A marker segment longer than the buffered bytes is passed over by one
 // relative seek to its end, not read.
 TEST(JpgDecoder, LongMarkerIsSkippedBySeeking) {
-    JpegSpec spec = Spec(JpegColour::YCbCr, 32, 32, 2, 2, false);
-    spec.markers.push_back({JPEG_APP0 + 15, std::vector<uint8_t>(20000, 0x5A)});
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
+    JpegLayout layout = Layout(JpegColour::YCbCr, 32, 32, 2, 2, false);
+    layout.markers.push_back({JPEG_APP0 + 15, std::vector<uint8_t>(20000, 0x5A)});
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
     const long app15 = pvtest::FindJpegMarker(file, 0xEF);
     ASSERT_GT(app15, 0);
     const uint32_t segmentEnd = static_cast<uint32_t>(app15) + 2 + 2 + 20000;
@@ -472,7 +473,7 @@ TEST(JpgDecoder, LongMarkerIsSkippedBySeeking) {
 }
 
 TEST(JpgDecoder, ShortReadsDecodeTheSame) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 64, 48, 2, 2, true));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 48, 2, 2, true));
     const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
     Session session(file);
     // Longer than the probe, far shorter than a block.
@@ -486,9 +487,9 @@ TEST(JpgDecoder, ShortReadsDecodeTheSame) {
 // A host that reports more bytes than it was asked for has ended the data:
 // libjpeg must never be told the buffer holds more than it does.
 TEST(JpgDecoder, ReadReportingMoreThanAskedEndsTheData) {
-    JpegSpec spec = Spec(JpegColour::YCbCr, 128, 128, 2, 2, false);
-    spec.quality = 95;
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
+    JpegLayout layout = Layout(JpegColour::YCbCr, 128, 128, 2, 2, false);
+    layout.quality = 95;
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
     ASSERT_GT(file.size(), 4096u);
     for (int32_t extra : {1, 4096, 0x7FFF0000}) {
         SCOPED_TRACE(extra);
@@ -500,7 +501,7 @@ TEST(JpgDecoder, ReadReportingMoreThanAskedEndsTheData) {
 
 // Stray bytes before a marker draw a libjpeg warning, nothing more.
 TEST(JpgDecoder, ExtraneousBytesBeforeAMarkerAreOnlyAWarning) {
-    std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 24, 16, 2, 2, false));
+    std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 24, 16, 2, 2, false));
     const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
     const long dqt = pvtest::FindJpegMarker(file, 0xDB);
     ASSERT_GT(dqt, 2);
@@ -514,7 +515,7 @@ TEST(JpgDecoder, ExtraneousBytesBeforeAMarkerAreOnlyAWarning) {
 // memory ceiling far below it libjpeg raises a fatal error, which must come
 // back as a plain failure with nothing leaked.
 TEST(JpgDecoder, FatalLibjpegErrorFailsCleanly) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Spec(JpegColour::YCbCr, 256, 256, 2, 2, true));
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 256, 256, 2, 2, true));
     pvtest::JpegMemoryCeiling ceiling("1");
     Session session(file);
     EXPECT_FALSE(session.info());

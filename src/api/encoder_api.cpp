@@ -24,11 +24,16 @@ bool WriteRaw(EncodeContext &context) {
 bool Dispatch(EncodeContext &context) {
     using namespace Pavo::Image;
     switch (context.kind) {
-        case kRaw: return WriteRaw(context);
-        case kJpeg: return WriteJpeg(context);
-        case kPng: return WritePng(context);
-        case kBmp: return WriteBmp(context);
-        default: return true;  // unknown kinds write nothing
+        case kRaw:
+            return WriteRaw(context);
+        case kJpeg:
+            return WriteJpeg(context);
+        case kPng:
+            return WritePng(context);
+        case kBmp:
+            return WriteBmp(context);
+        default:
+            return true;  // unknown kinds write nothing
     }
 }
 

@@ -33,11 +33,8 @@ BaseDecoder *Create() {
 
 // Order matters: the first match wins.
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, Create<QbxDecoder>},
-    {"PNG", IsPng, Create<PngDecoder>},
-    {"JPEG", IsJpeg, Create<JpgDecoder>},
-    {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, Create<GifDecoder>},
+    {"QBX", IsQbx, Create<QbxDecoder>}, {"PNG", IsPng, Create<PngDecoder>}, {"JPEG", IsJpeg, Create<JpgDecoder>},
+    {"BMP", IsBmp, Create<BmpDecoder>}, {"GIF", IsGif, Create<GifDecoder>},
 };
 
 }  // namespace

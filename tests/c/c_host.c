@@ -30,22 +30,21 @@ static int32_t MemorySeek(void *user, int32_t offset, int32_t origin) {
     return 0;
 }
 
-#define CHECK(cond)                                                   \
-    do {                                                              \
-        if (!(cond)) {                                                \
+#define CHECK(cond)                                                            \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
             fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            return 1;                                                 \
-        }                                                             \
+            return 1;                                                          \
+        }                                                                      \
     } while (0)
 
 /* A 2 x 2 24-bit BMP stored bottom-up: the first stored row is the bottom one. */
 static const unsigned char kTinyBmp[70] = {
-    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,          /* file header, pixels at 54 */
-    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,        /* 40 bytes, 2 x 2, 24 bits */
-    0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0,                /* bottom row, blue green red */
-    0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0, 0,                /* top row */
+    'B',  'M',  70,   0,    0,    0,    0, 0,    0,    0,    54,   0,    0,    0,        /* file header, pixels at 54 */
+    40,   0,    0,    0,    2,    0,    0, 0,    2,    0,    0,    0,    1,    0, 24, 0, /* 40 bytes, 2 x 2, 24 bits */
+    0,    0,    0,    0,    16,   0,    0, 0,    0,    0,    0,    0,    0,    0, 0,  0, 0,
+    0,    0,    0,    0,    0,    0,    0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0, /* bottom row, blue green red */
+    0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0, 0,                                        /* top row */
 };
 
 static int DecodeTinyBmp(void) {

@@ -22,7 +22,7 @@ void Poke32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildBmp(const BmpSpec &spec) {
+std::vector<uint8_t> BuildBmp(const BmpLayout &layout) {
     std::vector<uint8_t> file;
     file.push_back('B');
     file.push_back('M');
@@ -30,32 +30,32 @@ std::vector<uint8_t> BuildBmp(const BmpSpec &spec) {
     Put32(file, 0);  // reserved
     Put32(file, 0);  // bfOffBits, patched below
 
-    Put32(file, spec.infoSize);
-    Put32(file, static_cast<uint32_t>(spec.width));
-    Put32(file, static_cast<uint32_t>(spec.height));
-    Put16(file, spec.planes);
-    Put16(file, spec.bitCount);
-    Put32(file, spec.compression);
-    Put32(file, static_cast<uint32_t>(spec.pixels.size()));  // biSizeImage
-    Put32(file, 2835);                                       // 72 dots per inch
+    Put32(file, layout.infoSize);
+    Put32(file, static_cast<uint32_t>(layout.width));
+    Put32(file, static_cast<uint32_t>(layout.height));
+    Put16(file, layout.planes);
+    Put16(file, layout.bitCount);
+    Put32(file, layout.compression);
+    Put32(file, static_cast<uint32_t>(layout.pixels.size()));  // biSizeImage
+    Put32(file, 2835);                                         // 72 dots per inch
     Put32(file, 2835);
-    Put32(file, spec.coloursUsed);
+    Put32(file, layout.coloursUsed);
     Put32(file, 0);  // biClrImportant
 
-    const size_t extension = std::max<size_t>(spec.masks.size(), spec.infoSize > 40 ? spec.infoSize - 40 : 0);
-    file.insert(file.end(), spec.masks.begin(), spec.masks.end());
+    const size_t extension = std::max<size_t>(layout.masks.size(), layout.infoSize > 40 ? layout.infoSize - 40 : 0);
+    file.insert(file.end(), layout.masks.begin(), layout.masks.end());
     file.resize(kBmpHeadersSize + extension, 0);
-    for (uint32_t rgb : spec.palette) {
+    for (uint32_t rgb : layout.palette) {
         file.push_back(static_cast<uint8_t>(rgb));
         file.push_back(static_cast<uint8_t>(rgb >> 8));
         file.push_back(static_cast<uint8_t>(rgb >> 16));
         file.push_back(0);
     }
-    file.resize(file.size() + spec.gap, 0);
+    file.resize(file.size() + layout.gap, 0);
 
-    const size_t offset = spec.pixelOffset.value_or(static_cast<uint32_t>(file.size()));
+    const size_t offset = layout.pixelOffset.value_or(static_cast<uint32_t>(file.size()));
     file.resize(offset, 0);
-    file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+    file.insert(file.end(), layout.pixels.begin(), layout.pixels.end());
     if (file.size() < kBmpHeadersSize) throw std::invalid_argument("pixelOffset inside the headers");
     Poke32(file, 2, static_cast<uint32_t>(file.size()));
     Poke32(file, 10, static_cast<uint32_t>(offset));
@@ -113,18 +113,18 @@ std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector
     return out;
 }
 
-BmpSpec PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
-                    const std::vector<uint32_t> &palette) {
-    BmpSpec spec;
-    spec.bitCount = bitCount;
-    spec.width = rowsTopFirst.empty() ? 0 : static_cast<int32_t>(rowsTopFirst.front().size());
+BmpLayout PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
+                      const std::vector<uint32_t> &palette) {
+    BmpLayout layout;
+    layout.bitCount = bitCount;
+    layout.width = rowsTopFirst.empty() ? 0 : static_cast<int32_t>(rowsTopFirst.front().size());
     const int32_t rows = static_cast<int32_t>(rowsTopFirst.size());
-    spec.height = bottomUp ? rows : -rows;
-    spec.palette = palette;
+    layout.height = bottomUp ? rows : -rows;
+    layout.palette = palette;
     std::vector<std::vector<uint32_t>> stored = rowsTopFirst;
     if (bottomUp) std::reverse(stored.begin(), stored.end());
-    spec.pixels = StoredRows(bitCount, stored);
-    return spec;
+    layout.pixels = StoredRows(bitCount, stored);
+    return layout;
 }
 
 RleBytes &RleBytes::Run(uint8_t count, uint8_t value) {

@@ -1,6 +1,6 @@
 // Small BMP files built in code, for unit tests, suites and fuzz seeds.
 //
-// A BmpSpec names the header fields and the blocks that follow them; BuildBmp
+// A BmpLayout names the header fields and the blocks that follow them; BuildBmp
 // lays them out as a file:
 //
 //   14-byte file header | 40-byte info header | extension | palette | gap | pixels
@@ -12,13 +12,13 @@
 //
 // Typical use:
 //
-//   pvtest::BmpSpec spec;
-//   spec.width = 2;
-//   spec.height = -1;                                   // top-down
-//   spec.bitCount = 1;
-//   spec.palette = {0x000000, 0xFFFFFF};                // 0xRRGGBB
-//   spec.pixels = pvtest::StoredRows(1, {{1, 0}});       // indices, stored order
-//   std::vector<uint8_t> file = pvtest::BuildBmp(spec);
+//   pvtest::BmpLayout layout;
+//   layout.width = 2;
+//   layout.height = -1;                                   // top-down
+//   layout.bitCount = 1;
+//   layout.palette = {0x000000, 0xFFFFFF};                // 0xRRGGBB
+//   layout.pixels = pvtest::StoredRows(1, {{1, 0}});       // indices, stored order
+//   std::vector<uint8_t> file = pvtest::BuildBmp(layout);
 //
 // To cut a file short, resize the returned vector.
 #pragma once
@@ -37,7 +37,7 @@ constexpr uint32_t kBiBitfields = 3;
 
 constexpr uint32_t kBmpHeadersSize = 54;  // file header and 40-byte info header
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 1;
     int32_t height = 1;  // as stored: positive rows bottom-up, negative top-down
     uint16_t bitCount = 24;
@@ -54,7 +54,7 @@ struct BmpSpec {
     std::optional<uint32_t> pixelOffset;
 };
 
-std::vector<uint8_t> BuildBmp(const BmpSpec &spec);
+std::vector<uint8_t> BuildBmp(const BmpLayout &layout);
 
 // The three 32-bit masks red, green, blue as the 12 bytes that follow the header.
 std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue);
@@ -67,8 +67,8 @@ std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector
 
 // A picture given top row first, stored at `bitCount` bits per pixel bottom-up
 // (positive height) or top-down (negative height), with `palette` when it has one.
-BmpSpec PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
-                    const std::vector<uint32_t> &palette = {});
+BmpLayout PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
+                      const std::vector<uint32_t> &palette = {});
 
 // Run-length data for BI_RLE8 (one index per byte) or BI_RLE4 (two per byte,
 // high nibble first). Each call appends one command.

@@ -146,10 +146,10 @@ std::vector<uint8_t> MakeJpegSamples(int width, int height, int components, uint
     return samples;
 }
 
-std::vector<uint8_t> BuildJpeg(const JpegSpec &spec) {
-    const int components = JpegComponentsOf(spec.colour);
+std::vector<uint8_t> BuildJpeg(const JpegLayout &layout) {
+    const int components = JpegComponentsOf(layout.colour);
     const std::vector<uint8_t> samples =
-        spec.samples.empty() ? MakeJpegSamples(spec.width, spec.height, components, spec.seed) : spec.samples;
+        layout.samples.empty() ? MakeJpegSamples(layout.width, layout.height, components, layout.seed) : layout.samples;
     Trap trap;
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -159,26 +159,26 @@ std::vector<uint8_t> BuildJpeg(const JpegSpec &spec) {
     const bool ok = Trapped(trap, [&] {
         jpeg_create_compress(&info);
         jpeg_mem_dest(&info, &output, &size);
-        info.image_width = static_cast<JDIMENSION>(spec.width);
-        info.image_height = static_cast<JDIMENSION>(spec.height);
+        info.image_width = static_cast<JDIMENSION>(layout.width);
+        info.image_height = static_cast<JDIMENSION>(layout.height);
         info.input_components = components;
-        info.in_color_space = InputSpace(spec.colour);
+        info.in_color_space = InputSpace(layout.colour);
         jpeg_set_defaults(&info);
-        ChooseColourSpace(info, spec.colour);
-        jpeg_set_quality(&info, spec.quality, TRUE);
-        info.comp_info[0].h_samp_factor = components == 1 ? 1 : spec.hSampling;
-        info.comp_info[0].v_samp_factor = components == 1 ? 1 : spec.vSampling;
+        ChooseColourSpace(info, layout.colour);
+        jpeg_set_quality(&info, layout.quality, TRUE);
+        info.comp_info[0].h_samp_factor = components == 1 ? 1 : layout.hSampling;
+        info.comp_info[0].v_samp_factor = components == 1 ? 1 : layout.vSampling;
         for (int c = 1; c < info.num_components; ++c) {
             info.comp_info[c].h_samp_factor = 1;
             info.comp_info[c].v_samp_factor = 1;
         }
-        info.restart_in_rows = spec.restartRows;
-        if (spec.progressive) jpeg_simple_progression(&info);
+        info.restart_in_rows = layout.restartRows;
+        if (layout.progressive) jpeg_simple_progression(&info);
         jpeg_start_compress(&info, TRUE);
-        for (const JpegMarker &marker : spec.markers) {
+        for (const JpegMarker &marker : layout.markers) {
             jpeg_write_marker(&info, marker.code, marker.data.data(), static_cast<unsigned>(marker.data.size()));
         }
-        const size_t stride = static_cast<size_t>(spec.width) * components;
+        const size_t stride = static_cast<size_t>(layout.width) * components;
         while (info.next_scanline < info.image_height) {
             JSAMPROW row = const_cast<JSAMPROW>(&samples[info.next_scanline * stride]);
             jpeg_write_scanlines(&info, &row, 1);

@@ -5,11 +5,11 @@
 //
 // Typical use:
 //
-//   pvtest::JpegSpec spec;
-//   spec.width = 33;
-//   spec.colour = pvtest::JpegColour::CmykPlain;
-//   spec.progressive = true;
-//   std::vector<uint8_t> file = pvtest::BuildJpeg(spec);
+//   pvtest::JpegLayout layout;
+//   layout.width = 33;
+//   layout.colour = pvtest::JpegColour::CmykPlain;
+//   layout.progressive = true;
+//   std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
 //   pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
 //
 // To cut a file short, resize the returned vector.
@@ -36,7 +36,7 @@ struct JpegMarker {
     std::vector<uint8_t> data;
 };
 
-struct JpegSpec {
+struct JpegLayout {
     int width = 32;
     int height = 24;
     JpegColour colour = JpegColour::YCbCr;
@@ -57,7 +57,7 @@ int JpegComponentsOf(JpegColour colour);
 // A picture with smooth gradients and some noise, `components` samples per pixel.
 std::vector<uint8_t> MakeJpegSamples(int width, int height, int components, uint32_t seed);
 
-std::vector<uint8_t> BuildJpeg(const JpegSpec &spec);
+std::vector<uint8_t> BuildJpeg(const JpegLayout &layout);
 
 struct JpegReference {
     bool ok = false;  // decoded whole, without running out of data

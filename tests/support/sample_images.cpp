@@ -56,12 +56,12 @@ void AddBmps(std::vector<NamedImage> &out) {
         for (uint32_t x = 0; x < 7; ++x) raw16[y][x] = (x * 4 + y * 1000) & 0xFFFF;
     }
     out.push_back({"bmp-16bit.bmp", BuildBmp(PictureSpec(16, raw16, true))});
-    BmpSpec masked = PictureSpec(16, raw16, true);
+    BmpLayout masked = PictureSpec(16, raw16, true);
     masked.compression = kBiBitfields;
     masked.masks = BitfieldMasks(0xF800, 0x07E0, 0x001F);
     out.push_back({"bmp-16bit-565.bmp", BuildBmp(masked)});
 
-    BmpSpec rle8;
+    BmpLayout rle8;
     rle8.width = 9;
     rle8.height = 4;
     rle8.bitCount = 8;
@@ -78,7 +78,7 @@ void AddBmps(std::vector<NamedImage> &out) {
                       .EndOfBitmap()
                       .bytes();
     out.push_back({"bmp-rle8.bmp", BuildBmp(rle8)});
-    BmpSpec rle4 = rle8;
+    BmpLayout rle4 = rle8;
     rle4.bitCount = 4;
     rle4.compression = kBiRle4;
     rle4.pixels =
