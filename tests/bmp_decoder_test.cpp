@@ -102,35 +102,35 @@ std::vector<DepthCase> DepthCases() {
         cases.push_back({"OneBitMostSignificantFirst", s, {{Opaque(0xFFFFFF), Opaque(0x000000)}}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(1, {{1, 0, 1, 1, 0, 0, 1, 0, 1}}, false, {0x102030, 0xA0B0C0});
+        BmpLayout s = pvtest::PictureLayout(1, {{1, 0, 1, 1, 0, 0, 1, 0, 1}}, false, {0x102030, 0xA0B0C0});
         const uint32_t a = Opaque(0x102030), b = Opaque(0xA0B0C0);
         cases.push_back({"OneBitAcrossBytes", s, {{b, a, b, b, a, a, b, a, b}}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(4, {{0, 15, 3}, {7, 1, 2}}, true, Grays(16));
+        BmpLayout s = pvtest::PictureLayout(4, {{0, 15, 3}, {7, 1, 2}}, true, Grays(16));
         auto g = [](uint32_t i) { return Opaque(i * 0x010101u); };
         cases.push_back({"FourBit", s, {{g(0), g(15), g(3)}, {g(7), g(1), g(2)}}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(8, {{0, 200, 255}, {17, 18, 19}}, true, Grays(256));
+        BmpLayout s = pvtest::PictureLayout(8, {{0, 200, 255}, {17, 18, 19}}, true, Grays(256));
         auto g = [](uint32_t i) { return Opaque(i * 0x010101u); };
         cases.push_back({"EightBit", s, {{g(0), g(200), g(255)}, {g(17), g(18), g(19)}}});
     }
     {
         // Default 5-5-5 masks; a full channel gives 248, without bit replication.
-        BmpLayout s = pvtest::PictureSpec(16, {{0x7FFF, 0x7C00, 0x03E0, 0x001F, 0x8000}}, false);
+        BmpLayout s = pvtest::PictureLayout(16, {{0x7FFF, 0x7C00, 0x03E0, 0x001F, 0x8000}}, false);
         cases.push_back({"SixteenBitDefaultMasks",
                          s,
                          {{Opaque(0xF8F8F8), Opaque(0xF80000), Opaque(0x00F800), Opaque(0x0000F8), Opaque(0)}}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(16, {{0xFFFF, 0x0821}}, false);
+        BmpLayout s = pvtest::PictureLayout(16, {{0xFFFF, 0x0821}}, false);
         s.compression = pvtest::kBiBitfields;
         s.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
         cases.push_back({"SixteenBitMasks565", s, {{Opaque(0xF8FCF8), Opaque(0x080408)}}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(24, {{0x112233, 0x445566, 0x778899}, {0xAABBCC, 0xDDEEFF, 0x000001}}, true);
+        BmpLayout s = pvtest::PictureLayout(24, {{0x112233, 0x445566, 0x778899}, {0xAABBCC, 0xDDEEFF, 0x000001}}, true);
         cases.push_back({"TwentyFourBit",
                          s,
                          {{Opaque(0x112233), Opaque(0x445566), Opaque(0x778899)},
@@ -138,19 +138,19 @@ std::vector<DepthCase> DepthCases() {
     }
     {
         // The fourth byte is dropped: alpha is always 255.
-        BmpLayout s = pvtest::PictureSpec(32, {{0x00112233, 0x80445566, 0xFF778899}}, false);
+        BmpLayout s = pvtest::PictureLayout(32, {{0x00112233, 0x80445566, 0xFF778899}}, false);
         cases.push_back({"ThirtyTwoBitIgnoresFourthByte", s, {{Opaque(0x112233), Opaque(0x445566), Opaque(0x778899)}}});
     }
     {
         // 24 and 32 bits ignore the compression field.
-        BmpLayout s = pvtest::PictureSpec(24, {{0x123456}}, false);
+        BmpLayout s = pvtest::PictureLayout(24, {{0x123456}}, false);
         s.compression = pvtest::kBiRle8;
         cases.push_back({"TwentyFourBitIgnoresCompression", s, {{Opaque(0x123456)}}});
     }
     {
         // A 16-bit file whose compression is neither none nor bit fields has no
         // masks: every pixel is opaque black.
-        BmpLayout s = pvtest::PictureSpec(16, {{0xFFFF, 0x1234}}, false);
+        BmpLayout s = pvtest::PictureLayout(16, {{0xFFFF, 0x1234}}, false);
         s.compression = pvtest::kBiRle8;
         cases.push_back({"SixteenBitOtherCompressionIsBlack", s, {{Opaque(0), Opaque(0)}}});
     }
@@ -220,7 +220,7 @@ class BmpMasks : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(BmpMasks, EachChannelUsesItsOwnShiftAndWidth) {
     const MaskCase &c = GetParam();
-    BmpLayout s = pvtest::PictureSpec(16, {{c.value}}, false);
+    BmpLayout s = pvtest::PictureLayout(16, {{c.value}}, false);
     s.compression = pvtest::kBiBitfields;
     s.masks = pvtest::BitfieldMasks(c.red, c.green, c.blue);
     const Frame frame = Decode(BuildBmp(s));
@@ -255,10 +255,10 @@ std::vector<std::vector<uint32_t>> OrderPicture(uint16_t bitCount) {
     return rows;
 }
 
-BmpLayout OrderSpec(const OrderCase &c, bool bottomUp) {
+BmpLayout OrderLayout(const OrderCase &c, bool bottomUp) {
     const auto picture = OrderPicture(c.bitCount);
     const std::vector<uint32_t> palette = c.bitCount <= 8 ? Grays(1u << c.bitCount) : std::vector<uint32_t>{};
-    BmpLayout s = pvtest::PictureSpec(c.bitCount, picture, bottomUp, palette);
+    BmpLayout s = pvtest::PictureLayout(c.bitCount, picture, bottomUp, palette);
     if (c.compression != pvtest::kBiRgb) {
         // Every row as an absolute run, stored in the file's row order.
         s.compression = c.compression;
@@ -275,8 +275,8 @@ BmpLayout OrderSpec(const OrderCase &c, bool bottomUp) {
 class BmpOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(BmpOrder, BottomUpAndTopDownDecodeIdentically) {
-    const Frame bottomUp = Decode(BuildBmp(OrderSpec(GetParam(), true)), 4);
-    const Frame topDown = Decode(BuildBmp(OrderSpec(GetParam(), false)), 4);
+    const Frame bottomUp = Decode(BuildBmp(OrderLayout(GetParam(), true)), 4);
+    const Frame topDown = Decode(BuildBmp(OrderLayout(GetParam(), false)), 4);
     ASSERT_TRUE(bottomUp.frameOk);
     ASSERT_TRUE(topDown.frameOk);
     EXPECT_EQ(bottomUp.buffer, topDown.buffer);
@@ -467,7 +467,7 @@ TEST(BmpDecoder, RunLengthDataIsOneSequenceAcrossReads) {
 
 TEST(BmpDecoder, ShortPaletteLeavesTheRestBlack) {
     // biClrUsed 2 on an 8-bit file: 8 palette bytes; indices 2..255 are black.
-    BmpLayout s = pvtest::PictureSpec(8, {{0, 1, 2, 255}}, false, {0x102030, 0x405060});
+    BmpLayout s = pvtest::PictureLayout(8, {{0, 1, 2, 255}}, false, {0x102030, 0x405060});
     s.coloursUsed = 2;
     MemoryStream source(BuildBmp(s));
     const Frame frame = DecodeOn(source);
@@ -504,7 +504,7 @@ class BmpPaletteRoom : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(BmpPaletteRoom, NeedsRoomForEveryEntry) {
     const PaletteCase &c = GetParam();
-    BmpLayout s = pvtest::PictureSpec(c.bitCount, {{1, 0}}, false, Grays(c.entriesStored));
+    BmpLayout s = pvtest::PictureLayout(c.bitCount, {{1, 0}}, false, Grays(c.entriesStored));
     s.coloursUsed = c.coloursUsed;
     const Frame frame = Decode(BuildBmp(s));
     ASSERT_TRUE(frame.infoOk);
@@ -529,7 +529,7 @@ const LongHeaderCase kLongHeaders[] = {
 class BmpLongHeader : public ::testing::TestWithParam<LongHeaderCase> {};
 
 TEST_P(BmpLongHeader, PaletteFollowsTheWholeHeader) {
-    BmpLayout s = pvtest::PictureSpec(4, {{0, 1, 2}}, true, {0x0000FF, 0x00FF00, 0xFF0000});
+    BmpLayout s = pvtest::PictureLayout(4, {{0, 1, 2}}, true, {0x0000FF, 0x00FF00, 0xFF0000});
     s.infoSize = GetParam().infoSize;
     s.coloursUsed = 3;
     const Frame frame = Decode(BuildBmp(s));
@@ -539,7 +539,7 @@ TEST_P(BmpLongHeader, PaletteFollowsTheWholeHeader) {
 }
 
 TEST_P(BmpLongHeader, MasksStayBehindTheFortyBytes) {
-    BmpLayout s = pvtest::PictureSpec(16, {{0x001F, 0xF800}}, false);
+    BmpLayout s = pvtest::PictureLayout(16, {{0x001F, 0xF800}}, false);
     s.infoSize = GetParam().infoSize;
     s.compression = pvtest::kBiBitfields;
     s.masks = pvtest::BitfieldMasks(0x001F, 0x07E0, 0xF800);
@@ -555,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, BmpLongHeader, ::testing::ValuesIn(kLongHeade
 TEST(BmpDecoder, PaletteThatWouldNotFitBehindALongHeaderIsReadBehindFortyBytes) {
     // biSize says 108, but the palette stands directly behind the 40 bytes and
     // the pixels follow it: reading behind 108 bytes would run into the pixels.
-    BmpLayout s = pvtest::PictureSpec(8, {{0, 1}}, false, {0x112233, 0x445566});
+    BmpLayout s = pvtest::PictureLayout(8, {{0, 1}}, false, {0x112233, 0x445566});
     s.coloursUsed = 2;
     std::vector<uint8_t> file = BuildBmp(s);
     file[14] = 108;
@@ -567,7 +567,7 @@ TEST(BmpDecoder, PaletteThatWouldNotFitBehindALongHeaderIsReadBehindFortyBytes) 
 
 TEST(BmpDecoder, FortyByteHeaderReadsPaletteDirectlyBehindIt) {
     // A gap after the palette does not move it.
-    BmpLayout s = pvtest::PictureSpec(8, {{1}}, false, {0x000000, 0xABCDEF});
+    BmpLayout s = pvtest::PictureLayout(8, {{1}}, false, {0x000000, 0xABCDEF});
     s.coloursUsed = 2;
     s.gap = 64;
     const Frame frame = Decode(BuildBmp(s));
@@ -669,7 +669,7 @@ void PrintTo(const FrameCase &c, std::ostream *os) { *os << c.name; }
 std::vector<FrameCase> FrameCases() {
     std::vector<FrameCase> cases;
     auto indexed = [](uint16_t bits, uint32_t compression) {
-        BmpLayout s = pvtest::PictureSpec(bits, {{1, 0}}, false, Grays(2));
+        BmpLayout s = pvtest::PictureLayout(bits, {{1, 0}}, false, Grays(2));
         s.coloursUsed = 2;
         s.compression = compression;
         return s;
@@ -681,7 +681,7 @@ std::vector<FrameCase> FrameCases() {
     cases.push_back({"EightBitPlainDecodes", indexed(8, pvtest::kBiRgb), 0, true});
     {
         // Only 8 bytes between the headers and the pixels: no room for 12 bytes of masks.
-        BmpLayout s = pvtest::PictureSpec(16, {{0x1234}}, false);
+        BmpLayout s = pvtest::PictureLayout(16, {{0x1234}}, false);
         s.compression = pvtest::kBiBitfields;
         s.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
         s.pixelOffset = pvtest::kBmpHeadersSize + 8;
@@ -748,7 +748,7 @@ TEST_P(BmpCut, ShortPixelDataDecodesTheRowsThatArrived) {
     const CutCase &c = GetParam();
     const std::vector<std::vector<uint32_t>> picture = {
         {0x010101, 0x020202}, {0x030303, 0x040404}, {0x050505, 0x060606}, {0x070707, 0x080808}};
-    std::vector<uint8_t> file = BuildBmp(pvtest::PictureSpec(24, picture, c.bottomUp));
+    std::vector<uint8_t> file = BuildBmp(pvtest::PictureLayout(24, picture, c.bottomUp));
     file.resize(pvtest::kBmpHeadersSize + c.keptPixelBytes);
     const Frame frame = Decode(file);
     ASSERT_TRUE(frame.frameOk);
@@ -763,14 +763,14 @@ INSTANTIATE_TEST_SUITE_P(Cuts, BmpCut, ::testing::ValuesIn(kCutCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BmpDecoder, CutPaletteOrMasksFailTheFrame) {
-    BmpLayout palette = pvtest::PictureSpec(8, {{1}}, false, Grays(4));
+    BmpLayout palette = pvtest::PictureLayout(8, {{1}}, false, Grays(4));
     palette.coloursUsed = 4;
     palette.pixelOffset = pvtest::kBmpHeadersSize + 16;
     std::vector<uint8_t> file = BuildBmp(palette);
     file.resize(pvtest::kBmpHeadersSize + 10);
     EXPECT_FALSE(Decode(file).frameOk);
 
-    BmpLayout masks = pvtest::PictureSpec(16, {{1}}, false);
+    BmpLayout masks = pvtest::PictureLayout(16, {{1}}, false);
     masks.compression = pvtest::kBiBitfields;
     masks.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
     file = BuildBmp(masks);
@@ -789,25 +789,25 @@ void PrintTo(const RepeatCase &c, std::ostream *os) { *os << c.name; }
 std::vector<RepeatCase> RepeatCases() {
     std::vector<RepeatCase> cases;
     const std::vector<std::vector<uint32_t>> picture = {{1, 2, 3}, {3, 0, 1}};
-    cases.push_back({"TwentyFourBit", pvtest::PictureSpec(24, {{0x102030, 0x405060}}, true)});
-    cases.push_back({"ThirtyTwoBit", pvtest::PictureSpec(32, {{0x102030, 0x405060}}, false)});
-    cases.push_back({"SixteenBitDefaultMasks", pvtest::PictureSpec(16, {{0x7FFF, 0x1234}}, true)});
-    BmpLayout masks = pvtest::PictureSpec(16, {{0xFFFF, 0x1234}}, true);
+    cases.push_back({"TwentyFourBit", pvtest::PictureLayout(24, {{0x102030, 0x405060}}, true)});
+    cases.push_back({"ThirtyTwoBit", pvtest::PictureLayout(32, {{0x102030, 0x405060}}, false)});
+    cases.push_back({"SixteenBitDefaultMasks", pvtest::PictureLayout(16, {{0x7FFF, 0x1234}}, true)});
+    BmpLayout masks = pvtest::PictureLayout(16, {{0xFFFF, 0x1234}}, true);
     masks.compression = pvtest::kBiBitfields;
     masks.masks = pvtest::BitfieldMasks(0x001F, 0x07E0, 0xF800);
     cases.push_back({"SixteenBitBitfields", masks});
-    cases.push_back({"OneBit", pvtest::PictureSpec(1, {{1, 0, 1}, {0, 1, 1}}, true, {0x112233, 0x445566})});
-    cases.push_back({"FourBit", pvtest::PictureSpec(4, picture, true, Grays(16))});
-    cases.push_back({"EightBit", pvtest::PictureSpec(8, picture, false, Grays(256))});
-    BmpLayout rle8 = pvtest::PictureSpec(8, picture, false, Grays(256));
+    cases.push_back({"OneBit", pvtest::PictureLayout(1, {{1, 0, 1}, {0, 1, 1}}, true, {0x112233, 0x445566})});
+    cases.push_back({"FourBit", pvtest::PictureLayout(4, picture, true, Grays(16))});
+    cases.push_back({"EightBit", pvtest::PictureLayout(8, picture, false, Grays(256))});
+    BmpLayout rle8 = pvtest::PictureLayout(8, picture, false, Grays(256));
     rle8.compression = pvtest::kBiRle8;
     rle8.pixels = RleBytes().Run(3, 9).EndOfLine().Absolute({4, 5, 6}).EndOfBitmap().bytes();
     cases.push_back({"Rle8", rle8});
-    BmpLayout rle4 = pvtest::PictureSpec(4, picture, true, Grays(16));
+    BmpLayout rle4 = pvtest::PictureLayout(4, picture, true, Grays(16));
     rle4.compression = pvtest::kBiRle4;
     rle4.pixels = RleBytes(true).Run(3, 0x9A).EndOfLine().Absolute({4, 5, 6}).EndOfBitmap().bytes();
     cases.push_back({"Rle4", rle4});
-    BmpLayout v5 = pvtest::PictureSpec(8, picture, true, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    BmpLayout v5 = pvtest::PictureLayout(8, picture, true, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
     v5.infoSize = 124;
     v5.coloursUsed = 4;
     cases.push_back({"EightBitV5Header", v5});
@@ -861,7 +861,7 @@ std::vector<SequenceCase> SequenceCases() {
     std::vector<SequenceCase> cases;
     {
         // 2 x 2, 8 bits, two palette entries: rows of 4 bytes from 62.
-        BmpLayout s = pvtest::PictureSpec(8, {{1, 0}, {0, 1}}, true, Grays(2));
+        BmpLayout s = pvtest::PictureLayout(8, {{1, 0}, {0, 1}}, true, Grays(2));
         s.coloursUsed = 2;
         cases.push_back({"Palette",
                          s,
@@ -871,7 +871,7 @@ std::vector<SequenceCase> SequenceCases() {
                          {Tell(70), SeekTo(54, 70), Read(8, 8, 54), SeekTo(62, 62), Read(4, 4, 62), Read(4, 4, 66)}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(16, {{0x1234}}, false);
+        BmpLayout s = pvtest::PictureLayout(16, {{0x1234}}, false);
         s.compression = pvtest::kBiBitfields;
         s.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
         cases.push_back({"Bitfields",
@@ -881,7 +881,7 @@ std::vector<SequenceCase> SequenceCases() {
                          {Tell(70), SeekTo(54, 70), Read(12, 12, 54), SeekTo(54, 66), SeekTo(66, 54), Read(4, 4, 66)}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(16, {{0x1234}}, false);
+        BmpLayout s = pvtest::PictureLayout(16, {{0x1234}}, false);
         cases.push_back({"SixteenBitDefaultMasks",
                          s,
                          0,
@@ -889,7 +889,7 @@ std::vector<SequenceCase> SequenceCases() {
                          {}});
     }
     {
-        BmpLayout s = pvtest::PictureSpec(24, {{0x1234}, {0x5678}}, true);
+        BmpLayout s = pvtest::PictureLayout(24, {{0x1234}, {0x5678}}, true);
         cases.push_back({"TwentyFourBit",
                          s,
                          0,
@@ -898,7 +898,7 @@ std::vector<SequenceCase> SequenceCases() {
     }
     {
         // biSize 108: the 3-entry palette stands at 54 + 68 = 122, pixels at 134.
-        BmpLayout s = pvtest::PictureSpec(4, {{0, 1, 2}}, false, Grays(3));
+        BmpLayout s = pvtest::PictureLayout(4, {{0, 1, 2}}, false, Grays(3));
         s.infoSize = 108;
         s.coloursUsed = 3;
         cases.push_back(
@@ -911,7 +911,7 @@ std::vector<SequenceCase> SequenceCases() {
     {
         // The compressed data is fetched in 1024-byte reads; an end of bitmap
         // in the first chunk ends the decoding.
-        BmpLayout s = pvtest::PictureSpec(8, {{1, 0}}, false, Grays(2));
+        BmpLayout s = pvtest::PictureLayout(8, {{1, 0}}, false, Grays(2));
         s.coloursUsed = 2;
         s.compression = pvtest::kBiRle8;
         s.pixels = RleBytes().Run(2, 1).EndOfBitmap().bytes();
@@ -927,7 +927,7 @@ std::vector<SequenceCase> SequenceCases() {
     }
     {
         // A short row ends the rows: no further reads.
-        BmpLayout s = pvtest::PictureSpec(24, {{1}, {2}, {3}}, false);
+        BmpLayout s = pvtest::PictureLayout(24, {{1}, {2}, {3}}, false);
         cases.push_back({"CutRows",
                          s,
                          pvtest::kBmpHeadersSize + 6,
@@ -936,7 +936,7 @@ std::vector<SequenceCase> SequenceCases() {
     }
     {
         // An unsupported compression for the depth fails after the seek to the pixels.
-        BmpLayout s = pvtest::PictureSpec(8, {{1}}, false, Grays(2));
+        BmpLayout s = pvtest::PictureLayout(8, {{1}}, false, Grays(2));
         s.coloursUsed = 2;
         s.compression = pvtest::kBiRle4;
         cases.push_back({"WrongCompression", s, 0, {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62)}, {}});

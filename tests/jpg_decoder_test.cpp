@@ -272,6 +272,25 @@ TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
     EXPECT_TRUE(AllUntouched(&buffer[decodedRows * pitch], buffer.size() - decodedRows * pitch));
 }
 
+// libjpeg warns about stray bytes before a marker and goes on; the warning
+// must not reach the host's standard error, and the picture is unchanged.
+TEST(JpgDecoder, WarningsPrintNothing) {
+    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 32, 32, 2, 2, false));
+    const long sos = pvtest::FindJpegMarker(file, 0xDA);
+    ASSERT_GT(sos, 0);
+    std::vector<uint8_t> stray = file;
+    stray.insert(stray.begin() + sos, {0x12, 0x34, 0x56});
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const pvtest::Decoded warned = pvtest::DecodeBytes(stray);
+    const pvtest::Decoded failed = pvtest::DecodeBytes(std::vector<uint8_t>(file.begin(), file.begin() + sos));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(failed.infoOk);
+    EXPECT_TRUE(warned.frameOk);
+    EXPECT_EQ(warned.pixels, pvtest::DecodeBytes(file).pixels);
+}
+
 // All scans of a multi-scan file are read when decompression starts.
 TEST(JpgDecoder, ProgressiveFileCutShortFailsReadInfo) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, true));

@@ -16,8 +16,9 @@ struct JpgErrorManager {
     std::jmp_buf recovery;
 };
 
-// Sets up libjpeg's standard handling (warnings and messages stay as they
-// are) with error_exit replaced by the jump. Returns the pointer to store in
+// Sets up libjpeg's standard handling with error_exit replaced by the jump
+// and output_message by a function that drops the text: the library never
+// prints. Returns the pointer to store in
 // a compressor's or decompressor's `err`.
 jpeg_error_mgr *InitErrorManager(JpgErrorManager &errors);
 

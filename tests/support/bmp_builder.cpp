@@ -113,8 +113,8 @@ std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector
     return out;
 }
 
-BmpLayout PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
-                      const std::vector<uint32_t> &palette) {
+BmpLayout PictureLayout(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
+                        const std::vector<uint32_t> &palette) {
     BmpLayout layout;
     layout.bitCount = bitCount;
     layout.width = rowsTopFirst.empty() ? 0 : static_cast<int32_t>(rowsTopFirst.front().size());

@@ -67,8 +67,8 @@ std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector
 
 // A picture given top row first, stored at `bitCount` bits per pixel bottom-up
 // (positive height) or top-down (negative height), with `palette` when it has one.
-BmpLayout PictureSpec(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
-                      const std::vector<uint32_t> &palette = {});
+BmpLayout PictureLayout(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
+                        const std::vector<uint32_t> &palette = {});
 
 // Run-length data for BI_RLE8 (one index per byte) or BI_RLE4 (two per byte,
 // high nibble first). Each call appends one command.

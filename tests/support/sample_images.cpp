@@ -43,20 +43,20 @@ void AddBmps(std::vector<NamedImage> &out) {
             colours[y][x] = (x * 36) << 16 | (y * 50) << 8 | ((x + y) * 20);
         }
     }
-    out.push_back({"bmp-1bit.bmp", BuildBmp(PictureSpec(1, indices, true, {0x102030, 0xF0E0D0}))});
+    out.push_back({"bmp-1bit.bmp", BuildBmp(PictureLayout(1, indices, true, {0x102030, 0xF0E0D0}))});
     for (auto &row : indices) {
         for (uint32_t &v : row) v = (v * 5 + 1) % 6;
     }
-    out.push_back({"bmp-4bit.bmp", BuildBmp(PictureSpec(4, indices, true, palette))});
-    out.push_back({"bmp-8bit-topdown.bmp", BuildBmp(PictureSpec(8, indices, false, palette))});
-    out.push_back({"bmp-24bit.bmp", BuildBmp(PictureSpec(24, colours, true))});
-    out.push_back({"bmp-32bit.bmp", BuildBmp(PictureSpec(32, colours, false))});
+    out.push_back({"bmp-4bit.bmp", BuildBmp(PictureLayout(4, indices, true, palette))});
+    out.push_back({"bmp-8bit-topdown.bmp", BuildBmp(PictureLayout(8, indices, false, palette))});
+    out.push_back({"bmp-24bit.bmp", BuildBmp(PictureLayout(24, colours, true))});
+    out.push_back({"bmp-32bit.bmp", BuildBmp(PictureLayout(32, colours, false))});
     std::vector<std::vector<uint32_t>> raw16(5, std::vector<uint32_t>(7));
     for (uint32_t y = 0; y < 5; ++y) {
         for (uint32_t x = 0; x < 7; ++x) raw16[y][x] = (x * 4 + y * 1000) & 0xFFFF;
     }
-    out.push_back({"bmp-16bit.bmp", BuildBmp(PictureSpec(16, raw16, true))});
-    BmpLayout masked = PictureSpec(16, raw16, true);
+    out.push_back({"bmp-16bit.bmp", BuildBmp(PictureLayout(16, raw16, true))});
+    BmpLayout masked = PictureLayout(16, raw16, true);
     masked.compression = kBiBitfields;
     masked.masks = BitfieldMasks(0xF800, 0x07E0, 0x001F);
     out.push_back({"bmp-16bit-565.bmp", BuildBmp(masked)});
@@ -88,7 +88,7 @@ void AddBmps(std::vector<NamedImage> &out) {
 
 }  // namespace
 
-Bytes MakeGif(int width, int height, const std::vector<GifFrameSpec> &frames, bool loop, int shrinkTo) {
+Bytes MakeGif(int width, int height, const std::vector<GifFrameLayout> &frames, bool loop, int shrinkTo) {
     Bytes out;
     int error = 0;
     GifFileType *gif = EGifOpen(&out, WriteToVector, &error);
@@ -107,7 +107,7 @@ Bytes MakeGif(int width, int height, const std::vector<GifFrameSpec> &frames, bo
              EGifPutExtensionBlock(gif, sizeof loops, loops) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
     }
     for (size_t i = 0; ok && i < frames.size(); ++i) {
-        const GifFrameSpec &f = frames[i];
+        const GifFrameLayout &f = frames[i];
         GraphicsControlBlock control{f.disposal, false, f.delay, f.transparent};
         GifByteType ext[4];
         EGifGCBToExtension(&control, ext);

@@ -17,7 +17,7 @@ struct NamedImage {
 };
 
 // One frame of an animated GIF made with giflib's encoder.
-struct GifFrameSpec {
+struct GifFrameLayout {
     int left, top, width, height;
     int disposal;     // 0 to 3
     int delay;        // hundredths of a second; 0 as stored
@@ -30,7 +30,7 @@ struct GifFrameSpec {
 // when `loop`, and a graphic control extension before every frame. giflib
 // refuses images outside the screen, so a smaller screen (shrinkTo, square)
 // can be patched in afterwards. Empty when giflib fails.
-std::vector<uint8_t> MakeGif(int width, int height, const std::vector<GifFrameSpec> &frames, bool loop,
+std::vector<uint8_t> MakeGif(int width, int height, const std::vector<GifFrameLayout> &frames, bool loop,
                              int shrinkTo = 0);
 
 // An animated GIF of `width` x `height` with frames of every disposal method.
