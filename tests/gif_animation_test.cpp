@@ -341,6 +341,7 @@ TEST(GifLoad, ImageReachingOutsideTheScreenEndsTheScanAndCannotBeDrawn) {
     EXPECT_TRUE(play.anim.GetAnimSize(nullptr, nullptr));
 }
 
+// 32768 x 32768 x 4 is 2^32: a canvas size kept in 32 bits would wrap to 0.
 TEST(GifLoad, ScreenSidesAbove4096AreNeverDrawn) {
     struct Case {
         uint16_t width;
@@ -348,7 +349,7 @@ TEST(GifLoad, ScreenSidesAbove4096AreNeverDrawn) {
         bool drawable;
     };
     for (const Case &c : {Case{4096, 2, true}, Case{2, 4096, true}, Case{4096, 4096, true}, Case{4097, 2, false},
-                          Case{2, 4097, false}}) {
+                          Case{2, 4097, false}, Case{32768, 32768, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         GifBuilder gif(c.width, c.height, pvtest::DistinctColours(2));
         gif.graphicControl(10).image(SolidImage(0, 0, 2, 2, 1));
