@@ -187,6 +187,14 @@ void SwapBytes(uint8_t *a, uint8_t *b, size_t count) {
 }
 
 // Swaps the rows i and rows - 1 - i for the outermost `pairs` values of i.
+// A zeroed buffer for one row as the file stores it; null when the row is
+// empty, longer than a host read can take (its count is a signed 32-bit
+// value), or memory is short.
+std::unique_ptr<uint8_t[]> NewFileRow(uint64_t rowBytes) {
+    if (rowBytes == 0 || rowBytes > INT32_MAX) return nullptr;
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[rowBytes]());
+}
+
 void SwapRowPairs(const BmpCanvas &canvas, uint8_t *spare, int32_t pairs) {
     for (int32_t top = 0; top < pairs; ++top) SwapRows(canvas, spare, top, canvas.rows - 1 - top);
 }
@@ -196,9 +204,7 @@ void SwapRowPairs(const BmpCanvas &canvas, uint8_t *spare, int32_t pairs) {
 bool ReadBmpRows(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
                  const BmpMasks &masks) {
     const uint64_t rowBytes = BmpRowBytes(bitCount, canvas.width);
-    // A host read takes a signed 32-bit count.
-    if (rowBytes == 0 || rowBytes > INT32_MAX) return false;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]());
+    std::unique_ptr<uint8_t[]> row = NewFileRow(rowBytes);
     if (row == nullptr) return false;
 
     const RowConverter converter(bitCount, palette, masks);
@@ -230,8 +236,7 @@ bool RowsApart(const BmpCanvas &canvas) {
 bool ReadBmpRowsFlipped(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
                         const BmpMasks &masks) {
     const uint64_t rowBytes = BmpRowBytes(bitCount, canvas.width);
-    if (rowBytes == 0 || rowBytes > INT32_MAX) return false;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]());
+    std::unique_ptr<uint8_t[]> row = NewFileRow(rowBytes);
     if (row == nullptr) return false;
     const RowConverter converter(bitCount, palette, masks);
     if (!converter.Supported()) return false;
