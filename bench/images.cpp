@@ -190,8 +190,7 @@ Bytes EncodeJpeg(const Picture &picture, int quality, bool progressive) {
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     const int result = tjCompress2(handle, picture.bgra.data(), picture.width, picture.width * 4, picture.height,
-                                   TJPF_BGRA, &jpeg, &size, TJSAMP_420, quality,
-                                   progressive ? TJFLAG_PROGRESSIVE : 0);
+                                   TJPF_BGRA, &jpeg, &size, TJSAMP_420, quality, progressive ? TJFLAG_PROGRESSIVE : 0);
     if (result != 0) {
         tjDestroy(handle);
         throw std::runtime_error("TurboJPEG could not write the benchmark input");
