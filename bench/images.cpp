@@ -157,7 +157,7 @@ Picture MakeGraphic(int32_t width, int32_t height) {
     return p;
 }
 
-Bytes EncodePng(const Picture &picture, int level, bool alpha) {
+Bytes EncodePng(const Picture &picture, int level, bool alpha, bool interlaced) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -168,25 +168,29 @@ Bytes EncodePng(const Picture &picture, int level, bool alpha) {
     png_set_write_fn(png, &out, PngWriteToVector, PngFlushNothing);
     png_set_compression_level(png, level);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_bgr(png);
     if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int32_t y = 0; y < picture.height; ++y) {
-        png_write_row(png, picture.bgra.data() + static_cast<size_t>(y) * picture.width * 4);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int32_t y = 0; y < picture.height; ++y) {
+            png_write_row(png, picture.bgra.data() + static_cast<size_t>(y) * picture.width * 4);
+        }
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
 }
 
-Bytes EncodeJpeg(const Picture &picture, int quality) {
+Bytes EncodeJpeg(const Picture &picture, int quality, bool progressive) {
     tjhandle handle = tjInitCompress();
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     const int result = tjCompress2(handle, picture.bgra.data(), picture.width, picture.width * 4, picture.height,
-                                   TJPF_BGRA, &jpeg, &size, TJSAMP_420, quality, 0);
+                                   TJPF_BGRA, &jpeg, &size, TJSAMP_420, quality, progressive ? TJFLAG_PROGRESSIVE : 0);
     if (result != 0) {
         tjDestroy(handle);
         throw std::runtime_error("TurboJPEG could not write the benchmark input");

@@ -21,10 +21,11 @@ Picture MakePhoto(int32_t width, int32_t height);
 // Flat areas, gradients and a translucent band: what a screen gives, for PNG and GIF.
 Picture MakeGraphic(int32_t width, int32_t height);
 
-// PNG through libpng, RGBA 8-bit (or RGB when alpha is false), default filters.
-Bytes EncodePng(const Picture &picture, int level, bool alpha);
-// Baseline JPEG through TurboJPEG, 4:2:0.
-Bytes EncodeJpeg(const Picture &picture, int quality);
+// PNG through libpng, RGBA 8-bit (or RGB when alpha is false), default filters,
+// Adam7-interlaced when asked.
+Bytes EncodePng(const Picture &picture, int level, bool alpha, bool interlaced = false);
+// Baseline (or progressive) JPEG through TurboJPEG, 4:2:0.
+Bytes EncodeJpeg(const Picture &picture, int quality, bool progressive = false);
 
 // BMP files of the picture.
 Bytes EncodeBmp24BottomUp(const Picture &picture);

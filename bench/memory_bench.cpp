@@ -1,6 +1,8 @@
 // Peak memory of one decode per format at 2048 x 2048, next to the size of
 // the output buffer. The library should need at most about a row or an input
-// block beyond it; the peers are shown for comparison.
+// block beyond it, except for the coefficients libjpeg keeps for a
+// progressive file and the canvas a GIF is composed on; the peers are shown
+// for comparison.
 #include <memory>
 
 #include "bench_stream.h"
@@ -58,6 +60,21 @@ void RegisterMemory() {
     });
     AddFormat("jpeg_baseline_q85", [] {
         return std::cref(Cached("jpeg_q85_" + std::to_string(kSide), [] { return EncodeJpeg(PhotoOf(kSide), 85); }));
+    });
+    AddFormat("png_rgba_level6_adam7", [] {
+        return std::cref(Cached("png_rgba_level6_adam7_" + std::to_string(kSide),
+                                [] { return EncodePng(GraphicOf(kSide), 6, true, true); }));
+    });
+    // The one decoder allowed a second image-sized buffer: libjpeg keeps a
+    // multi-scan file's coefficients (2 bytes per sample) until the last scan.
+    AddFormat("jpeg_progressive_q85", [] {
+        return std::cref(Cached("jpeg_progressive_q85_" + std::to_string(kSide),
+                                [] { return EncodeJpeg(PhotoOf(kSide), 85, true); }));
+    });
+    // A GIF's first frame through the decoder front end: the animation under
+    // it keeps its canvas, as playback does.
+    AddFormat("gif_frame0", [] {
+        return std::cref(Cached("gif_" + std::to_string(kSide), [] { return EncodeGifAnimation(kSide, kSide, 10); }));
     });
 
     // GIF playback keeps one canvas of the screen's size and one row: the

@@ -22,7 +22,9 @@ results="$dir/results.json"
   --benchmark_counters_tabular=true \
   --benchmark_out="$results" --benchmark_out_format=json "$@"
 
-# Medians side by side, each as a ratio to the best peer of its group.
+# Medians side by side, each as a ratio to the best peer of its group, then
+# the same ratios held against the goals in bench/README.md.
 if command -v python3 >/dev/null; then
   python3 "$root/bench/summary.py" "$results"
+  python3 "$root/bench/goals.py" "$results"
 fi
