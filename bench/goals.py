@@ -14,6 +14,8 @@ import json
 import re
 import sys
 
+from summary import split
+
 # (goal, family, input pattern, pvimage column, peer column, limit)
 TIME_GOALS = [
     ("JPEG decode within 5% of TurboJPEG (fast DCT)", "JpegDecode", r"baseline", "pvimage", "turbojpeg_fastdct",
@@ -46,13 +48,6 @@ MEMORY_GOALS = [
     ("Progressive JPEG: libjpeg's coefficients and 1 MiB", r"^jpeg_progressive", lambda output: output * 0.75 + 1.0),
     ("GIF: one canvas and one row, no buffer per frame", r"^gif", lambda output: output + 1.0),
 ]
-
-
-def split(run_name):
-    name = re.sub(r"/(min_time|iterations|repeats):[^/]*", "", run_name)
-    group, who = name.rsplit("/", 1)
-    family, rest = group.split("/", 1)
-    return family, rest, who
 
 
 def load(path):
