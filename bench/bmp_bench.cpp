@@ -59,20 +59,15 @@ void RegisterBmp() {
     }
 
     // Real files: the larger good files of the BMP suite.
-    const std::filesystem::path corpus = CorpusDir();
-    if (!corpus.empty()) {
-        for (const char *name : {"bmp/bmpsuite/g/rgb24.bmp", "bmp/bmpsuite/g/rgb32.bmp", "bmp/bmpsuite/g/pal8.bmp",
-                                 "bmp/bmpsuite/g/pal8rle.bmp"}) {
-            const std::filesystem::path path = corpus / name;
-            if (!std::filesystem::exists(path)) continue;
-            const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
-            int32_t width = 0, height = 0;
-            if (!PvProbe(bytes, width, height)) continue;
-            AddDecodeGroup(
-                "BmpDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; }, width,
-                height);
-        }
-    }
+    ForEachCorpusFile({"bmp/bmpsuite/g/rgb24.bmp", "bmp/bmpsuite/g/rgb32.bmp", "bmp/bmpsuite/g/pal8.bmp",
+                       "bmp/bmpsuite/g/pal8rle.bmp"},
+                      [](const std::filesystem::path &path, const Bytes &bytes) {
+                          int32_t width = 0, height = 0;
+                          if (!PvProbe(bytes, width, height)) return;
+                          AddDecodeGroup(
+                              "BmpDecode/corpus:" + path.filename().string(),
+                              [&bytes]() -> const Bytes & { return bytes; }, width, height);
+                      });
 
     // Writing: the file is the 54 header bytes and the rows as they lie.
     for (int32_t side : Sides()) {

@@ -69,6 +69,21 @@ struct Compositor {
     }
 };
 
+// A canvas of the file's logical screen for the giflib cases, or null (with
+// `why` said) when giflib does not open the file.
+std::shared_ptr<Compositor> CompositorFor(const Bytes &file, std::string &why) {
+    MemoryInput input{&file, 0};
+    int error = 0;
+    GifFileType *gif = DGifOpen(&input, ReadFromMemory, &error);
+    if (gif == nullptr) {
+        why = "giflib does not open this file";
+        return nullptr;
+    }
+    auto compositor = std::make_shared<Compositor>(gif->SWidth, gif->SHeight);
+    DGifCloseFile(gif, &error);
+    return compositor;
+}
+
 bool GiflibPlayAll(const Bytes &file, Compositor &compositor) {
     MemoryInput input{&file, 0};
     int error = 0;
@@ -217,15 +232,8 @@ void AddPlayGroups(const std::string &label, std::function<const Bytes &()> file
     });
     AddCase(play, "giflib_slurp_compose", allFrames, [file, measure](std::string &why) -> Operation {
         measure();
-        MemoryInput input{&file(), 0};
-        int error = 0;
-        GifFileType *gif = DGifOpen(&input, ReadFromMemory, &error);
-        if (gif == nullptr) {
-            why = "giflib does not open this file";
-            return {};
-        }
-        auto compositor = std::make_shared<Compositor>(gif->SWidth, gif->SHeight);
-        DGifCloseFile(gif, &error);
+        auto compositor = CompositorFor(file(), why);
+        if (compositor == nullptr) return {};
         return [&bytes = file(), compositor] { return GiflibPlayAll(bytes, *compositor); };
     });
     AddCase(play, "stb_image_all_frames", allFrames, [file, measure](std::string &why) -> Operation {
@@ -283,15 +291,8 @@ void AddPlayGroups(const std::string &label, std::function<const Bytes &()> file
         ->MinTime(0.3);
     AddCase(wrap, "giflib_reopen_frame0", oneFrame, [file, measure](std::string &why) -> Operation {
         measure();
-        MemoryInput input{&file(), 0};
-        int error = 0;
-        GifFileType *gif = DGifOpen(&input, ReadFromMemory, &error);
-        if (gif == nullptr) {
-            why = "giflib does not open this file";
-            return {};
-        }
-        auto compositor = std::make_shared<Compositor>(gif->SWidth, gif->SHeight);
-        DGifCloseFile(gif, &error);
+        auto compositor = CompositorFor(file(), why);
+        if (compositor == nullptr) return {};
         return [&bytes = file(), compositor] { return GiflibFirstFrame(bytes, *compositor); };
     });
 }
@@ -305,15 +306,12 @@ void RegisterGif() {
             return Cached(key, [&] { return EncodeGifAnimation(side, side, kFrames); });
         });
     }
-    const std::filesystem::path corpus = CorpusDir();
-    if (corpus.empty()) return;
-    for (const char *name : {"gif/image-gif/tests/samples/sample_big.gif",
-                             "gif/image-gif/tests/samples/gifplayer-muybridge.gif", "gif/pillow/iss634.gif"}) {
-        const std::filesystem::path path = corpus / name;
-        if (!std::filesystem::exists(path)) continue;
-        const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
-        AddPlayGroups("corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; });
-    }
+    ForEachCorpusFile({"gif/image-gif/tests/samples/sample_big.gif",
+                       "gif/image-gif/tests/samples/gifplayer-muybridge.gif", "gif/pillow/iss634.gif"},
+                      [](const std::filesystem::path &path, const Bytes &bytes) {
+                          AddPlayGroups("corpus:" + path.filename().string(),
+                                        [&bytes]() -> const Bytes & { return bytes; });
+                      });
 }
 
 }  // namespace pvbench

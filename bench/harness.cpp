@@ -64,6 +64,17 @@ Bytes ReadFile(const std::filesystem::path &path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void ForEachCorpusFile(std::initializer_list<const char *> names,
+                       const std::function<void(const std::filesystem::path &, const Bytes &)> &use) {
+    const std::filesystem::path corpus = CorpusDir();
+    if (corpus.empty()) return;
+    for (const char *name : names) {
+        const std::filesystem::path path = corpus / name;
+        if (!std::filesystem::exists(path)) continue;
+        use(path, Cached(path.string(), [&] { return ReadFile(path); }));
+    }
+}
+
 void AddCase(const std::string &group, const std::string &who, std::function<CaseSize()> size, Prepare prepare) {
     benchmark::RegisterBenchmark((group + "/" + who).c_str(),
                                  [size, prepare](benchmark::State &state) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ const std::vector<int32_t> &Sides();
 // $PVIMAGE_CORPUS), or an empty path.
 std::filesystem::path CorpusDir();
 Bytes ReadFile(const std::filesystem::path &path);
+// Calls `use` with each of the named corpus files that exists (paths relative
+// to the corpus), read once and kept for the whole run.
+void ForEachCorpusFile(std::initializer_list<const char *> names,
+                       const std::function<void(const std::filesystem::path &, const Bytes &)> &use);
 
 // Per-format registration.
 void RegisterBmp();

@@ -116,20 +116,15 @@ void RegisterJpeg() {
         AddDecodeGroup("JpegDecode/baseline_q85_420/" + SizeLabel(side, side), file, side, side);
     }
 
-    const std::filesystem::path corpus = CorpusDir();
-    if (!corpus.empty()) {
-        for (const char *name : {"jpeg/pillow/icc_profile_big.jpg", "jpeg/libjpeg-turbo/testorig.jpg",
-                                 "jpeg/libjpeg-turbo/testimgint.jpg"}) {
-            const std::filesystem::path path = corpus / name;
-            if (!std::filesystem::exists(path)) continue;
-            const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
+    ForEachCorpusFile(
+        {"jpeg/pillow/icc_profile_big.jpg", "jpeg/libjpeg-turbo/testorig.jpg", "jpeg/libjpeg-turbo/testimgint.jpg"},
+        [](const std::filesystem::path &path, const Bytes &bytes) {
             int32_t width = 0, height = 0;
-            if (!StbProbe(bytes, width, height)) continue;
+            if (!StbProbe(bytes, width, height)) return;
             AddDecodeGroup(
                 "JpegDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; }, width,
                 height);
-        }
-    }
+        });
 
     for (int32_t side : Sides()) {
         const std::string group = "JpegEncode/q50_optimised/" + SizeLabel(side, side);

@@ -129,20 +129,15 @@ void RegisterPng() {
         }
     }
 
-    const std::filesystem::path corpus = CorpusDir();
-    if (!corpus.empty()) {
-        for (const char *name : {"png/libjpeg-turbo/monkey16.png", "png/pillow/uncompressed_rgb.png",
-                                 "png/pngsuite/basn6a08.png", "png/pngsuite/basi2c08.png"}) {
-            const std::filesystem::path path = corpus / name;
-            if (!std::filesystem::exists(path)) continue;
-            const Bytes &bytes = Cached(path.string(), [&] { return ReadFile(path); });
-            int32_t width = 0, height = 0;
-            if (!PvProbe(bytes, width, height)) continue;
-            AddDecodeGroup(
-                "PngDecode/corpus:" + path.filename().string(), [&bytes]() -> const Bytes & { return bytes; }, width,
-                height);
-        }
-    }
+    ForEachCorpusFile({"png/libjpeg-turbo/monkey16.png", "png/pillow/uncompressed_rgb.png", "png/pngsuite/basn6a08.png",
+                       "png/pngsuite/basi2c08.png"},
+                      [](const std::filesystem::path &path, const Bytes &bytes) {
+                          int32_t width = 0, height = 0;
+                          if (!PvProbe(bytes, width, height)) return;
+                          AddDecodeGroup(
+                              "PngDecode/corpus:" + path.filename().string(),
+                              [&bytes]() -> const Bytes & { return bytes; }, width, height);
+                      });
 
     for (int32_t side : Sides()) {
         const std::string group = "PngEncode/level0/" + SizeLabel(side, side);
