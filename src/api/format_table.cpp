@@ -32,10 +32,15 @@ BaseDecoder *Create() {
 }
 
 // Order matters: the first match wins.
+// clang-format off
 constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, Create<QbxDecoder>}, {"PNG", IsPng, Create<PngDecoder>}, {"JPEG", IsJpeg, Create<JpgDecoder>},
-    {"BMP", IsBmp, Create<BmpDecoder>}, {"GIF", IsGif, Create<GifDecoder>},
+    {"QBX", IsQbx, Create<QbxDecoder>},
+    {"PNG", IsPng, Create<PngDecoder>},
+    {"JPEG", IsJpeg, Create<JpgDecoder>},
+    {"BMP", IsBmp, Create<BmpDecoder>},
+    {"GIF", IsGif, Create<GifDecoder>},
 };
+// clang-format on
 
 }  // namespace
 

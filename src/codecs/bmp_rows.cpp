@@ -40,7 +40,7 @@ struct Channel {
 
 void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const PixelTable &table) {
     if (bitCount == 8) {
-        for (int32_t x = 0; x < width; ++x) std::memcpy(out + size_t{4} * x, table.bgra + size_t{4} * row[x], 4);
+        for (int32_t x = 0; x < width; ++x) table.Put(out + size_t{4} * x, row[x]);
         return;
     }
     const uint32_t valueMask = (1u << bitCount) - 1;
@@ -48,7 +48,7 @@ void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bi
         // The first pixel of a byte sits in its most significant bits.
         const uint64_t bit = static_cast<uint64_t>(x) * bitCount;
         const uint32_t shift = 8 - bitCount - static_cast<uint32_t>(bit % 8);
-        std::memcpy(out, table.bgra + size_t{4} * ((row[bit / 8] >> shift) & valueMask), 4);
+        table.Put(out, (row[bit / 8] >> shift) & valueMask);
     }
 }
 
