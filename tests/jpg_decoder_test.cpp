@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/limits.h"
+#include "core/limits.h"
 #include "support/decode.h"
 #include "support/jpeg_fixtures.h"
 #include "support/memory_stream.h"

@@ -1,5 +1,7 @@
 // The JPEG writer: the fixed settings, the block-wise output, the parameter
 // checks and recovery, and a round trip through the decoder.
+#include "codecs/jpg_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/writers.h"
-#include "codecs/jpeg_destination.h"
+#include "codecs/jpg_destination.h"
 #include "support/decode.h"
 #include "support/jpeg_fixtures.h"
 #include "support/memory_stream.h"

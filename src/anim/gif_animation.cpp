@@ -4,7 +4,7 @@
 #include <new>
 
 #include "anim/gif_input.h"
-#include "api/stream_io.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Animation {
 namespace {

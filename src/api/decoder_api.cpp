@@ -5,7 +5,7 @@
 
 #include "api/base_decoder.h"
 #include "api/format_table.h"
-#include "api/stream_io.h"
+#include "core/stream_io.h"
 
 using Pavo::Image::BaseDecoder;
 
@@ -38,7 +38,7 @@ extern "C" PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context) {
     stream.seekBy(-static_cast<int32_t>(got));
 
     const FormatEntry *format = got < kProbeSize ? nullptr : FindFormat(probe);
-    BaseDecoder *decoder = (format != nullptr && format->create != nullptr) ? format->create() : nullptr;
+    BaseDecoder *decoder = format != nullptr ? format->create() : nullptr;
     context->decoder = decoder;
     if (decoder != nullptr && decoder->ReadInfo(*context)) {
         context->state = kStateReady;

@@ -2,8 +2,10 @@
 // a QBX container header.
 #include <cstring>
 
-#include "api/stream_io.h"
-#include "api/writers.h"
+#include "codecs/bmp_writer.h"
+#include "codecs/jpg_writer.h"
+#include "codecs/png_writer.h"
+#include "core/stream_io.h"
 #include "qbx/offset_stream.h"
 #include "qbx/qbx_writer.h"
 

@@ -13,7 +13,7 @@ constexpr uint32_t kProbeSize = 8;  // bytes read to recognise a format
 struct FormatEntry {
     const char *name;
     bool (*matches)(const uint8_t (&probe)[kProbeSize]);
-    // Null while a format has no decoder: its streams are refused as unrecognised.
+    // A new decoder for the format; null only when memory is short.
     BaseDecoder *(*create)();
 };
 

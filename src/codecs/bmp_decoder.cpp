@@ -1,8 +1,9 @@
 #include "codecs/bmp_decoder.h"
 
-#include "api/limits.h"
 #include "codecs/bmp_rle.h"
 #include "codecs/bmp_rows.h"
+#include "core/byte_order.h"
+#include "core/limits.h"
 
 namespace Pavo::Image {
 namespace {
@@ -15,10 +16,6 @@ constexpr uint32_t kBiBitfields = 3;
 
 constexpr uint32_t kMaskBytes = 12;  // red, green, blue, 32 bits each
 
-uint32_t Le16(const uint8_t *p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
-
-uint32_t Le32(const uint8_t *p) { return Le16(p) | (Le16(p + 2) << 16); }
-
 bool IsSupportedBitCount(uint32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
@@ -27,13 +24,13 @@ bool IsSupportedBitCount(uint32_t bits) {
 
 // File header: bfOffBits at byte 10. Info header: biSize 0, biWidth 4,
 // biHeight 8, biBitCount 14, biCompression 16, biClrUsed 32.
-uint32_t BmpDecoder::PixelOffset() const { return Le32(fileHeader_ + 10); }
-uint32_t BmpDecoder::InfoSize() const { return Le32(infoHeader_); }
-int32_t BmpDecoder::Width() const { return static_cast<int32_t>(Le32(infoHeader_ + 4)); }
-int32_t BmpDecoder::Height() const { return static_cast<int32_t>(Le32(infoHeader_ + 8)); }
-uint32_t BmpDecoder::BitCount() const { return Le16(infoHeader_ + 14); }
-uint32_t BmpDecoder::Compression() const { return Le32(infoHeader_ + 16); }
-uint32_t BmpDecoder::ColoursUsed() const { return Le32(infoHeader_ + 32); }
+uint32_t BmpDecoder::PixelOffset() const { return Load32(fileHeader_ + 10); }
+uint32_t BmpDecoder::InfoSize() const { return Load32(infoHeader_); }
+int32_t BmpDecoder::Width() const { return static_cast<int32_t>(Load32(infoHeader_ + 4)); }
+int32_t BmpDecoder::Height() const { return static_cast<int32_t>(Load32(infoHeader_ + 8)); }
+uint32_t BmpDecoder::BitCount() const { return Load16(infoHeader_ + 14); }
+uint32_t BmpDecoder::Compression() const { return Load32(infoHeader_ + 16); }
+uint32_t BmpDecoder::ColoursUsed() const { return Load32(infoHeader_ + 32); }
 
 bool BmpDecoder::ReadInfo(DecodeContext &context) {
     if (context.stream == nullptr) return false;
@@ -111,9 +108,9 @@ bool BmpDecoder::ReadMasks(StreamIO &io, uint64_t room, BmpMasks &masks) const {
             if (room < kMaskBytes) return false;
             uint8_t bytes[kMaskBytes];
             if (!io.readExactly(bytes, kMaskBytes)) return false;
-            masks.red = Le32(bytes);
-            masks.green = Le32(bytes + 4);
-            masks.blue = Le32(bytes + 8);
+            masks.red = Load32(bytes);
+            masks.green = Load32(bytes + 4);
+            masks.blue = Load32(bytes + 8);
             return true;
         }
         default:  // no masks at all: every pixel decodes to opaque black

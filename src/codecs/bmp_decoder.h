@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "api/base_decoder.h"
-#include "api/stream_io.h"
 #include "codecs/bmp_pixels.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Image {
 

@@ -1,8 +1,8 @@
 // The run-length encodings of 8- and 4-bit BMP files.
 #pragma once
 
-#include "api/stream_io.h"
 #include "codecs/bmp_pixels.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Image {
 

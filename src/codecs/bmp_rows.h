@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "api/stream_io.h"
 #include "codecs/bmp_pixels.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Image {
 

@@ -1,9 +1,11 @@
 // Writes the host's buffer as an uncompressed 32-bit Windows bitmap, top row
 // first. Nothing is converted: each row goes out as it lies in memory.
+#include "codecs/bmp_writer.h"
+
 #include <cstdint>
 
-#include "api/stream_io.h"
-#include "api/writers.h"
+#include "core/byte_order.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Image {
 namespace {
@@ -14,16 +16,6 @@ constexpr uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
 constexpr uint32_t kBytesPerPixel = 4;
 // A row goes to the stream in one write, whose count is a signed 32-bit value.
 constexpr int32_t kMaxRowWidth = INT32_MAX / static_cast<int32_t>(kBytesPerPixel);
-
-void Put16(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t *p, uint32_t value) {
-    Put16(p, value);
-    Put16(p + 2, value >> 16);
-}
 
 }  // namespace
 
@@ -37,15 +29,15 @@ bool WriteBmp(EncodeContext &context) {
     const uint32_t rowBytes = kBytesPerPixel * width;
 
     uint8_t file[kFileHeaderSize] = {'B', 'M'};
-    Put32(file + 2, kPixelOffset + rowBytes * height);  // bfSize
-    Put32(file + 10, kPixelOffset);                     // bfOffBits
+    Store32(file + 2, kPixelOffset + rowBytes * height);  // bfSize
+    Store32(file + 10, kPixelOffset);                     // bfOffBits
 
     uint8_t info[kInfoHeaderSize] = {};
-    Put32(info + 0, kInfoHeaderSize);  // biSize
-    Put32(info + 4, width);            // biWidth
-    Put32(info + 8, 0u - height);      // biHeight: negative, so rows run top row first
-    Put16(info + 12, 1);               // biPlanes
-    Put16(info + 14, 32);              // biBitCount; no compression, palette or masks
+    Store32(info + 0, kInfoHeaderSize);  // biSize
+    Store32(info + 4, width);            // biWidth
+    Store32(info + 8, 0u - height);      // biHeight: negative, so rows run top row first
+    Store16(info + 12, 1);               // biPlanes
+    Store16(info + 14, 32);              // biBitCount; no compression, palette or masks
 
     StreamIO stream(*context.stream);
     stream.write(file, sizeof file);

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "api/limits.h"
-#include "codecs/jpeg_cmyk.h"
+#include "codecs/jpg_cmyk.h"
+#include "core/limits.h"
 
 namespace Pavo::Image {
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "api/base_decoder.h"
-#include "codecs/jpeg_error.h"
-#include "codecs/jpeg_source.h"
+#include "codecs/jpg_error.h"
+#include "codecs/jpg_source.h"
 
 namespace Pavo::Image {
 

@@ -2,12 +2,13 @@
 // tables, 96 dots per inch in the JFIF header; everything else as libjpeg's
 // defaults choose for RGB input (YCbCr 4:2:0, accurate integer DCT, one
 // sequential scan). Alpha is dropped.
+#include "codecs/jpg_writer.h"
+
 #include <cstddef>
 
-#include "api/limits.h"
-#include "api/writers.h"
-#include "codecs/jpeg_destination.h"
-#include "codecs/jpeg_error.h"
+#include "codecs/jpg_destination.h"
+#include "codecs/jpg_error.h"
+#include "core/limits.h"
 
 namespace Pavo::Image {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 constexpr int kQuality = 50;
 constexpr UINT8 kDensityDotsPerInch = 1;
 constexpr UINT16 kDensity = 96;
-
-bool WriteSourceValid(const EncodeContext &context) {
-    return DimensionInRange(context.width) && DimensionInRange(context.height) && context.pitch >= 1 &&
-           context.pitch <= kMaxPitch && context.stream != nullptr && context.pixels != nullptr;
-}
 
 // What the guarded step works on. Plain data only: a fatal libjpeg error jumps
 // out of the step and skips everything on its stack.

@@ -3,8 +3,8 @@
 #include <csetjmp>
 #include <cstddef>
 
-#include "api/limits.h"
 #include "codecs/png_glue.h"
+#include "core/limits.h"
 
 namespace Pavo::Image {
 

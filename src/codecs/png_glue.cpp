@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "api/stream_io.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Image::PngGlue {
 namespace {

@@ -1,23 +1,18 @@
 // PNG writer over libpng: the host's BGRA rows become an 8-bit RGBA PNG whose
 // image data is stored by zlib, not deflated.
+#include "codecs/png_writer.h"
+
 #include <png.h>
 #include <zlib.h>
 
 #include <csetjmp>
 #include <cstddef>
 
-#include "api/limits.h"
-#include "api/writers.h"
 #include "codecs/png_glue.h"
+#include "core/limits.h"
 
 namespace Pavo::Image {
 namespace {
-
-// Unlike the decoders, the writers refuse a pitch of 0.
-bool SourceValid(const EncodeContext &context) {
-    return DimensionInRange(context.width) && DimensionInRange(context.height) && context.pitch >= 1 &&
-           context.pitch <= kMaxPitch && context.stream != nullptr && context.pixels != nullptr;
-}
 
 // Called only under an armed recovery point.
 void WriteRows(png_structp png, const EncodeContext &context) {
@@ -50,7 +45,7 @@ bool WriteImage(png_structp png, png_infop info, const EncodeContext &context) {
 }  // namespace
 
 bool WritePng(EncodeContext &context) {
-    if (!SourceValid(context)) return false;
+    if (!WriteSourceValid(context)) return false;
     png_structp png = PngGlue::CreateWriteStruct();
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);

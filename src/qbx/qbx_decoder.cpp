@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "api/stream_io.h"
+#include "core/stream_io.h"
 #include "qbx/qbx_chunks.h"
 
 namespace Pavo::Image {

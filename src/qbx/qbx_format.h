@@ -1,8 +1,10 @@
 // The byte layout of a QBX container, shared by the reader and the writer.
-// All integers are little-endian.
+// All integers are little-endian (core/byte_order.h reads and writes them).
 #pragma once
 
 #include <cstdint>
+
+#include "core/byte_order.h"
 
 namespace Pavo::Image::Qbx {
 
@@ -28,22 +30,5 @@ constexpr uint32_t kNineChunkSize = 16;  // four 16-bit margins
 constexpr uint32_t kKeyChunkSize = 12;   // four key bytes
 constexpr uint32_t kUvHeadSize = 12;     // count, reserved, then the rectangles
 constexpr uint32_t kUvRectSize = 8;      // four 16-bit edges
-
-inline uint16_t Load16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-inline uint32_t Load32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void Store16(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void Store32(uint8_t *p, uint32_t value) {
-    Store16(p, value);
-    Store16(p + 2, value >> 16);
-}
 
 }  // namespace Pavo::Image::Qbx

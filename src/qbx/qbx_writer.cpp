@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "api/stream_io.h"
+#include "core/stream_io.h"
 #include "qbx/qbx_format.h"
 
 namespace Pavo::Image {

@@ -1,8 +1,8 @@
-#include "codecs/jpeg_destination.h"
+#include "codecs/jpg_destination.h"
 
 #include <new>
 
-#include "api/stream_io.h"
+#include "core/stream_io.h"
 
 namespace Pavo::Image {
 namespace {

@@ -1,4 +1,4 @@
-#include "codecs/jpeg_error.h"
+#include "codecs/jpg_error.h"
 
 namespace Pavo::Image {
 namespace {

@@ -12,9 +12,17 @@ constexpr int32_t kMaxPitch = PV_MAX_PITCH;          // 4 * kMaxDimension
 
 inline bool DimensionInRange(int32_t value) { return value >= 1 && value <= kMaxDimension; }
 
-// The frame-request check of the BMP, JPEG and PNG decoders.
+// The frame-request check of the BMP, JPEG and PNG decoders. A pitch of 0 is
+// accepted.
 inline bool FrameTargetValid(const DecodeContext &context) {
     return DimensionInRange(context.width) && DimensionInRange(context.height) && context.pitch >= 0 &&
+           context.pitch <= kMaxPitch && context.stream != nullptr && context.pixels != nullptr;
+}
+
+// The input check of the JPEG and PNG writers. Unlike the decoders, the
+// writers refuse a pitch of 0.
+inline bool WriteSourceValid(const EncodeContext &context) {
+    return DimensionInRange(context.width) && DimensionInRange(context.height) && context.pitch >= 1 &&
            context.pitch <= kMaxPitch && context.stream != nullptr && context.pixels != nullptr;
 }
 

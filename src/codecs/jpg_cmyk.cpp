@@ -1,4 +1,4 @@
-#include "codecs/jpeg_cmyk.h"
+#include "codecs/jpg_cmyk.h"
 
 namespace Pavo::Image {
 

@@ -1,4 +1,4 @@
-#include "codecs/jpeg_source.h"
+#include "codecs/jpg_source.h"
 
 #include <cstddef>
 #include <cstdio>
