@@ -1,0 +1,76 @@
+#include "support/decode_session.h"
+
+#include <algorithm>
+
+namespace pvtest {
+
+DecodeSession::DecodeSession(std::vector<uint8_t> bytes)
+    : owned_(std::make_unique<MemoryStream>(std::move(bytes))), source_(owned_.get()) {
+    pvCreateDecoder(&context_);
+    context_.stream = source_->stream();
+}
+
+DecodeSession::DecodeSession(MemoryStream &source) : source_(&source) {
+    pvCreateDecoder(&context_);
+    context_.stream = source_->stream();
+}
+
+DecodeSession::~DecodeSession() { pvDestroyDecoder(&context_); }
+
+bool DecodeSession::info() { return pvReadImageInfo(&context_) == 1; }
+
+void DecodeSession::allocate() { allocate(context_.width * 4, context_.height); }
+
+void DecodeSession::allocate(int32_t pitch) { allocate(pitch, context_.height); }
+
+void DecodeSession::allocate(int32_t pitch, int32_t rows) {
+    width_ = std::max(context_.width, 0);
+    rows_ = std::max(rows, 0);
+    pitch_ = pitch;
+    const size_t rowBytes = std::max<size_t>(pitch > 0 ? static_cast<size_t>(pitch) : 0, size_t{4} * width_);
+    rowsEnd_ = rowBytes * static_cast<size_t>(rows_);
+    buffer_.assign(rowsEnd_ + kGuardBytes, kUntouched);
+    context_.pixels = buffer_.data();
+    context_.pitch = pitch;
+}
+
+bool DecodeSession::frame(int32_t index) { return pvReadImageFrame(&context_, index) == 1; }
+
+bool DecodeSession::decode(int32_t index) {
+    if (!info()) return false;
+    if (context_.width < 1 || context_.width > PV_MAX_DIMENSION || context_.height < 1 ||
+        context_.height > PV_MAX_DIMENSION) {
+        return false;
+    }
+    allocate();
+    return frame(index);
+}
+
+const uint8_t *DecodeSession::row(int32_t y) const {
+    const size_t rowBytes = pitch_ > 0 ? static_cast<size_t>(pitch_) : size_t{4} * width_;
+    return buffer_.data() + static_cast<size_t>(y) * rowBytes;
+}
+
+uint32_t DecodeSession::pixel(int32_t x, int32_t y) const {
+    const uint8_t *p = row(y) + size_t{4} * static_cast<size_t>(x);
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+           p[0];
+}
+
+std::vector<uint8_t> DecodeSession::packed() const {
+    std::vector<uint8_t> out;
+    out.reserve(size_t{4} * width_ * rows_);
+    for (int32_t y = 0; y < rows_; ++y) out.insert(out.end(), row(y), row(y) + size_t{4} * width_);
+    return out;
+}
+
+bool DecodeSession::guardIntact() const {
+    return std::all_of(buffer_.begin() + static_cast<std::ptrdiff_t>(rowsEnd_), buffer_.end(),
+                       [](uint8_t b) { return b == kUntouched; });
+}
+
+bool DecodeSession::untouched() const {
+    return std::all_of(buffer_.begin(), buffer_.end(), [](uint8_t b) { return b == kUntouched; });
+}
+
+}  // namespace pvtest

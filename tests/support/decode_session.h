@@ -1,0 +1,82 @@
+// One decoding context held open over a stream, as a host drives it: read the
+// info, size a buffer, request frames, look at the pixels. The buffer is
+// filled with kUntouched and followed by guard bytes, so a test can tell
+// pixels the decoder wrote from pixels it left alone, and see any write past
+// the rows the context describes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pvimage.h"
+#include "support/memory_stream.h"
+
+namespace pvtest {
+
+// The byte every session buffer starts as. Decoded alpha is 0 or 255, so no
+// decoded pixel is ever four of these.
+constexpr uint8_t kUntouched = 0xCD;
+constexpr uint32_t kUntouchedPixel = 0xCDCDCDCDu;
+// Bytes of kUntouched after the last row of every session buffer.
+constexpr size_t kGuardBytes = 64;
+
+class DecodeSession {
+public:
+    // Over bytes of its own, in a MemoryStream the session owns.
+    explicit DecodeSession(std::vector<uint8_t> bytes);
+    // Over a stream the caller keeps (and may have set up faults on).
+    explicit DecodeSession(MemoryStream &source);
+    ~DecodeSession();
+    DecodeSession(const DecodeSession &) = delete;
+    DecodeSession &operator=(const DecodeSession &) = delete;
+
+    MemoryStream &source() { return *source_; }
+    DecodeContext &context() { return context_; }
+    const DecodeContext &context() const { return context_; }
+
+    // pvReadImageInfo.
+    bool info();
+    // A buffer of `rows` rows `pitch` bytes apart (4 x width and the reported
+    // height by default), all kUntouched, then kGuardBytes more; its start and
+    // `pitch` go into the context. A pitch below 4 x width (0 and negative
+    // included) still gets rows of 4 x width bytes, so a decoder that ignored
+    // the pitch would stay inside the allocation.
+    void allocate();
+    void allocate(int32_t pitch);
+    void allocate(int32_t pitch, int32_t rows);
+    // pvReadImageFrame.
+    bool frame(int32_t index = 0);
+    // info, allocate() and frame(index), as most tests want them; the frame
+    // is requested only when the info succeeded with a size a buffer can have.
+    bool decode(int32_t index = 0);
+
+    // The whole buffer, guard bytes included.
+    const std::vector<uint8_t> &buffer() const { return buffer_; }
+    std::vector<uint8_t> &buffer() { return buffer_; }
+    int32_t pitch() const { return pitch_; }
+    // The rows the buffer was allocated for.
+    int32_t rows() const { return rows_; }
+    // The pixel at column x of buffer row y, as 0xAARRGGBB.
+    uint32_t pixel(int32_t x, int32_t y) const;
+    const uint8_t *row(int32_t y) const;
+    // The buffer's rows, 4 x width bytes each, without what lies between them.
+    std::vector<uint8_t> packed() const;
+    // Nothing was written behind the last row.
+    bool guardIntact() const;
+    // Nothing was written anywhere in the buffer.
+    bool untouched() const;
+
+private:
+    std::unique_ptr<MemoryStream> owned_;
+    MemoryStream *source_;
+    DecodeContext context_{};
+    std::vector<uint8_t> buffer_;
+    int32_t pitch_ = 0;
+    int32_t rows_ = 0;
+    int32_t width_ = 0;   // width the buffer was allocated for
+    size_t rowsEnd_ = 0;  // bytes before the guard
+};
+
+}  // namespace pvtest
