@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the library into a temporary prefix, checks what landed there, and
-# builds examples/ against the installed package twice (CMake's
-# find_package and pkg-config), then runs both examples on generated images.
+# builds examples/ against the installed package twice (CMake's find_package
+# and pkg-config, each also linking the static library: a C-only CMake host
+# and `pkg-config --static`), then runs them on generated images.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
+# shellcheck source=scripts/example-builds.sh
+source "$root/scripts/example-builds.sh"
 
 build="$root/build/install-check"
 "$root/scripts/build.sh" "$build" -DPVIMAGE_BUILD_TESTS=OFF -DPVIMAGE_INSTALL_STATIC=ON >/dev/null
@@ -17,41 +20,28 @@ fail() { echo "test-install: $*" >&2; exit 1; }
 echo "== installed files"
 lib=$(find "$prefix" -name 'libpvimage.so.*.*.*' | head -1)
 libdir=$(dirname "$lib")
-for file in include/pvimage.h bin/pvimage; do
+for file in include/pvimage.h bin/pvimage share/doc/pvimage/LICENSE; do
   [ -e "$prefix/$file" ] || fail "missing $file"
 done
-for file in libpvimage.so libpvimage_static.a pkgconfig/pvimage.pc \
+for file in libpvimage.so libpvimage.a pkgconfig/pvimage.pc \
             cmake/pvimage/pvimageConfig.cmake cmake/pvimage/pvimageConfigVersion.cmake; do
   [ -e "$libdir/$file" ] || fail "missing $libdir/$file"
 done
 soname=$(objdump -p "$lib" | awk '/SONAME/ {print $2}')
 [ "$soname" = "libpvimage.so.0" ] || fail "SONAME is '$soname'"
-"$prefix/bin/pvimage" --help >/dev/null || fail "the installed tool does not run"
-echo "ok: header, $(basename "$lib") (SONAME $soname), static library, tool, CMake package, pvimage.pc"
+tool="$prefix/bin/pvimage"
+"$tool" --help >/dev/null || fail "the installed tool does not run"
+echo "ok: header, $(basename "$lib") (SONAME $soname), static library, tool, CMake package, pvimage.pc, licence"
 
 "$build/tools/pvimage_sample" "$work/sample.bmp"
 "$build/tools/pvimage_sample" "$work/sample.gif"
-run_examples() {  # folder holding decode_to_bmp and play_gif
-  "$1/decode_to_bmp" "$work/sample.bmp" "$work/out.bmp"
-  "$prefix/bin/pvimage" info "$work/out.bmp" >/dev/null || fail "decode_to_bmp wrote no readable BMP"
-  "$1/play_gif" "$work/sample.gif" 1.3
-}
-flags="-Wall -Wextra -Wpedantic -Werror"
 
 echo "== examples with find_package(pvimage)"
-cmake -S "$root/examples" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$work/cmake"
-run_examples "$work/cmake"
-"$work/cmake/decode_to_bmp_static" "$work/sample.bmp" "$work/static.bmp"
+examples_with_cmake "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix"
+echo "== C-only host of the static library with find_package(pvimage)"
+c_static_with_cmake "$work/c-static" -DCMAKE_PREFIX_PATH="$prefix"
 
-echo "== examples with pkg-config"
+echo "== examples with pkg-config (shared, then --static)"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-mkdir -p "$work/pc"
-pc=$(pkg-config --cflags --libs pvimage)
-# shellcheck disable=SC2086  # the flags are lists of words
-cc -std=c99 $flags "$root/examples/decode_to_bmp.c" -o "$work/pc/decode_to_bmp" $pc -Wl,-rpath,"$libdir"
-# shellcheck disable=SC2086
-c++ -std=c++17 $flags "$root/examples/play_gif.cpp" -o "$work/pc/play_gif" $pc -Wl,-rpath,"$libdir"
-run_examples "$work/pc"
+examples_with_pkg_config "$work/pc" -Wl,-rpath,"$libdir"
 echo "test-install: all good"
