@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (cpack -G DEB: libpvimage0, libpvimage-dev,
+# pvimage-tools) in a temporary build folder with /usr as the prefix and
+# Debian's build flags, checks them with lintian, installs them with apt-get,
+# builds examples/ and the C-only static host against the system package
+# (CMake and pkg-config), runs them and the installed tool, and removes the
+# packages again, whatever happens. The packages stay installed only for the
+# few seconds the host builds take; runs on one machine take turns.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/deps.sh" lintian dpkg-dev file
+# shellcheck source=scripts/example-builds.sh
+source "$root/scripts/example-builds.sh"
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+packages=(libpvimage0 libpvimage-dev pvimage-tools)
+work=$(mktemp -d)
+chmod 755 "$work"  # apt reads the packages as its own user
+installed=0
+cleanup() {
+  if [ "$installed" -eq 1 ]; then
+    echo "== removing the packages"
+    $sudo dpkg --purge "${packages[@]}" >/dev/null ||
+      echo "test-packages: removing the packages failed; purge ${packages[*]} by hand" >&2
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+fail() { echo "test-packages: $*" >&2; exit 1; }
+
+echo "== building the packages"
+build="$work/build"
+debs="$work/debs"
+# Debian's flags with every hardening feature; CMake takes no CPPFLAGS, so
+# they join the compiler flags. Run from the source tree, whose paths the
+# flags map to "." in the debugging information.
+cd "$root"
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+CFLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" LDFLAGS="$(flags LDFLAGS)" \
+  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+  -DPVIMAGE_BUILD_TESTS=OFF -DPVIMAGE_INSTALL_STATIC=ON >/dev/null
+(cd "$build" && cpack -G DEB -B "$debs" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
+version=$(dpkg-parsechangelog -l "$root/cmake/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for package in "${packages[@]}"; do
+  [ -f "$debs/${package}_${version}_${arch}.deb" ] || fail "no ${package}_${version}_${arch}.deb in $(ls "$debs")"
+done
+for deb in "$debs"/*.deb; do basename "$deb"; done
+
+echo "== what each package holds"
+# package, then a file it must hold (each package's copyright, changelog,
+# shlibs and trigger files are lintian's to check)
+while read -r package file; do
+  dpkg-deb -c "$debs/${package}_${version}_${arch}.deb" | awk '{ print $6 }' | grep -qx "\./$file" ||
+    fail "$package does not hold /$file"
+done <<EOF
+libpvimage0     usr/lib/$triplet/libpvimage.so.0
+libpvimage-dev  usr/include/pvimage.h
+libpvimage-dev  usr/lib/$triplet/libpvimage.so
+libpvimage-dev  usr/lib/$triplet/libpvimage.a
+libpvimage-dev  usr/lib/$triplet/pkgconfig/pvimage.pc
+libpvimage-dev  usr/lib/$triplet/cmake/pvimage/pvimageConfig.cmake
+pvimage-tools   usr/bin/pvimage
+EOF
+dpkg-deb -x "$debs/pvimage-tools_${version}_${arch}.deb" "$work/tools-tree"
+if readelf -d "$work/tools-tree/usr/bin/pvimage" | grep -qE 'RPATH|RUNPATH'; then
+  fail "the packaged tool has a library search path of its own"
+fi
+for package in libpvimage-dev pvimage-tools; do
+  depends=$(dpkg-deb -f "$debs/${package}_${version}_${arch}.deb" Depends)
+  [[ ", $depends," == *", libpvimage0 (= $version),"* ]] || fail "$package depends on '$depends'"
+  echo "$package depends on: $depends"
+done
+echo "ok: library under its soname, development files, tool without RPATH, exact dependencies"
+
+echo "== lintian"
+# Accepted warnings are overridden inside the packages, each with its reason
+# (cmake/debian/*.lintian-overrides).
+status=0
+report=$(lintian --fail-on error "$debs"/*.deb 2>&1) || status=$?
+report=$(grep -v 'running with root privileges' <<<"$report" || true)
+if [ -n "$report" ]; then echo "$report"; else echo "lintian: nothing to report"; fi
+[ "$status" -eq 0 ] || fail "lintian found errors"
+
+"$build/tools/pvimage_sample" "$work/sample.bmp"
+"$build/tools/pvimage_sample" "$work/sample.gif"
+
+# One installed copy at a time on this machine.
+exec 9>"${TMPDIR:-/tmp}/pvimage-test-packages.lock"
+flock -w 900 9 || fail "another package check has held the lock for 15 minutes"
+for package in "${packages[@]}"; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    fail "$package is installed already; this check installs and removes its own build (purge it first)"
+  fi
+done
+
+echo "== installing the packages"
+installed=1
+installed_at=$SECONDS
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  -o DPkg::Lock::Timeout=600 "$debs"/*.deb >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "installing failed"; }
+
+tool=/usr/bin/pvimage
+echo "== examples with the system package's CMake files"
+examples_with_cmake "$work/cmake"
+found=$(sed -n 's/^pvimage_DIR:PATH=//p' "$work/cmake/CMakeCache.txt")
+[ "$found" = "/usr/lib/$triplet/cmake/pvimage" ] || fail "find_package(pvimage) found $found"
+c_static_with_cmake "$work/c-static"
+
+echo "== examples with the system package's pkg-config file"
+unset PKG_CONFIG_PATH
+[ "$(pkg-config --variable=pcfiledir pvimage)" = "/usr/lib/$triplet/pkgconfig" ] || fail "pkg-config found another pvimage.pc"
+examples_with_pkg_config "$work/pc"
+# loads_system_library PROGRAM: PROGRAM loads the packaged libpvimage.so.0
+# (through /lib or /usr/lib: they are one folder on Debian).
+loads_system_library() {
+  local loaded
+  loaded=$(ldd "$1" | awk '$1 == "libpvimage.so.0" { print $3 }')
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "/usr/lib/$triplet/libpvimage.so.0")" ] ||
+    fail "$(basename "$1") loads '${loaded:-no libpvimage.so.0}', not the packaged library"
+}
+loads_system_library "$work/pc/decode_to_bmp"
+
+echo "== the installed tool"
+loads_system_library "$tool"
+"$tool" info "$work/sample.bmp" "$work/sample.gif"
+
+echo "== removing the packages"
+$sudo dpkg --purge "${packages[@]}" >/dev/null
+installed=0
+echo "the packages were installed for $((SECONDS - installed_at)) s"
+[ ! -e /usr/include/pvimage.h ] || fail "pvimage.h is left in /usr/include"
+if /sbin/ldconfig -p | grep -q libpvimage; then fail "the dynamic linker still lists libpvimage"; fi
+echo "test-packages: all good"
