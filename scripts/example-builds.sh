@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced by scripts/test-install.sh and scripts/test-packages.sh: builds
 # examples/ (and the C-only static host in tests/consumers/c_static) against
 # an installed pvImage and runs them. The caller sets `root` (the source
 # tree), `work` (a scratch folder holding sample.bmp and sample.gif) and
-# `tool` (the installed pvimage), and `fail` (prints and exits).
+# `tool` (the installed pvimage), and defines `fail` (prints and exits).
+# shellcheck disable=SC2154  # root, work and tool come from the caller
 example_flags="-Wall -Wextra -Wpedantic -Werror"
 
 # examples_with_cmake BUILD_DIR [cmake-option...]: find_package(pvimage)

@@ -121,8 +121,9 @@ examples_with_pkg_config "$work/pc"
 loads_system_library() {
   local loaded
   loaded=$(ldd "$1" | awk '$1 == "libpvimage.so.0" { print $3 }')
-  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "/usr/lib/$triplet/libpvimage.so.0")" ] ||
+  if [ -z "$loaded" ] || [ "$(readlink -f "$loaded")" != "$(readlink -f "/usr/lib/$triplet/libpvimage.so.0")" ]; then
     fail "$(basename "$1") loads '${loaded:-no libpvimage.so.0}', not the packaged library"
+  fi
 }
 loads_system_library "$work/pc/decode_to_bmp"
 
