@@ -13,6 +13,7 @@ set(pvimage_deb_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(pvimage_deb_out ${PROJECT_BINARY_DIR}/debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${pvimage_deb_dir}/changelog ${pvimage_deb_dir}/copyright.in ${pvimage_deb_dir}/all.lintian-overrides
+  ${pvimage_deb_dir}/cpack-checks.cmake.in
   ${PROJECT_SOURCE_DIR}/LICENSE)
 
 # The version comes from the changelog's newest entry: the upstream part must
@@ -70,6 +71,8 @@ while(pvimage_deb_packages)
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endwhile()
 
+configure_file(${pvimage_deb_dir}/cpack-checks.cmake.in ${pvimage_deb_out}/cpack-checks.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${pvimage_deb_out}/cpack-checks.cmake)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pvimage)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -117,13 +120,16 @@ ${pvimage_deb_about}
 
 This package holds the shared library.")
 
+if(PVIMAGE_INSTALL_STATIC)
+  set(pvimage_deb_static ", the static library")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, libgif-dev")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "image codecs behind plain callbacks - development files
 ${pvimage_deb_about}
 
-This package holds the header, the static library, the CMake package
+This package holds the header${pvimage_deb_static}, the CMake package
 (find_package(pvimage)) and the pkg-config file.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
