@@ -67,6 +67,12 @@ libpvimage-dev  usr/lib/$triplet/pkgconfig/pvimage.pc
 libpvimage-dev  usr/lib/$triplet/cmake/pvimage/pvimageConfig.cmake
 pvimage-tools   usr/bin/pvimage
 EOF
+# An install rule without a component would reach no package.
+cmake --install "$build" --component Unspecified --prefix "$work/unpackaged" >/dev/null
+if [ -d "$work/unpackaged" ]; then
+  fail "installed files that belong to no package (install rules without COMPONENT):
+$(cd "$work/unpackaged" && find . ! -type d)"
+fi
 dpkg-deb -x "$debs/pvimage-tools_${version}_${arch}.deb" "$work/tools-tree"
 if readelf -d "$work/tools-tree/usr/bin/pvimage" | grep -qE 'RPATH|RUNPATH'; then
   fail "the packaged tool has a library search path of its own"
