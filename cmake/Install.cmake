@@ -20,7 +20,7 @@ install(TARGETS ${pvimage_installed} EXPORT pvimageTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-if(PVIMAGE_INSTALL_STATIC)
+if(PVIMAGE_INSTALL_STATIC AND CMAKE_STRIP)
   # A stripped install (cmake --install --strip, and the packages) leaves the
   # static library's debugging sections out as well, keeping its symbols.
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
