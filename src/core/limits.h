@@ -27,8 +27,8 @@ inline bool FrameSizeMatches(const DecodeContext &context, int64_t width, int64_
     return context.width == width && context.height == height;
 }
 
-// The whole frame-request check of the BMP, JPEG and PNG decoders: the limits
-// above, and the size of the image the header described.
+// The whole frame-request check of a still-image decoder: the limits above,
+// and the size of the image its header read reported.
 inline bool FrameTargetValid(const DecodeContext &context, int64_t width, int64_t height) {
     return FrameTargetValid(context) && FrameSizeMatches(context, width, height);
 }
