@@ -1,10 +1,13 @@
 // Animation entry path: pvCreateAnim on the input, then a sequence of
 // playback calls drawn from the input's last bytes, as a host's display loop
-// would make them, then pvReleaseAnim.
+// would make them, then pvReleaseAnim. The last bytes can also change the
+// stream's bytes while the animation plays it: between the opens of the load,
+// at a later reopen, or after the load, as a file replaced during playback.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "changing_stream.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "pvimage.h"
@@ -28,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint8_t faults = controls.byte();
         if (faults & 0x01) source.limitReadChunk(1 + ((faults >> 1) & 7));
     }
+    pvfuzz::ChangingStream changing(source, controls);
     const bool loop = controls.flag();
 
-    PvAnimation *anim = pvCreateAnim(source.stream(), loop);
+    PvAnimation *anim = pvCreateAnim(changing.stream(), loop);
     if (anim == nullptr) return 0;
+    changing.hostChange();
 
     int32_t width = 0;
     int32_t height = 0;
@@ -48,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int32_t i = 1; i < frames; ++i) PVFUZZ_CHECK(times[i - 1] <= times[i]);
     }
 
-    // One buffer for the animation's whole life: the animation may read back
-    // from any buffer it drew into earlier.
+    // One buffer for the animation's whole life, sized from the screen the
+    // load reported: the animation may read back from any buffer it drew
+    // into earlier, and whatever the stream holds later, nothing may be drawn
+    // beyond it.
     const int32_t pitch = width * 4;
     const size_t bytes = playable ? static_cast<size_t>(width) * static_cast<size_t>(height) * 4 : 0;
     auto *buffer = static_cast<uint8_t *>(std::calloc(bytes > 0 ? bytes : 4, 1));
@@ -90,7 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             default: {
                 const int32_t current = GetAnimCurrFrame(anim);
                 PVFUZZ_CHECK(current >= -1);
-                (void)pvGetAnimSize(anim, nullptr, &height);
+                // The size stays the screen fixed at the load, whatever a
+                // reopen has read since.
+                int32_t laterWidth = -1;
+                int32_t laterHeight = -1;
+                if (pvGetAnimSize(anim, &laterWidth, &laterHeight)) {
+                    PVFUZZ_CHECK(laterWidth == width && laterHeight == height);
+                }
                 break;
             }
         }

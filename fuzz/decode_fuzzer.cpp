@@ -1,12 +1,18 @@
 // Decoding entry path: pvReadImageInfo on the input, then a few frame
 // requests whose indices come from the input's last bytes. Every format and
 // every nesting of containers goes through here, since the front end picks the
-// decoder from the bytes themselves.
+// decoder from the bytes themselves. The last bytes can also make the host
+// careless (changing the size fields or the pitch before a request, with a
+// buffer sized from what it changed) and the stream unsteady (its bytes change
+// after the header read or at a reopen).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "changing_stream.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "pvimage.h"
@@ -17,6 +23,9 @@ namespace {
 // The last control byte equals this to switch on stream faults, taken from the
 // byte before it. Real files rarely end in it, so seeds run on a plain stream.
 constexpr uint8_t kFaultMarker = 'F';
+// The control byte that announces a host changing the context's fields
+// between the header read and a frame request.
+constexpr uint8_t kHostMarker = 'H';
 // Frames are requested only for pictures up to this many bytes (a 4096 x 4096
 // animation screen). Larger ones cost the fuzzer time in the host's buffer
 // (a bottom-up bitmap is flipped whole, however few rows arrived) without
@@ -53,6 +62,56 @@ uint32_t Digest(const uint8_t *bytes, size_t size) {
     return digest;
 }
 
+// What a careless host changes before one of its frame requests.
+struct HostChange {
+    bool planned = false;
+    int request = 0;     // before which request, counted from 0
+    uint8_t fields = 0;  // 1 width, 2 height, 4 pitch
+    bool absolute = false;
+    int32_t amount = 0;  // the new value, or what is added to the old one
+};
+
+HostChange ReadHostChange(pvfuzz::Controls &controls) {
+    HostChange change;
+    if (controls.byte() != kHostMarker) return change;
+    const uint8_t what = controls.byte();
+    change.planned = true;
+    change.fields = (what & 7) != 0 ? what & 7 : 1;
+    change.absolute = (what & 8) != 0;
+    change.request = (what >> 4) & 3;
+    change.amount = static_cast<int16_t>(controls.u16());
+    return change;
+}
+
+int32_t Changed(int32_t value, const HostChange &change) {
+    const int64_t changed = change.absolute ? change.amount : static_cast<int64_t>(value) + change.amount;
+    return static_cast<int32_t>(std::clamp<int64_t>(changed, INT32_MIN, INT32_MAX));
+}
+
+void Apply(const HostChange &change, DecodeContext &context) {
+    if (change.fields & 1) context.width = Changed(context.width, change);
+    if (change.fields & 2) context.height = Changed(context.height, change);
+    if (change.fields & 4) context.pitch = Changed(context.pitch, change);
+}
+
+bool WithinLimits(int32_t width, int32_t height) {
+    return width >= 1 && width <= PV_MAX_DIMENSION && height >= 1 && height <= PV_MAX_DIMENSION;
+}
+
+// The buffer a host sizes from the context's fields as they stand: `height`
+// rows of `pitch` bytes, each row at least 4 x `width` bytes. Fields outside
+// the limits get a token buffer, which no decoder may write beyond. Nothing
+// lies behind it, so the sanitizer sees any write past what the fields allow.
+size_t HostBufferBytes(const DecodeContext &context) {
+    if (!WithinLimits(context.width, context.height)) return 16;
+    const int64_t row = std::max<int64_t>(context.pitch, 4 * static_cast<int64_t>(context.width));
+    return static_cast<size_t>(context.height) * static_cast<size_t>(row);
+}
+
+bool AllZero(const uint8_t *bytes, size_t size) {
+    return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+}
+
 int32_t FrameIndex(uint8_t value, int32_t frameCount) {
     switch (value) {
         case 255:
@@ -69,24 +128,28 @@ int32_t FrameIndex(uint8_t value, int32_t frameCount) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    pvfuzz::Controls controls(data, size, 16);
+    pvfuzz::Controls controls(data, size, 32);
     pvtest::MemoryStream source(std::vector<uint8_t>(data, data + size));
     uint8_t faults = 0;
     if (controls.byte() == kFaultMarker) faults = controls.byte();
     if (faults & 0x01) source.limitReadChunk(1 + ((faults >> 1) & 7));
     if ((faults & 0x30) == 0x30) source.refuseSeeks();
+    const HostChange change = ReadHostChange(controls);
+    pvfuzz::ChangingStream changing(source, controls);
 
     DecodeContext context;
     PVFUZZ_CHECK(pvCreateDecoder(&context) == 1);
-    context.stream = source.stream();
+    context.stream = changing.stream();
     const bool info = pvReadImageInfo(&context) == 1;
     PVFUZZ_CHECK(context.state == (info ? 1 : 2));
     volatile uint32_t sink = TouchContext(context);
     (void)sink;
+    changing.hostChange();
 
     if (info) {
-        const bool sized = context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
-                           context.height <= PV_MAX_DIMENSION;
+        const int32_t reportedWidth = context.width;
+        const int32_t reportedHeight = context.height;
+        const bool sized = WithinLimits(context.width, context.height);
         // Rows wider than the image, except where the animation needs exactly
         // four bytes a pixel.
         int32_t pitch = sized ? context.width * 4 : 16;
@@ -94,23 +157,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             pitch += 4 * (faults >> 7) + 4;
             if (pitch > PV_MAX_PITCH) pitch = PV_MAX_PITCH;
         }
-        const size_t bytes = sized ? static_cast<size_t>(context.height) * static_cast<size_t>(pitch) : 16;
-        auto *pixels = bytes <= kMaxFrameBytes ? static_cast<uint8_t *>(std::calloc(bytes, 1)) : nullptr;
-        if (pixels != nullptr) {
-            context.pixels = pixels;
-            context.pitch = pitch;
-            const int requests = 1 + controls.byte() % 4;
-            for (int r = 0; r < requests; ++r) {
-                const int32_t frame = r == 0 ? 0 : FrameIndex(controls.byte(), context.frameCount);
-                const int32_t result = pvReadImageFrame(&context, frame);
-                PVFUZZ_CHECK(result == 0 || result == 1);
-                // A branch on every byte delivered, so that a memory checker
-                // (valgrind on the replay program) sees pixels made from
-                // memory nobody wrote.
-                if (result == 1 && Digest(pixels, bytes) == 0x5EED5EEDu) sink = 1;
-                if (context.state != 1) break;
+        context.pitch = pitch;
+
+        std::unique_ptr<uint8_t, decltype(&std::free)> pixels(nullptr, &std::free);
+        size_t bytes = 0;
+        const int requests = 1 + controls.byte() % 4;
+        for (int r = 0; r < requests; ++r) {
+            const int32_t frame = r == 0 ? 0 : FrameIndex(controls.byte(), context.frameCount);
+            const bool changedNow = change.planned && r == change.request;
+            if (changedNow) Apply(change, context);
+            if (pixels == nullptr || changedNow) {
+                // A fresh buffer for the fields as they now stand.
+                bytes = HostBufferBytes(context);
+                if (bytes > kMaxFrameBytes) break;
+                pixels.reset(static_cast<uint8_t *>(std::calloc(bytes, 1)));
+                if (pixels == nullptr) break;
+                context.pixels = pixels.get();
             }
-            std::free(pixels);
+            const bool sizeKept = context.width == reportedWidth && context.height == reportedHeight;
+            const int32_t result = pvReadImageFrame(&context, frame);
+            PVFUZZ_CHECK(result == 0 || result == 1);
+            // Fields that no longer describe the image: refused before
+            // anything is written, and the context is failed.
+            if (!sizeKept) {
+                PVFUZZ_CHECK(result == 0);
+                PVFUZZ_CHECK(context.state == 2);
+                PVFUZZ_CHECK(!changedNow || AllZero(pixels.get(), bytes));
+            }
+            // A branch on every byte delivered, so that a memory checker
+            // (valgrind on the replay program) sees pixels made from
+            // memory nobody wrote.
+            if (result == 1 && Digest(pixels.get(), bytes) == 0x5EED5EEDu) sink = 1;
+            if (context.state != 1) break;
         }
     }
 

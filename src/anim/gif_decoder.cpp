@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/limits.h"
+
 namespace Pavo::Image {
 
 bool GifDecoder::ReadInfo(DecodeContext &context) {
@@ -25,6 +27,14 @@ bool GifDecoder::ReadFrame(DecodeContext &context) { return ReadFrameAt(context,
 
 bool GifDecoder::ReadFrameAt(DecodeContext &context, int32_t index) {
     if (animation_ == nullptr) return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!animation_->GetAnimSize(&width, &height) || !FrameSizeMatches(context, width, height)) return false;
+    // The canvas is copied to and from the host's buffer as one block, so
+    // only rows of exactly 4 x width bytes fit. The animation would take a
+    // pitch of 0 or below as "decode without drawing", which here would
+    // report a frame as decoded while the buffer stays as it was.
+    if (static_cast<int64_t>(context.pitch) != 4 * static_cast<int64_t>(width)) return false;
     return animation_->SetAnimCurrFrame(index, context.pixels, context.pitch);
 }
 

@@ -53,7 +53,10 @@ bool BmpDecoder::ReadInfo(DecodeContext &context) {
 }
 
 bool BmpDecoder::ReadFrame(DecodeContext &context) {
-    if (!FrameTargetValid(context)) return false;
+    // The size ReadInfo reported: the stored width and the magnitude of the
+    // stored height.
+    const int64_t storedHeight = Height();
+    if (!FrameTargetValid(context, Width(), storedHeight < 0 ? -storedHeight : storedHeight)) return false;
     StreamIO io(*context.stream);
 
     // One tell per frame request. The first one finds the stream where the

@@ -68,7 +68,8 @@ void PngDecoder::SetUpTransformations() {
 }
 
 bool PngDecoder::ReadFrame(DecodeContext &context) {
-    if (!FrameTargetValid(context) || png_ == nullptr || info_ == nullptr) return false;
+    if (png_ == nullptr || info_ == nullptr) return false;
+    if (!FrameTargetValid(context, png_get_image_width(png_, info_), png_get_image_height(png_, info_))) return false;
     return ReadImage(context.pixels, context.pitch);
 }
 

@@ -19,6 +19,20 @@ inline bool FrameTargetValid(const DecodeContext &context) {
            context.pitch <= kMaxPitch && context.stream != nullptr && context.pixels != nullptr;
 }
 
+// Whether a frame request still carries the size the header read reported.
+// The host sized its buffer from `width` and `height`, so a frame of any other
+// size would not fit it; a request with changed fields is refused before any
+// stream call or write.
+inline bool FrameSizeMatches(const DecodeContext &context, int64_t width, int64_t height) {
+    return context.width == width && context.height == height;
+}
+
+// The whole frame-request check of a still-image decoder: the limits above,
+// and the size of the image its header read reported.
+inline bool FrameTargetValid(const DecodeContext &context, int64_t width, int64_t height) {
+    return FrameTargetValid(context) && FrameSizeMatches(context, width, height);
+}
+
 // The input check of the JPEG and PNG writers. Unlike the decoders, the
 // writers refuse a pitch of 0.
 inline bool WriteSourceValid(const EncodeContext &context) {

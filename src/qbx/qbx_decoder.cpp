@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/limits.h"
 #include "core/stream_io.h"
 #include "qbx/qbx_chunks.h"
 
@@ -73,6 +74,9 @@ bool QbxDecoder::ReadMetadata(DecodeContext &context, uint32_t position, uint32_
 }
 
 bool QbxDecoder::ReadFrame(DecodeContext &context) {
+    // The inner decoder checks the size its own context carries, which the
+    // host never sees; the host's fields must still describe that image.
+    if (!FrameSizeMatches(context, inner_.width, inner_.height)) return false;
     inner_.pixels = context.pixels;
     inner_.pitch = context.pitch;
     return pvReadImageFrame(&inner_, 0) == 1;
