@@ -17,6 +17,33 @@
 namespace Pavo::Image {
 namespace {
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// Bytes blue, green, red, alpha as one little-endian word: alpha is the top byte.
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+uint32_t LoadWord(const uint8_t *p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+void StoreWord(uint8_t *p, uint32_t word) { std::memcpy(p, &word, 4); }
+
+// A pixel given as one little-endian word: one store where the machine's own
+// order is that, which also lets the compiler handle several pixels at once.
+void PutBgra(uint8_t *out, uint32_t bgra) {
+    if (kLittleEndian) {
+        StoreWord(out, bgra);
+    } else {
+        Store32(out, bgra);
+    }
+}
+
 // One channel of a 16- or 32-bit pixel: the bits under the mask, moved down to
 // the mask's lowest bit and scaled to 8 bits by shifting alone. The channel's
 // width runs from the lowest to the highest mask bit, holes included. Up to 8
@@ -37,7 +64,8 @@ public:
         up_ = width <= 8 ? 8 - width : 0;
     }
 
-    uint8_t Extract(uint32_t value) const { return static_cast<uint8_t>(((value & mask_) >> down_) << up_); }
+    // 0 to 255.
+    uint32_t Extract(uint32_t value) const { return ((value & mask_) >> down_) << up_; }
 
 private:
     uint32_t mask_;
@@ -69,39 +97,25 @@ struct Channels {
           green(Narrowed(masks.green, bitCount)),
           blue(Narrowed(masks.blue, bitCount)) {}
 
-    void Put(uint8_t *out, uint32_t value) const {
-        PutBgr(out, blue.Extract(value), green.Extract(value), red.Extract(value));
+    // Blue, green, red and alpha 255 as the four bytes of one little-endian word.
+    uint32_t Bgra(uint32_t value) const {
+        return blue.Extract(value) | green.Extract(value) << 8 | red.Extract(value) << 16 | kOpaque;
     }
 
 private:
     static uint32_t Narrowed(uint32_t mask, uint32_t bitCount) { return bitCount == 16 ? mask & 0xFFFF : mask; }
 };
 
-void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channels &channels) {
-    for (int32_t x = 0; x < width; ++x, row += 2, out += 4) channels.Put(out, Load16(row));
+// The channels come by value: a copy of its own, which no store through `out`
+// can reach, lets the compiler keep the masks and shifts in registers.
+void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channels channels) {
+    for (int32_t x = 0; x < width; ++x, row += 2, out += 4) PutBgra(out, channels.Bgra(Load16(row)));
 }
 
 // 32-bit pixels whose masks are not the plain blue, green, red bytes.
-void Convert32Masked(const uint8_t *row, uint8_t *out, int32_t width, const Channels &channels) {
-    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) channels.Put(out, Load32(row));
+void Convert32Masked(const uint8_t *row, uint8_t *out, int32_t width, const Channels channels) {
+    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) PutBgra(out, channels.Bgra(Load32(row)));
 }
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
-// Bytes blue, green, red, alpha as one little-endian word: alpha is the top byte.
-constexpr uint32_t kOpaque = 0xFF000000u;
-
-uint32_t LoadWord(const uint8_t *p) {
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
-void StoreWord(uint8_t *p, uint32_t word) { std::memcpy(p, &word, 4); }
 
 // 24 bits are blue, green, red. On little-endian machines four pixels (twelve
 // bytes) are taken as three words and respread into four.
