@@ -34,8 +34,8 @@ uint32_t LoadWord(const uint8_t *p) {
 
 void StoreWord(uint8_t *p, uint32_t word) { std::memcpy(p, &word, 4); }
 
-// A pixel given as one little-endian word: one store where the machine's own
-// order is that, which also lets the compiler handle several pixels at once.
+// A pixel given as one little-endian word: a single store where that is the
+// machine's own order.
 void PutBgra(uint8_t *out, uint32_t bgra) {
     if (kLittleEndian) {
         StoreWord(out, bgra);
@@ -106,15 +106,18 @@ private:
     static uint32_t Narrowed(uint32_t mask, uint32_t bitCount) { return bitCount == 16 ? mask & 0xFFFF : mask; }
 };
 
-// The channels come by value: a copy of its own, which no store through `out`
-// can reach, lets the compiler keep the masks and shifts in registers.
-void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channels channels) {
-    for (int32_t x = 0; x < width; ++x, row += 2, out += 4) PutBgra(out, channels.Bgra(Load16(row)));
+// Both loops work on a copy of the channels, which no store through `out` can
+// reach: the compiler keeps the masks and shifts in registers and converts
+// several pixels at once.
+void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channels &channels) {
+    const Channels own = channels;
+    for (int32_t x = 0; x < width; ++x, row += 2, out += 4) PutBgra(out, own.Bgra(Load16(row)));
 }
 
 // 32-bit pixels whose masks are not the plain blue, green, red bytes.
-void Convert32Masked(const uint8_t *row, uint8_t *out, int32_t width, const Channels channels) {
-    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) PutBgra(out, channels.Bgra(Load32(row)));
+void Convert32Masked(const uint8_t *row, uint8_t *out, int32_t width, const Channels &channels) {
+    const Channels own = channels;
+    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) PutBgra(out, own.Bgra(Load32(row)));
 }
 
 // 24 bits are blue, green, red. On little-endian machines four pixels (twelve
