@@ -15,9 +15,11 @@ namespace {
 
 using pvtest::BmpLayout;
 using pvtest::BuildBmp;
-using pvtest::Call;
 using pvtest::CallRecord;
 using pvtest::DecodeSession;
+using pvtest::ReadRecord;
+using pvtest::SeekToRecord;
+using pvtest::TellRecord;
 
 uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -227,12 +229,6 @@ TEST(BmpThirtyTwoBitMasks, FileCutShortInsideTheMasksLeavesTheBufferUntouched) {
 
 // --- the stream calls ------------------------------------------------------
 
-CallRecord Read(int64_t count, int64_t got, uint32_t before) {
-    return {Call::Read, count, 0, got, before, static_cast<uint32_t>(before + got)};
-}
-CallRecord Tell(uint32_t at) { return {Call::Tell, 0, 0, at, at, at}; }
-CallRecord SeekTo(uint32_t to, uint32_t from) { return {Call::Seek, to, 0, 0, from, to}; }
-
 struct CallsCase {
     const char *name;
     BmpLayout layout;
@@ -247,21 +243,27 @@ std::vector<CallsCase> CallsCases() {
     // them at 66.
     cases.push_back({"Bitfields",
                      MaskedLayout(picture, kLowRed, kLowGreen, kLowBlue, true),
-                     {Tell(54), SeekTo(54, 54), Read(12, 12, 54), SeekTo(66, 66), Read(4, 4, 66), Read(4, 4, 70)}});
+                     {TellRecord(54), SeekToRecord(54, 54), ReadRecord(12, 12, 54), SeekToRecord(66, 66),
+                      ReadRecord(4, 4, 66), ReadRecord(4, 4, 70)}});
     // The plain masks read from the file change nothing that follows.
     cases.push_back({"PlainBitfields",
                      MaskedLayout(picture, 0x00FF0000, 0x0000FF00, 0x000000FF, true),
-                     {Tell(54), SeekTo(54, 54), Read(12, 12, 54), SeekTo(66, 66), Read(4, 4, 66), Read(4, 4, 70)}});
+                     {TellRecord(54), SeekToRecord(54, 54), ReadRecord(12, 12, 54), SeekToRecord(66, 66),
+                      ReadRecord(4, 4, 66), ReadRecord(4, 4, 70)}});
     {
         // Without room for them nothing is read before the pixels.
         BmpLayout s = pvtest::PictureLayout(32, picture, true);
         s.compression = pvtest::kBiBitfields;
         cases.push_back(
-            {"BitfieldsWithoutRoom", s, {Tell(54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54), Read(4, 4, 58)}});
+            {"BitfieldsWithoutRoom",
+             s,
+             {TellRecord(54), SeekToRecord(54, 54), SeekToRecord(54, 54), ReadRecord(4, 4, 54), ReadRecord(4, 4, 58)}});
         s.compression = pvtest::kBiRgb;
         s.masks = pvtest::BitfieldMasks(kLowRed, kLowGreen, kLowBlue);
         cases.push_back(
-            {"MasksWithoutBitfields", s, {Tell(54), SeekTo(54, 54), SeekTo(66, 54), Read(4, 4, 66), Read(4, 4, 70)}});
+            {"MasksWithoutBitfields",
+             s,
+             {TellRecord(54), SeekToRecord(54, 54), SeekToRecord(66, 54), ReadRecord(4, 4, 66), ReadRecord(4, 4, 70)}});
     }
     return cases;
 }
