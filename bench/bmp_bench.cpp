@@ -1,6 +1,7 @@
-// BMP decoding at the four layouts users meet most, against stb_image and
-// against memcpy of the same number of output bytes (the physical limit), and
-// BMP writing against memcpy of the file's bytes.
+// BMP decoding at the four layouts users meet most and at 32 bits with bit
+// fields in another order, against stb_image and against memcpy of the same
+// number of output bytes (the physical limit), and BMP writing against memcpy
+// of the file's bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,25 @@
 namespace pvbench {
 namespace {
 
+void Poke32(Bytes &bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The 32-bit top-down file with BI_BITFIELDS masks red, green, blue in the top
+// three bytes behind the header: the same pixel bytes, read through the masks.
+Bytes EncodeBmp32Bitfields(const Picture &picture) {
+    Bytes out = EncodeBmp32TopDown(picture);
+    constexpr size_t kHeaders = 54;
+    const uint32_t masks[] = {0xFF000000, 0x00FF0000, 0x0000FF00};
+    Bytes maskBytes(sizeof masks);
+    for (size_t i = 0; i < 3; ++i) Poke32(maskBytes, 4 * i, masks[i]);
+    out.insert(out.begin() + kHeaders, maskBytes.begin(), maskBytes.end());
+    Poke32(out, 2, static_cast<uint32_t>(out.size()));      // bfSize
+    Poke32(out, 10, static_cast<uint32_t>(kHeaders + 12));  // bfOffBits
+    Poke32(out, 30, 3);                                     // biCompression: BI_BITFIELDS
+    return out;
+}
+
 struct Layout {
     const char *name;
     Bytes (*encode)(const Picture &);
@@ -21,6 +41,7 @@ struct Layout {
 const Layout kLayouts[] = {
     {"24bit_bottomup", EncodeBmp24BottomUp, true},
     {"32bit_topdown", EncodeBmp32TopDown, true},
+    {"bitfields_32bit", EncodeBmp32Bitfields, true},
     {"8bit_palette", EncodeBmp8, false},
     {"rle8", EncodeBmpRle8, false},
 };
@@ -59,8 +80,8 @@ void RegisterBmp() {
     }
 
     // Real files: the larger good files of the BMP suite.
-    ForEachCorpusFile({"bmp/bmpsuite/g/rgb24.bmp", "bmp/bmpsuite/g/rgb32.bmp", "bmp/bmpsuite/g/pal8.bmp",
-                       "bmp/bmpsuite/g/pal8rle.bmp"},
+    ForEachCorpusFile({"bmp/bmpsuite/g/rgb24.bmp", "bmp/bmpsuite/g/rgb32.bmp", "bmp/bmpsuite/g/rgb32bf.bmp",
+                       "bmp/bmpsuite/g/pal8.bmp", "bmp/bmpsuite/g/pal8rle.bmp"},
                       [](const std::filesystem::path &path, const Bytes &bytes) {
                           int32_t width = 0, height = 0;
                           if (!PvProbe(bytes, width, height)) return;

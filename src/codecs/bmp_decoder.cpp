@@ -16,8 +16,15 @@ constexpr uint32_t kBiBitfields = 3;
 
 constexpr uint32_t kMaskBytes = 12;  // red, green, blue, 32 bits each
 
-bool IsSupportedBitCount(uint32_t bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+// The masks follow the 40-byte info header directly, also in the longer header
+// versions, which keep them in those same bytes.
+bool ReadMaskBytes(StreamIO &io, BmpMasks &masks) {
+    uint8_t bytes[kMaskBytes];
+    if (!io.readExactly(bytes, kMaskBytes)) return false;
+    masks.red = Load32(bytes);
+    masks.green = Load32(bytes + 4);
+    masks.blue = Load32(bytes + 8);
+    return true;
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ bool BmpDecoder::ReadInfo(DecodeContext &context) {
     const int32_t height = Height();
     if (width < 1) return false;
     if (height > kMaxDimension || height < -kMaxDimension) return false;
-    if (!IsSupportedBitCount(BitCount())) return false;
+    if (!IsSupportedBmpBitCount(BitCount())) return false;
 
     // A positive height means rows stored bottom-up, a negative one top-down.
     context.width = width;
@@ -73,10 +80,8 @@ bool BmpDecoder::ReadFrame(DecodeContext &context) {
     io.seekTo(headersEnd);
 
     BmpMasks masks;
-    if (BitCount() == 16) {
-        if (!ReadMasks(io, room, masks)) return false;
-        io.seekTo(headersEnd);
-    }
+    if (!ReadMasks(io, room, masks)) return false;
+    if (BitCount() == 16) io.seekTo(headersEnd);
     BmpPalette palette;
     if (BitCount() <= 8 && !ReadPalette(io, headersEnd, room, palette)) return false;
     io.seekTo(pixelOffset);
@@ -99,23 +104,22 @@ bool BmpDecoder::ReadFrame(DecodeContext &context) {
 bool BmpDecoder::Close(DecodeContext &) { return true; }
 
 bool BmpDecoder::ReadMasks(StreamIO &io, uint64_t room, BmpMasks &masks) const {
+    if (BitCount() == 32) {
+        // Bit fields replace the plain blue, green, red bytes. A file without
+        // room for them, or cut short before them, keeps the plain bytes.
+        masks = kBmpBgrxMasks;
+        if (Compression() == kBiBitfields && room >= kMaskBytes) ReadMaskBytes(io, masks);
+        return true;
+    }
+    if (BitCount() != 16) return true;
     switch (Compression()) {
         case kBiRgb:  // 5-5-5
             masks.red = 0x7C00;
             masks.green = 0x03E0;
             masks.blue = 0x001F;
             return true;
-        case kBiBitfields: {
-            // The masks follow the 40-byte info header directly, also in the
-            // longer header versions, which keep them in those same bytes.
-            if (room < kMaskBytes) return false;
-            uint8_t bytes[kMaskBytes];
-            if (!io.readExactly(bytes, kMaskBytes)) return false;
-            masks.red = Load32(bytes);
-            masks.green = Load32(bytes + 4);
-            masks.blue = Load32(bytes + 8);
-            return true;
-        }
+        case kBiBitfields:
+            return room >= kMaskBytes && ReadMaskBytes(io, masks);
         default:  // no masks at all: every pixel decodes to opaque black
             return true;
     }

@@ -1,7 +1,7 @@
 // Windows bitmap decoder: a 14-byte file header, a 40-byte info header, then
 // channel masks or a colour table, and the pixel data at the offset the file
 // header names. 1, 4, 8, 16, 24 and 32 bits per pixel; run-length encoded 8-
-// and 4-bit files; 16-bit files with their own channel masks.
+// and 4-bit files; 16- and 32-bit files with their own channel masks.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@ private:
     uint32_t Compression() const;
     uint32_t ColoursUsed() const;
 
+    // The channel masks of 16- and 32-bit files; other depths have none.
     bool ReadMasks(StreamIO &io, uint64_t room, BmpMasks &masks) const;
     bool ReadPalette(StreamIO &io, uint32_t headersEnd, uint64_t room, BmpPalette &palette) const;
     // Rows stored as they are: every depth above 8 bits, and palette rows

@@ -1,5 +1,5 @@
 // What the BMP pixel converters share: where decoded pixels land, the colour
-// table and the 16-bit channel masks.
+// table and the channel masks of 16- and 32-bit pixels.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,21 @@ struct BmpPalette {
     uint8_t bgrx[kBmpPaletteEntries * 4] = {};
 };
 
-// Channel masks of 16-bit pixels; only their low 16 bits take part.
+// Channel masks of 16- and 32-bit pixels, as the file stores them. A 16-bit
+// pixel uses only their low 16 bits, a 32-bit one all 32.
 struct BmpMasks {
     uint32_t red = 0;
     uint32_t green = 0;
     uint32_t blue = 0;
+
+    bool operator==(const BmpMasks &other) const {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
 };
+
+// The masks of every 32-bit file that does not give its own: bytes blue,
+// green, red, and a fourth byte that is not used.
+constexpr BmpMasks kBmpBgrxMasks{0x00FF0000, 0x0000FF00, 0x000000FF};
 
 // The destination of a conversion. Rows are counted in file order: stored row
 // k goes to pixels + k * pitch, and the caller flips bottom-up files afterwards.

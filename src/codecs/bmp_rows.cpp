@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "core/byte_order.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define PVIMAGE_BMP_SSSE3 1
@@ -14,51 +16,6 @@
 
 namespace Pavo::Image {
 namespace {
-
-// One 16-bit channel: the bits under the mask, moved down by the mask's own
-// shift and scaled to 8 bits by shifting alone. No bits are replicated, so a
-// full 5-bit channel gives 248 and a full 6-bit one 252.
-struct Channel {
-    uint32_t mask = 0;
-    uint32_t shift = 0;
-    uint32_t width = 0;  // from the lowest to the highest mask bit
-
-    explicit Channel(uint32_t fullMask) : mask(fullMask & 0xFFFF) {
-        if (mask == 0) return;
-        while (((mask >> shift) & 1) == 0) ++shift;
-        uint32_t top = 15;
-        while (((mask >> top) & 1) == 0) --top;
-        width = top - shift + 1;
-    }
-
-    uint8_t Extract(uint32_t value) const {
-        if (mask == 0) return 0;
-        const uint32_t bits = (value & mask) >> shift;
-        return static_cast<uint8_t>(width <= 8 ? bits << (8 - width) : bits >> (width - 8));
-    }
-};
-
-void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const PixelTable &table) {
-    if (bitCount == 8) {
-        for (int32_t x = 0; x < width; ++x) table.Put(out + size_t{4} * x, row[x]);
-        return;
-    }
-    const uint32_t valueMask = (1u << bitCount) - 1;
-    for (int32_t x = 0; x < width; ++x, out += 4) {
-        // The first pixel of a byte sits in its most significant bits.
-        const uint64_t bit = static_cast<uint64_t>(x) * bitCount;
-        const uint32_t shift = 8 - bitCount - static_cast<uint32_t>(bit % 8);
-        table.Put(out, (row[bit / 8] >> shift) & valueMask);
-    }
-}
-
-void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channel &red, const Channel &green,
-               const Channel &blue) {
-    for (int32_t x = 0; x < width; ++x, row += 2, out += 4) {
-        const uint32_t value = row[0] | (static_cast<uint32_t>(row[1]) << 8);
-        PutBgr(out, blue.Extract(value), green.Extract(value), red.Extract(value));
-    }
-}
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kLittleEndian = true;
@@ -76,6 +33,92 @@ uint32_t LoadWord(const uint8_t *p) {
 }
 
 void StoreWord(uint8_t *p, uint32_t word) { std::memcpy(p, &word, 4); }
+
+// A pixel given as one little-endian word: a single store where that is the
+// machine's own order.
+void PutBgra(uint8_t *out, uint32_t bgra) {
+    if (kLittleEndian) {
+        StoreWord(out, bgra);
+    } else {
+        Store32(out, bgra);
+    }
+}
+
+// One channel of a 16- or 32-bit pixel: the bits under the mask, moved down to
+// the mask's lowest bit and scaled to 8 bits by shifting alone. The channel's
+// width runs from the lowest to the highest mask bit, holes included. Up to 8
+// bits wide it moves up to the top of the byte without replicating bits, so a
+// full 5-bit channel gives 248 and a full 6-bit one 252; a wider channel keeps
+// its top 8 bits. An empty mask gives 0.
+class Channel {
+public:
+    explicit Channel(uint32_t mask) : mask_(mask) {
+        if (mask == 0) return;
+        uint32_t low = 0;
+        while (((mask >> low) & 1) == 0) ++low;
+        uint32_t high = 31;
+        while (((mask >> high) & 1) == 0) --high;
+        const uint32_t width = high - low + 1;
+        // Both shifts stay below 32: down is at most 24, up at most 7.
+        down_ = width <= 8 ? low : low + width - 8;
+        up_ = width <= 8 ? 8 - width : 0;
+    }
+
+    // 0 to 255.
+    uint32_t Extract(uint32_t value) const { return ((value & mask_) >> down_) << up_; }
+
+private:
+    uint32_t mask_;
+    uint32_t down_ = 0;
+    uint32_t up_ = 0;
+};
+
+void ConvertIndexed(const uint8_t *row, uint8_t *out, int32_t width, uint32_t bitCount, const PixelTable &table) {
+    if (bitCount == 8) {
+        for (int32_t x = 0; x < width; ++x) table.Put(out + size_t{4} * x, row[x]);
+        return;
+    }
+    const uint32_t valueMask = (1u << bitCount) - 1;
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+        // The first pixel of a byte sits in its most significant bits.
+        const uint64_t bit = static_cast<uint64_t>(x) * bitCount;
+        const uint32_t shift = 8 - bitCount - static_cast<uint32_t>(bit % 8);
+        table.Put(out, (row[bit / 8] >> shift) & valueMask);
+    }
+}
+
+// The three channels of a 16- or 32-bit pixel.
+struct Channels {
+    Channel red, green, blue;
+
+    // A 16-bit pixel has only the low 16 bits of each mask.
+    Channels(const BmpMasks &masks, uint32_t bitCount)
+        : red(Narrowed(masks.red, bitCount)),
+          green(Narrowed(masks.green, bitCount)),
+          blue(Narrowed(masks.blue, bitCount)) {}
+
+    // Blue, green, red and alpha 255 as the four bytes of one little-endian word.
+    uint32_t Bgra(uint32_t value) const {
+        return blue.Extract(value) | green.Extract(value) << 8 | red.Extract(value) << 16 | kOpaque;
+    }
+
+private:
+    static uint32_t Narrowed(uint32_t mask, uint32_t bitCount) { return bitCount == 16 ? mask & 0xFFFF : mask; }
+};
+
+// Both loops work on a copy of the channels, which no store through `out` can
+// reach: the compiler keeps the masks and shifts in registers and converts
+// several pixels at once.
+void Convert16(const uint8_t *row, uint8_t *out, int32_t width, const Channels &channels) {
+    const Channels own = channels;
+    for (int32_t x = 0; x < width; ++x, row += 2, out += 4) PutBgra(out, own.Bgra(Load16(row)));
+}
+
+// 32-bit pixels whose masks are not the plain blue, green, red bytes.
+void Convert32Masked(const uint8_t *row, uint8_t *out, int32_t width, const Channels &channels) {
+    const Channels own = channels;
+    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) PutBgra(out, own.Bgra(Load32(row)));
+}
 
 // 24 bits are blue, green, red. On little-endian machines four pixels (twelve
 // bytes) are taken as three words and respread into four.
@@ -117,7 +160,7 @@ void Convert24Ssse3(const uint8_t *row, uint8_t *out, int32_t width) { Convert24
 bool HasSsse3() { return false; }
 #endif
 
-// 32 bits add a fourth byte that is ignored: it becomes alpha 255.
+// 32 bits with the plain masks: the fourth byte is ignored and becomes alpha 255.
 void Convert32(const uint8_t *row, uint8_t *out, int32_t width) {
     if (kLittleEndian) {
         for (int32_t x = 0; x < width; ++x) StoreWord(out + size_t{4} * x, LoadWord(row + size_t{4} * x) | kOpaque);
@@ -132,20 +175,14 @@ public:
     RowConverter(uint32_t bitCount, const BmpPalette &palette, const BmpMasks &masks)
         : bitCount_(bitCount),
           table_(palette),
-          red_(masks.red),
-          green_(masks.green),
-          blue_(masks.blue),
-          ssse3_(bitCount == 24 && HasSsse3()) {}
-
-    bool Supported() const {
-        return bitCount_ == 1 || bitCount_ == 4 || bitCount_ == 8 || bitCount_ == 16 || bitCount_ == 24 ||
-               bitCount_ == 32;
-    }
+          channels_(masks, bitCount),
+          ssse3_(bitCount == 24 && HasSsse3()),
+          plain32_(masks == kBmpBgrxMasks) {}
 
     void Convert(const uint8_t *row, uint8_t *out, int32_t width) const {
         switch (bitCount_) {
             case 16:
-                Convert16(row, out, width, red_, green_, blue_);
+                Convert16(row, out, width, channels_);
                 break;
             case 24:
                 if (ssse3_) {
@@ -155,7 +192,11 @@ public:
                 }
                 break;
             case 32:
-                Convert32(row, out, width);
+                if (plain32_) {
+                    Convert32(row, out, width);
+                } else {
+                    Convert32Masked(row, out, width, channels_);
+                }
                 break;
             default:
                 ConvertIndexed(row, out, width, bitCount_, table_);
@@ -165,8 +206,41 @@ public:
 private:
     uint32_t bitCount_;
     PixelTable table_;
-    Channel red_, green_, blue_;
+    Channels channels_;
     bool ssse3_;
+    bool plain32_;
+};
+
+// The set-up both row readers share: a buffer for one row as the file stores
+// it and the converter for the depth.
+class RowSource {
+public:
+    RowSource(uint32_t bitCount, int32_t width, const BmpPalette &palette, const BmpMasks &masks)
+        : bytes_(BmpRowBytes(bitCount, width)), width_(width), converter_(bitCount, palette, masks) {
+        if (IsSupportedBmpBitCount(bitCount)) row_ = NewFileRow(bytes_);
+    }
+
+    // False when the depth is not supported or the row buffer cannot be had.
+    bool Ready() const { return row_ != nullptr; }
+    // Reads the next stored row; false when the data ends first.
+    bool Next(StreamIO &io) { return io.readExactly(row_.get(), static_cast<uint32_t>(bytes_)); }
+    // The row read last, as `width` output pixels.
+    void ConvertTo(uint8_t *out) const { converter_.Convert(row_.get(), out, width_); }
+    void Release() { row_.reset(); }
+
+private:
+    // A zeroed buffer for one stored row; null when the row is empty, longer
+    // than a host read can take (its count is a signed 32-bit value), or
+    // memory is short.
+    static std::unique_ptr<uint8_t[]> NewFileRow(uint64_t rowBytes) {
+        if (rowBytes == 0 || rowBytes > INT32_MAX) return nullptr;
+        return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[rowBytes]());
+    }
+
+    uint64_t bytes_;
+    int32_t width_;
+    RowConverter converter_;
+    std::unique_ptr<uint8_t[]> row_;
 };
 
 void SwapRows(const BmpCanvas &canvas, uint8_t *spare, int32_t a, int32_t b) {
@@ -176,43 +250,26 @@ void SwapRows(const BmpCanvas &canvas, uint8_t *spare, int32_t a, int32_t b) {
     std::memcpy(canvas.At(0, b), spare, pitch);
 }
 
-// A plain loop: the bytes between rows are few, and a standard algorithm
-// instantiated here would be exported from the shared library.
-void SwapBytes(uint8_t *a, uint8_t *b, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t t = a[i];
-        a[i] = b[i];
-        b[i] = t;
-    }
-}
-
 // Swaps the rows i and rows - 1 - i for the outermost `pairs` values of i.
-// A zeroed buffer for one row as the file stores it; null when the row is
-// empty, longer than a host read can take (its count is a signed 32-bit
-// value), or memory is short.
-std::unique_ptr<uint8_t[]> NewFileRow(uint64_t rowBytes) {
-    if (rowBytes == 0 || rowBytes > INT32_MAX) return nullptr;
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[rowBytes]());
-}
-
 void SwapRowPairs(const BmpCanvas &canvas, uint8_t *spare, int32_t pairs) {
     for (int32_t top = 0; top < pairs; ++top) SwapRows(canvas, spare, top, canvas.rows - 1 - top);
+}
+
+// Every stored row in turn to buffer row k, until the rows or the data end.
+void ReadRowsInFileOrder(StreamIO &io, const BmpCanvas &canvas, RowSource &source) {
+    for (int32_t y = 0; y < canvas.rows; ++y) {
+        if (!source.Next(io)) return;
+        source.ConvertTo(canvas.At(0, y));
+    }
 }
 
 }  // namespace
 
 bool ReadBmpRows(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
                  const BmpMasks &masks) {
-    const uint64_t rowBytes = BmpRowBytes(bitCount, canvas.width);
-    std::unique_ptr<uint8_t[]> row = NewFileRow(rowBytes);
-    if (row == nullptr) return false;
-
-    const RowConverter converter(bitCount, palette, masks);
-    if (!converter.Supported()) return false;
-    for (int32_t y = 0; y < canvas.rows; ++y) {
-        if (!io.readExactly(row.get(), static_cast<uint32_t>(rowBytes))) return true;
-        converter.Convert(row.get(), canvas.At(0, y), canvas.width);
-    }
+    RowSource source(bitCount, canvas.width, palette, masks);
+    if (!source.Ready()) return false;
+    ReadRowsInFileOrder(io, canvas, source);
     return true;
 }
 
@@ -235,23 +292,22 @@ bool RowsApart(const BmpCanvas &canvas) {
 // whole as the flip would swap them.
 bool ReadBmpRowsFlipped(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
                         const BmpMasks &masks) {
-    const uint64_t rowBytes = BmpRowBytes(bitCount, canvas.width);
-    std::unique_ptr<uint8_t[]> row = NewFileRow(rowBytes);
-    if (row == nullptr) return false;
-    const RowConverter converter(bitCount, palette, masks);
-    if (!converter.Supported()) return false;
-    // The flip's temporary row, taken up front; without it the frame takes the
-    // two-pass way, which then fails at the flip exactly as it always has.
+    RowSource source(bitCount, canvas.width, palette, masks);
+    if (!source.Ready()) return false;
+    // The flip's temporary row, taken up front. Without it the frame takes the
+    // two-pass way: the rows in file order, the stored row given back, then
+    // the flip, which asks for its temporary row once more.
     std::unique_ptr<uint8_t[]> spare(new (std::nothrow) uint8_t[static_cast<size_t>(canvas.pitch)]);
     if (spare == nullptr) {
-        row.reset();
-        return ReadBmpRows(io, canvas, bitCount, palette, masks) && FlipBmpRows(canvas);
+        ReadRowsInFileOrder(io, canvas, source);
+        source.Release();
+        return FlipBmpRows(canvas);
     }
 
     const size_t pixelBytes = 4 * static_cast<size_t>(canvas.width);
     const size_t betweenBytes = static_cast<size_t>(canvas.pitch) - pixelBytes;
     for (int32_t y = 0; y < canvas.rows; ++y) {
-        if (!io.readExactly(row.get(), static_cast<uint32_t>(rowBytes))) {
+        if (!source.Next(io)) {
             // Lower rows arrive from the middle outwards, so the pairs whose
             // lower row is missing are the outermost rows - y: each still holds
             // the decoded row or the buffer's bytes above, the buffer's bytes below.
@@ -260,14 +316,14 @@ bool ReadBmpRowsFlipped(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount
         }
         const int32_t partner = canvas.rows - 1 - y;
         if (y <= partner) {
-            converter.Convert(row.get(), canvas.At(0, y), canvas.width);
+            source.ConvertTo(canvas.At(0, y));
             continue;
         }
         uint8_t *upper = canvas.At(0, partner);
         uint8_t *lower = canvas.At(0, y);
         std::memcpy(lower, upper, pixelBytes);
-        SwapBytes(upper + pixelBytes, lower + pixelBytes, betweenBytes);
-        converter.Convert(row.get(), upper, canvas.width);
+        std::swap_ranges(upper + pixelBytes, upper + pixelBytes + betweenBytes, lower + pixelBytes);
+        source.ConvertTo(upper);
     }
     return true;
 }

@@ -8,6 +8,12 @@
 
 namespace Pavo::Image {
 
+// The depths whose rows these readers convert, which are all the depths the
+// decoder accepts.
+inline bool IsSupportedBmpBitCount(uint32_t bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+}
+
 // Bytes one stored row occupies: rows are padded to a multiple of 4 bytes.
 inline uint64_t BmpRowBytes(uint32_t bitCount, int32_t width) {
     return (static_cast<uint64_t>(bitCount) * static_cast<uint64_t>(width) + 31) / 32 * 4;
@@ -15,8 +21,8 @@ inline uint64_t BmpRowBytes(uint32_t bitCount, int32_t width) {
 
 // Reads the rows from the stream's position, one read per row, into the
 // canvas. Short data ends the rows early and still counts as success: the rows
-// not reached keep what the buffer held. False only when the row buffer
-// cannot be had.
+// not reached keep what the buffer held. False only when the depth is not one
+// of the supported ones or the row buffer cannot be had.
 bool ReadBmpRows(StreamIO &io, const BmpCanvas &canvas, uint32_t bitCount, const BmpPalette &palette,
                  const BmpMasks &masks);
 

@@ -70,6 +70,12 @@ std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue) 
     return bytes;
 }
 
+std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+    std::vector<uint8_t> bytes = BitfieldMasks(red, green, blue);
+    Put32(bytes, alpha);
+    return bytes;
+}
+
 std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rows) {
     std::vector<uint8_t> out;
     for (const std::vector<uint32_t> &row : rows) {

@@ -58,6 +58,8 @@ std::vector<uint8_t> BuildBmp(const BmpLayout &layout);
 
 // The three 32-bit masks red, green, blue as the 12 bytes that follow the header.
 std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue);
+// The same followed by an alpha mask, as the longer header versions store them.
+std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
 
 // Rows packed at `bitCount` bits per pixel and padded to 4 bytes each, in the
 // order given (the order they are stored in the file). Values are palette

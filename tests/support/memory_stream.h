@@ -25,6 +25,15 @@ struct CallRecord {
 
 std::string ToString(const CallRecord &record);
 
+// The records of expected calls, for pinning a sequence: a read asked for
+// `count` bytes at `before` that got `got`; a tell at `at`; a seek with origin
+// 0 from `from` to `to`.
+inline CallRecord ReadRecord(int64_t count, int64_t got, uint32_t before) {
+    return {Call::Read, count, 0, got, before, static_cast<uint32_t>(before + got)};
+}
+inline CallRecord TellRecord(uint32_t at) { return {Call::Tell, 0, 0, at, at, at}; }
+inline CallRecord SeekToRecord(uint32_t to, uint32_t from) { return {Call::Seek, to, 0, 0, from, to}; }
+
 class MemoryStream {
 public:
     MemoryStream() = default;
