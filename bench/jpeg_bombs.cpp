@@ -101,7 +101,7 @@ Figures Measure(const std::function<bool()> &call) {
 
 std::string Cell(const Figures &figures) {
     char text[96];
-    std::snprintf(text, sizeof text, "%s | %.1f | %.2f", figures.ok ? "1" : "0", figures.ms, figures.heapMiB);
+    std::snprintf(text, sizeof text, "%s | %.3f | %.3f", figures.ok ? "1" : "0", figures.ms, figures.heapMiB);
     return text;
 }
 
