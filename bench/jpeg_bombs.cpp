@@ -42,16 +42,7 @@ struct Crafted {
     std::function<std::vector<uint8_t>()> make;
 };
 
-JpegLayout Progressive(JpegColour colour, int side) {
-    JpegLayout layout;
-    layout.colour = colour;
-    layout.width = side;
-    layout.height = side;
-    layout.hSampling = 1;
-    layout.vSampling = 1;
-    layout.progressive = true;
-    return layout;
-}
+JpegLayout Progressive(JpegColour colour, int side) { return pvtest::MakeJpegLayout(colour, side, side, 1, 1, true); }
 
 // A 16 x 16 progressive file whose frame header claims the largest size a
 // frame may have: its scans cover one corner, and libjpeg fills the rest.

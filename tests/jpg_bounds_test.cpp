@@ -19,14 +19,9 @@ using pvtest::DecodeSession;
 using pvtest::JpegColour;
 using pvtest::JpegLayout;
 
+// Quality 95, so that even small pictures take more than one input block.
 JpegLayout Layout(JpegColour colour, int width, int height, int sampling, bool progressive) {
-    JpegLayout layout;
-    layout.colour = colour;
-    layout.width = width;
-    layout.height = height;
-    layout.hSampling = sampling;
-    layout.vSampling = sampling;
-    layout.progressive = progressive;
+    JpegLayout layout = pvtest::MakeJpegLayout(colour, width, height, sampling, sampling, progressive);
     layout.quality = 95;
     return layout;
 }

@@ -74,13 +74,7 @@ struct FixtureCase {
 };
 
 JpegLayout Layout(JpegColour colour, int width, int height, int h, int v, bool progressive, int restartRows = 0) {
-    JpegLayout layout;
-    layout.colour = colour;
-    layout.width = width;
-    layout.height = height;
-    layout.hSampling = h;
-    layout.vSampling = v;
-    layout.progressive = progressive;
+    JpegLayout layout = pvtest::MakeJpegLayout(colour, width, height, h, v, progressive);
     layout.restartRows = restartRows;
     return layout;
 }

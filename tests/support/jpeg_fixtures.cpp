@@ -114,6 +114,17 @@ void ToBgra(JpegReference &image) {
 
 }  // namespace
 
+JpegLayout MakeJpegLayout(JpegColour colour, int width, int height, int hSampling, int vSampling, bool progressive) {
+    JpegLayout layout;
+    layout.colour = colour;
+    layout.width = width;
+    layout.height = height;
+    layout.hSampling = hSampling;
+    layout.vSampling = vSampling;
+    layout.progressive = progressive;
+    return layout;
+}
+
 int JpegComponentsOf(JpegColour colour) {
     switch (colour) {
         case JpegColour::Grey:

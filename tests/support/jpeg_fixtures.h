@@ -52,6 +52,9 @@ struct JpegLayout {
     std::vector<JpegMarker> markers;  // written right after the tables
 };
 
+// The other fields at their defaults.
+JpegLayout MakeJpegLayout(JpegColour colour, int width, int height, int hSampling, int vSampling, bool progressive);
+
 int JpegComponentsOf(JpegColour colour);
 
 // A picture with smooth gradients and some noise, `components` samples per pixel.
