@@ -1,6 +1,5 @@
 #include "codecs/jpg_scan_limit.h"
 
-// jpeglib.h uses FILE and size_t without declaring them.
 #include <jerror.h>
 
 namespace Pavo::Image {
