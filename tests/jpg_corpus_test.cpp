@@ -52,7 +52,7 @@ const Expectation kExpectations[] = {
     {"go/video-001.cmyk.jpeg", true, true},        // CMYK
     // Later scans left out, but the file ends with its end-of-image marker.
     {"go/video-001.progressive.truncated.jpeg", true, true},
-    {"pillow/truncated_jpeg.jpg", false, false},  // progressive, cut off, no end marker
+    {"pillow/truncated_jpeg.jpg", true, false},  // progressive, cut off, no end marker: fails in its scans
     {"go/video-005.gray.q50.2x2.progressive.jpeg", true, true},
     {"pillow/pil_sample_cmyk.jpg", true, true},
     {"pillow/junk_jpeg_header.jpg", true, true},  // junk between segments: a warning

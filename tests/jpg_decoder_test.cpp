@@ -74,13 +74,7 @@ struct FixtureCase {
 };
 
 JpegLayout Layout(JpegColour colour, int width, int height, int h, int v, bool progressive, int restartRows = 0) {
-    JpegLayout layout;
-    layout.colour = colour;
-    layout.width = width;
-    layout.height = height;
-    layout.hSampling = h;
-    layout.vSampling = v;
-    layout.progressive = progressive;
+    JpegLayout layout = pvtest::MakeJpegLayout(colour, width, height, h, v, progressive);
     layout.restartRows = restartRows;
     return layout;
 }
@@ -291,13 +285,18 @@ TEST(JpgDecoder, WarningsPrintNothing) {
     EXPECT_EQ(warned.pixels, pvtest::DecodeBytes(file).pixels);
 }
 
-// All scans of a multi-scan file are read when decompression starts.
-TEST(JpgDecoder, ProgressiveFileCutShortFailsReadInfo) {
+// All scans of a multi-scan file are read when decompression starts, at the
+// frame request and before any row is written.
+TEST(JpgDecoder, ProgressiveFileCutShortFailsItsFrameRequest) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, true));
     for (size_t cut : {file.size() / 2, file.size() - 2}) {
         SCOPED_TRACE(cut);
         Session session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
-        EXPECT_FALSE(session.info());
+        ASSERT_TRUE(session.info());
+        const std::vector<uint8_t> &buffer = session.buffer(64 * 4);
+        EXPECT_FALSE(session.frame());
+        EXPECT_EQ(session.context().state, 2);
+        EXPECT_TRUE(AllUntouched(buffer.data(), buffer.size()));
     }
 }
 
@@ -530,14 +529,17 @@ TEST(JpgDecoder, ExtraneousBytesBeforeAMarkerAreOnlyAWarning) {
     EXPECT_TRUE(decoded.pixels == expected.bgra);
 }
 
-// A progressive file needs a whole-image coefficient buffer; with libjpeg's
-// memory ceiling far below it libjpeg raises a fatal error, which must come
-// back as a plain failure with nothing leaked.
+// A progressive file needs a whole-image coefficient buffer when its frame
+// is decoded; with libjpeg's memory ceiling far below it libjpeg raises a
+// fatal error, which must come back as a plain failure with nothing leaked.
 TEST(JpgDecoder, FatalLibjpegErrorFailsCleanly) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 256, 256, 2, 2, true));
     pvtest::JpegMemoryCeiling ceiling("1");
     Session session(file);
-    EXPECT_FALSE(session.info());
+    ASSERT_TRUE(session.info());
+    session.buffer(256 * 4);
+    EXPECT_FALSE(session.frame());
+    EXPECT_EQ(session.context().state, 2);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 struct HeaderJob {
     j_decompress_ptr info;
     JpgSourceManager *source;
+    jpeg_progress_mgr *scanLimit;
     bool supported;  // the file's colour space is one the decoder delivers
 };
 
@@ -42,37 +43,33 @@ bool ChooseOutputColourSpace(jpeg_decompress_struct &info) {
     }
 }
 
-bool FitsFrameLimits(const jpeg_decompress_struct &info) {
-    return info.image_width <= static_cast<JDIMENSION>(kMaxDimension) &&
-           info.image_height <= static_cast<JDIMENSION>(kMaxDimension);
-}
-
 void ReadHeader(void *argument) {
     HeaderJob &job = *static_cast<HeaderJob *>(argument);
     j_decompress_ptr info = job.info;
     jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof *info);
     info->src = &job.source->manager;
+    info->progress = job.scanLimit;
     jpeg_read_header(info, TRUE);
     job.supported = ChooseOutputColourSpace(*info);
     if (!job.supported) return;
     info->dct_method = JDCT_IFAST;
-    if (FitsFrameLimits(*info)) {
-        jpeg_start_decompress(info);
-    } else {
-        // No frame of this size can ever be decoded, and starting would read a
-        // multi-scan file whole into a coefficient buffer of the full size,
-        // which a small file can make huge. The size is all that is needed.
-        jpeg_calc_output_dimensions(info);
-    }
+    // The size without starting: starting reads a multi-scan file whole into
+    // a coefficient buffer of the claimed size, which a file of a few hundred
+    // bytes can make gigabytes. That waits for the frame request, when the
+    // host has seen the size and sized its buffer.
+    jpeg_calc_output_dimensions(info);
 }
 
 uint8_t *RowTarget(const FrameJob &job) {
     return job.pixels + static_cast<size_t>(job.info->output_scanline) * static_cast<size_t>(job.pitch);
 }
 
-void DecodeRows(void *argument) {
+void DecodeFrame(void *argument) {
     FrameJob &job = *static_cast<FrameJob *>(argument);
     j_decompress_ptr info = job.info;
+    // After a finished frame the decompressor is back in its start state, and
+    // starting again is a state error: a second request fails.
+    jpeg_start_decompress(info);
     if (info->out_color_space == JCS_CMYK) {
         JSAMPARRAY samples = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                         info->output_width * info->output_components, 1);
@@ -98,7 +95,7 @@ bool JpgDecoder::ReadInfo(DecodeContext &context) {
     if (context.stream == nullptr) return false;
     InitSourceManager(source_, context.stream);
     decompressor_.err = InitErrorManager(errorManager_);
-    HeaderJob job{&decompressor_, &source_, false};
+    HeaderJob job{&decompressor_, &source_, InitScanLimit(scanLimit_), false};
     if (!RunGuarded(errorManager_, ReadHeader, &job) || !job.supported) return false;
     context.width = static_cast<int32_t>(decompressor_.output_width);
     context.height = static_cast<int32_t>(decompressor_.output_height);
@@ -114,7 +111,7 @@ bool JpgDecoder::ReadFrame(DecodeContext &context) {
         return false;
     }
     FrameJob job{&decompressor_, context.pixels, context.pitch};
-    return RunGuarded(errorManager_, DecodeRows, &job);
+    return RunGuarded(errorManager_, DecodeFrame, &job);
 }
 
 bool JpgDecoder::Close(DecodeContext &) {

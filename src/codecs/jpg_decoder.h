@@ -5,6 +5,7 @@
 
 #include "api/base_decoder.h"
 #include "codecs/jpg_error.h"
+#include "codecs/jpg_scan_limit.h"
 #include "codecs/jpg_source.h"
 
 namespace Pavo::Image {
@@ -14,10 +15,12 @@ public:
     JpgDecoder() = default;
     ~JpgDecoder() override = default;
 
-    // Reads the header and starts decompression (which, for a multi-scan file,
-    // reads every scan); reports the output size.
+    // Reads the header, and nothing beyond the block it ends in; reports the
+    // output size.
     bool ReadInfo(DecodeContext &context) override;
-    // Decodes every row into context.pixels and finishes decompression.
+    // Starts decompression (which, for a multi-scan file, reads every scan
+    // into a whole-image coefficient buffer), decodes every row into
+    // context.pixels and finishes decompression.
     bool ReadFrame(DecodeContext &context) override;
     // Destroys the decompressor and releases the input buffer.
     bool Close(DecodeContext &context) override;
@@ -26,6 +29,7 @@ private:
     JpgSourceManager source_{};
     JpgErrorManager errorManager_{};
     jpeg_decompress_struct decompressor_{};
+    jpeg_progress_mgr scanLimit_{};
 };
 
 }  // namespace Pavo::Image

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -112,6 +113,17 @@ void ToBgra(JpegReference &image) {
 }
 
 }  // namespace
+
+JpegLayout MakeJpegLayout(JpegColour colour, int width, int height, int hSampling, int vSampling, bool progressive) {
+    JpegLayout layout;
+    layout.colour = colour;
+    layout.width = width;
+    layout.height = height;
+    layout.hSampling = hSampling;
+    layout.vSampling = vSampling;
+    layout.progressive = progressive;
+    return layout;
+}
 
 int JpegComponentsOf(JpegColour colour) {
     switch (colour) {
@@ -287,6 +299,59 @@ long FindJpegMarker(const std::vector<uint8_t> &file, uint8_t code) {
         if (file[i] == 0xFF && file[i + 1] == code) return static_cast<long>(i);
     }
     return -1;
+}
+
+int CountJpegScans(const std::vector<uint8_t> &file) {
+    int scans = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) ++scans;
+    }
+    return scans;
+}
+
+bool ClaimJpegSize(std::vector<uint8_t> &file, uint16_t width, uint16_t height) {
+    for (const uint8_t code : {0xC0, 0xC1, 0xC2}) {
+        const long sof = FindJpegMarker(file, code);
+        if (sof < 0) continue;
+        // Marker (2), length (2), precision (1), then height and width, big-endian.
+        const size_t at = static_cast<size_t>(sof) + 5;
+        file[at] = static_cast<uint8_t>(height >> 8);
+        file[at + 1] = static_cast<uint8_t>(height);
+        file[at + 2] = static_cast<uint8_t>(width >> 8);
+        file[at + 3] = static_cast<uint8_t>(width);
+        return true;
+    }
+    return false;
+}
+
+std::vector<uint8_t> JpegScan(const std::vector<uint8_t> &componentIds, int ss, int se, int ah, int al,
+                              const std::vector<uint8_t> &data) {
+    const size_t length = 6 + 2 * componentIds.size();
+    std::vector<uint8_t> scan = {0xFF, 0xDA, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                                 static_cast<uint8_t>(componentIds.size())};
+    for (const uint8_t id : componentIds) {
+        scan.push_back(id);
+        scan.push_back(0x00);
+    }
+    scan.push_back(static_cast<uint8_t>(ss));
+    scan.push_back(static_cast<uint8_t>(se));
+    scan.push_back(static_cast<uint8_t>(ah << 4 | al));
+    scan.insert(scan.end(), data.begin(), data.end());
+    return scan;
+}
+
+void AddJpegScans(std::vector<uint8_t> &file, const std::vector<uint8_t> &scan, int count) {
+    std::vector<uint8_t> scans;
+    scans.reserve(scan.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) scans.insert(scans.end(), scan.begin(), scan.end());
+    file.insert(file.end() - 2, scans.begin(), scans.end());
+}
+
+void AddJpegRestartInterval(std::vector<uint8_t> &file, uint16_t mcus) {
+    const long sos = FindJpegMarker(file, 0xDA);
+    if (sos < 0) return;
+    const uint8_t segment[] = {0xFF, 0xDD, 0x00, 0x04, static_cast<uint8_t>(mcus >> 8), static_cast<uint8_t>(mcus)};
+    file.insert(file.begin() + sos, std::begin(segment), std::end(segment));
 }
 
 }  // namespace pvtest

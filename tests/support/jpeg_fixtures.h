@@ -52,6 +52,9 @@ struct JpegLayout {
     std::vector<JpegMarker> markers;  // written right after the tables
 };
 
+// The other fields at their defaults.
+JpegLayout MakeJpegLayout(JpegColour colour, int width, int height, int hSampling, int vSampling, bool progressive);
+
 int JpegComponentsOf(JpegColour colour);
 
 // A picture with smooth gradients and some noise, `components` samples per pixel.
@@ -88,5 +91,25 @@ private:
 
 // Offset of the first marker `code` (the 0xFF byte), or -1.
 long FindJpegMarker(const std::vector<uint8_t> &file, uint8_t code);
+
+// Crafted files, made from one that BuildJpeg wrote.
+//
+// The start-of-scan markers in the file. Entropy-coded data never holds the
+// two bytes of a marker (a 0xFF there is followed by 0x00), so this is exact.
+int CountJpegScans(const std::vector<uint8_t> &file);
+// Rewrites the size in the frame header (any SOF marker); the scans are left
+// as they are, so they cover only a corner of the claimed picture. False when
+// the file has no frame header.
+bool ClaimJpegSize(std::vector<uint8_t> &file, uint16_t width, uint16_t height);
+// A start-of-scan segment over the components with these ids (as the frame
+// header numbers them, from 1; Huffman tables 0), coefficients `ss` to `se`,
+// successive-approximation bits `ah` and `al`, followed by `data` as its
+// entropy-coded bytes.
+std::vector<uint8_t> JpegScan(const std::vector<uint8_t> &componentIds, int ss, int se, int ah, int al,
+                              const std::vector<uint8_t> &data = {});
+// `count` copies of `scan` before the end-of-image marker (the last two bytes).
+void AddJpegScans(std::vector<uint8_t> &file, const std::vector<uint8_t> &scan, int count);
+// A restart-interval segment of `mcus` MCUs before the first scan.
+void AddJpegRestartInterval(std::vector<uint8_t> &file, uint16_t mcus);
 
 }  // namespace pvtest

@@ -1,0 +1,136 @@
+// Work and memory of the JPEG header read and of the frame request on files
+// crafted to make a decoder work hard (a tiny file claiming the largest
+// picture, thousands of empty scans over it) and on a large real progressive
+// picture. All files are made in code.
+//
+// For each file it prints one Markdown table row: the file's size, then for
+// pvReadImageInfo and for the frame request (into a host buffer of the
+// reported size, allocated beforehand) the result, the processor time and the
+// allocator's high-water mark during the call beyond what was in use before
+// it (the host's buffer is not counted).
+//
+// Linux only (the allocator is counted through glibc). Built with the tests;
+// bench/jpeg_bombs.sh builds it and runs it. Usage:
+//   jpeg_bombs [NAME...]   (default: every file; NAME as in the first column)
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench_stream.h"
+#include "peak_memory.h"
+#include "pvimage.h"
+#include "support/jpeg_fixtures.h"
+
+namespace {
+
+using pvtest::JpegColour;
+using pvtest::JpegLayout;
+
+constexpr uint16_t kClaimedSide = 16383;
+constexpr int kEmptyScans = 2000;
+
+struct Crafted {
+    const char *name;
+    const char *what;
+    std::function<std::vector<uint8_t>()> make;
+};
+
+JpegLayout Progressive(JpegColour colour, int side) { return pvtest::MakeJpegLayout(colour, side, side, 1, 1, true); }
+
+// A 16 x 16 progressive file whose frame header claims the largest size a
+// frame may have: its scans cover one corner, and libjpeg fills the rest.
+std::vector<uint8_t> ClaimedHuge(JpegColour colour) {
+    JpegLayout layout = Progressive(colour, 16);
+    layout.quality = 10;
+    std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
+    pvtest::ClaimJpegSize(file, kClaimedSide, kClaimedSide);
+    return file;
+}
+
+// The claimed-huge 4:4:4 file with 2,000 more scans of the first component's
+// AC coefficients, each a bare scan header without data: libjpeg warns, takes
+// zeros and still walks every block of the claimed picture once per scan.
+std::vector<uint8_t> EmptyScans(uint16_t restartInterval) {
+    std::vector<uint8_t> file = ClaimedHuge(JpegColour::YCbCr);
+    pvtest::AddJpegScans(file, pvtest::JpegScan({1}, 1, 63, 0, 0), kEmptyScans);
+    if (restartInterval != 0) pvtest::AddJpegRestartInterval(file, restartInterval);
+    return file;
+}
+
+const Crafted kFiles[] = {
+    {"huge_444", "progressive 4:4:4 claiming 16383 x 16383", [] { return ClaimedHuge(JpegColour::YCbCr); }},
+    {"huge_cmyk", "progressive CMYK claiming 16383 x 16383", [] { return ClaimedHuge(JpegColour::CmykAdobe); }},
+    {"empty_scans", "the 4:4:4 one with 2,000 empty scans", [] { return EmptyScans(0); }},
+    {"empty_scans_restart_1", "the same with a restart interval of 1", [] { return EmptyScans(1); }},
+    {"photo_8000", "8000 x 8000 progressive 4:4:4 picture, quality 85",
+     [] { return pvtest::BuildJpeg(Progressive(JpegColour::YCbCr, 8000)); }},
+};
+
+struct Figures {
+    bool ok = false;
+    double ms = 0;
+    double heapMiB = 0;
+};
+
+Figures Measure(const std::function<bool()> &call) {
+    pvbench::ResetPeak();
+    const int64_t before = pvbench::BytesInUse();
+    const std::clock_t start = std::clock();
+    Figures figures;
+    figures.ok = call();
+    figures.ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    figures.heapMiB = static_cast<double>(pvbench::PeakBytes() - before) / (1024.0 * 1024.0);
+    return figures;
+}
+
+std::string Cell(const Figures &figures) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s | %.3f | %.3f", figures.ok ? "1" : "0", figures.ms, figures.heapMiB);
+    return text;
+}
+
+void Run(const Crafted &crafted) {
+    const std::vector<uint8_t> file = crafted.make();
+    pvbench::BenchStream input(&file);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = input.stream();
+    const Figures info = Measure([&context] { return pvReadImageInfo(&context) == 1; });
+    std::string frame = "— | — | —";
+    if (info.ok && context.width > 0 && context.height > 0 && context.width <= PV_MAX_DIMENSION &&
+        context.height <= PV_MAX_DIMENSION) {
+        // The host's buffer, left as the allocator gives it, as a host would.
+        const size_t bytes = static_cast<size_t>(context.width) * static_cast<size_t>(context.height) * 4;
+        std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+        if (pixels != nullptr) {
+            context.pixels = pixels.get();
+            context.pitch = context.width * 4;
+            frame = Cell(Measure([&context] { return pvReadImageFrame(&context, 0) == 1; }));
+        }
+    }
+    pvDestroyDecoder(&context);
+    std::printf("| %s: %s | %zu | %s | %s |\n", crafted.name, crafted.what, file.size(), Cell(info).c_str(),
+                frame.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> wanted(argv + 1, argv + argc);
+    std::printf(
+        "| file | bytes | info | info CPU ms | info heap MiB | frame | frame CPU ms | frame heap MiB |\n"
+        "|---|---|---|---|---|---|---|---|\n");
+    for (const Crafted &crafted : kFiles) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), crafted.name) == wanted.end()) continue;
+        Run(crafted);
+    }
+    return 0;
+}

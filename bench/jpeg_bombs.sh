@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the release tree and prints the time and memory of the JPEG header
+# read and frame request on crafted files (see bench/jpeg_bombs.cpp), pinned
+# to one core when taskset is there.
+# Usage: bench/jpeg_bombs.sh [NAME...]   (default: every file)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/build.sh" "$root/build/release" >/dev/null
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c "${PVIMAGE_BENCH_CPU:-$(($(nproc) - 1))}")
+"${pin[@]}" "$root/build/release/bench/jpeg_bombs" "$@"
