@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "support/bmp_builder.h"
-#include "support/memory_stream.h"
+#include "support/encode_session.h"
 
 namespace pvtest {
 namespace {
@@ -151,23 +151,10 @@ Bytes AnimatedGif(int width, int height, bool loop) {
 
 Bytes EncodeImage(int32_t kind, int32_t width, int32_t height, const QbxInfo *qbx, const Bytes *raw) {
     const Bytes pixels = Picture(width, height);
-    MemoryStream out;
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels.data();
-    context.pitch = width * 4;
-    if (raw != nullptr) {
-        context.rawData = raw->data();
-        context.rawSize = static_cast<int32_t>(raw->size());
-    }
-    context.qbxInfo = qbx;
-    const bool ok = pvWriteImageFrame(&context) == 1;
-    pvDestroyEncoder(&context);
-    return ok ? out.data() : Bytes();
+    EncodeSession session(kind);
+    session.image(pixels, width, height).container(qbx);
+    if (raw != nullptr) session.raw(*raw);
+    return session.write() == 1 ? session.bytes() : Bytes();
 }
 
 std::vector<NamedImage> SampleImages() {
