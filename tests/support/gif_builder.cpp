@@ -75,6 +75,16 @@ GifImage SolidImage(uint16_t left, uint16_t top, uint16_t width, uint16_t height
     return image;
 }
 
+GifBuilder ThreeFrames(uint16_t width, uint16_t height, uint16_t d0, uint16_t d1, uint16_t d2) {
+    GifBuilder gif(width, height, DistinctColours(4));
+    gif.graphicControl(d0).image(SolidImage(0, 0, width, height, 1));
+    gif.graphicControl(d1).image(SolidImage(0, 0, width, height, 2));
+    gif.graphicControl(d2).image(SolidImage(0, 0, width, height, 3));
+    return gif;
+}
+
+std::vector<uint8_t> ThreeFrameGif() { return ThreeFrames(3, 2).trailer().bytes(); }
+
 uint8_t ColourTableField(size_t count) {
     uint8_t field = 0;
     while ((size_t{2} << field) < count && field < 7) ++field;
