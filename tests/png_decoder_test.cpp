@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "support/decode.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
 #include "support/png_files.h"
 
 namespace {
 
 using pvtest::Call;
+using pvtest::DecodeSession;
+using pvtest::kUntouched;
 using pvtest::MemoryStream;
 using pvtest::PngPicture;
 
@@ -135,31 +138,6 @@ TEST(PngDecoder, InterlacedImageMatchesItsNonInterlacedTwin) {
     }
 }
 
-// Drives the exported functions with a chosen pitch and buffer.
-struct FrameRun {
-    int32_t info = 0;
-    int32_t frame = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t stateAfter = 0;
-};
-
-FrameRun DecodeInto(MemoryStream &source, uint8_t *pixels, int32_t pitch) {
-    FrameRun run;
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    run.info = pvReadImageInfo(&context);
-    run.width = context.width;
-    run.height = context.height;
-    context.pixels = pixels;
-    context.pitch = pitch;
-    run.frame = pvReadImageFrame(&context, 0);
-    run.stateAfter = context.state;
-    pvDestroyDecoder(&context);
-    return run;
-}
-
 TEST(PngDecoder, PitchLimits) {
     const PngPicture picture = Gradient(5, 3);
     const std::vector<uint8_t> file = pvtest::MakePng(picture);
@@ -171,32 +149,30 @@ TEST(PngDecoder, PitchLimits) {
     };
     for (const Case &c : {Case{0, 1}, Case{20, 1}, Case{21, 1}, Case{65532, 1}, Case{65533, 0}, Case{-4, 0}}) {
         SCOPED_TRACE(c.pitch);
-        std::vector<uint8_t> buffer(3 * 65536, 0xEE);
-        MemoryStream source(file);
-        const FrameRun run = DecodeInto(source, buffer.data(), c.pitch);
-        EXPECT_EQ(run.info, 1);
-        EXPECT_EQ(run.frame, c.frame);
+        DecodeSession session(file);
+        EXPECT_TRUE(session.info());
+        session.allocate(c.pitch);
+        EXPECT_EQ(session.frame(), c.frame == 1);
         if (c.frame == 0) {
-            EXPECT_EQ(run.stateAfter, 2);
+            EXPECT_EQ(session.context().state, 2);
             // Refused before libpng reads anything more.
-            EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xEE));
+            EXPECT_TRUE(session.untouched());
             continue;
         }
         for (int32_t y = 0; y < 3; ++y) {
             // Pitch 0 lays every row over row 0, so row 0 holds the last row.
             const int32_t target = c.pitch == 0 ? 0 : y;
             const int32_t source_row = c.pitch == 0 ? 2 : y;
-            EXPECT_EQ(0, std::memcmp(buffer.data() + static_cast<size_t>(target) * c.pitch,
-                                     reference->bgra.data() + source_row * 20, 20));
+            EXPECT_EQ(0, std::memcmp(session.row(target), reference->bgra.data() + source_row * 20, 20));
             // Bytes beyond the row's pixels are never written.
             if (c.pitch > 20) {
-                const uint8_t *padding = buffer.data() + static_cast<size_t>(y) * c.pitch + 20;
+                const uint8_t *padding = session.row(y) + 20;
                 EXPECT_EQ(std::vector<uint8_t>(padding, padding + (c.pitch - 20)),
-                          std::vector<uint8_t>(c.pitch - 20, 0xEE));
+                          std::vector<uint8_t>(c.pitch - 20, kUntouched));
             }
         }
         if (c.pitch == 0) {
-            EXPECT_EQ(buffer[20], 0xEE);
+            EXPECT_EQ(session.buffer()[20], kUntouched);
         }
     }
 }
@@ -210,62 +186,45 @@ TEST(PngDecoder, OversizedImagePassesInfoAndFailsFrame) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const std::vector<uint8_t> file =
             pvtest::MakePng(Picture(c.width, c.height, 0, 1, std::vector<uint16_t>(size_t{c.width} * c.height, 1)));
-        std::vector<uint8_t> buffer(size_t{c.width} * c.height * 4);
-        MemoryStream source(file);
-        const FrameRun run = DecodeInto(source, buffer.data(), static_cast<int32_t>(4 * std::min(c.width, 16383u)));
-        EXPECT_EQ(run.info, 1);
-        EXPECT_EQ(run.width, static_cast<int32_t>(c.width));
-        EXPECT_EQ(run.height, static_cast<int32_t>(c.height));
-        EXPECT_EQ(run.frame, c.frame);
+        DecodeSession session(file);
+        EXPECT_TRUE(session.info());
+        EXPECT_EQ(session.context().width, static_cast<int32_t>(c.width));
+        EXPECT_EQ(session.context().height, static_cast<int32_t>(c.height));
+        session.allocate(static_cast<int32_t>(4 * std::min(c.width, 16383u)));
+        EXPECT_EQ(session.frame(), c.frame == 1);
         if (c.frame == 1) {
-            EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 255));
+            EXPECT_EQ(session.packed(), std::vector<uint8_t>(size_t{c.width} * c.height * 4, 255));
         }
     }
 }
 
 TEST(PngDecoder, OnlyFrameZeroExists) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(2, 2));
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(16);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
-    context.pixels = buffer.data();
-    context.pitch = 8;
-    EXPECT_EQ(pvReadImageFrame(&context, 1), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 0);
-    pvDestroyDecoder(&context);
+    DecodeSession session(pvtest::MakePng(Gradient(2, 2)));
+    ASSERT_TRUE(session.info());
+    session.allocate(8);
+    EXPECT_FALSE(session.frame(1));
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_FALSE(session.frame(0));
 }
 
 TEST(PngDecoder, RepeatedFrameRequestEndsCleanly) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(4, 4));
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(64);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
-    context.pixels = buffer.data();
-    context.pitch = 16;
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 1);
-    const std::vector<uint8_t> first = buffer;
+    DecodeSession session(pvtest::MakePng(Gradient(4, 4)));
+    ASSERT_TRUE(session.info());
+    session.allocate(16);
+    EXPECT_TRUE(session.frame());
+    const std::vector<uint8_t> first = session.buffer();
     // The image data has been read to its end; a second request fails without
     // disturbing the pixels already delivered.
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(buffer, first);
-    pvDestroyDecoder(&context);
+    EXPECT_FALSE(session.frame());
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_EQ(session.buffer(), first);
 }
 
 TEST(PngDecoder, ReadsOnlyForwardThroughReadCalls) {
     const std::vector<uint8_t> file = pvtest::MakePng(Gradient(6, 5));
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(6 * 5 * 4);
-    const FrameRun run = DecodeInto(source, buffer.data(), 24);
-    ASSERT_EQ(run.frame, 1);
-    const auto &calls = source.calls();
+    DecodeSession session(file);
+    ASSERT_TRUE(session.decode());
+    const auto &calls = session.source().calls();
     // The front end's probe and step back, then libpng from the first byte on.
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], (pvtest::CallRecord{Call::Read, 8, 0, 8, 0, 8}));
@@ -314,16 +273,15 @@ TEST(PngDecoder, StreamFaultsFailCleanly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStream source(file);
-        c.fault(source, file.size());
-        std::vector<uint8_t> buffer(100 * 100 * 4, 0);
-        const FrameRun run = DecodeInto(source, buffer.data(), 400);
-        EXPECT_EQ(run.info, c.info);
-        EXPECT_EQ(run.frame, 0);
-        EXPECT_EQ(run.stateAfter, 2);
+        DecodeSession session(file);
+        c.fault(session.source(), file.size());
+        EXPECT_EQ(session.info(), c.info == 1);
+        session.allocate(400);
+        EXPECT_FALSE(session.frame());
+        EXPECT_EQ(session.context().state, 2);
         if (c.info == 1) {
             // Rows decoded before the error stay in the buffer.
-            EXPECT_EQ(0, std::memcmp(buffer.data(), reference->bgra.data(), 400));
+            EXPECT_EQ(0, std::memcmp(session.row(0), reference->bgra.data(), 400));
         }
     }
 }
@@ -336,11 +294,13 @@ TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
     for (uint8_t byte :
          std::initializer_list<uint8_t>{0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'})
         file.push_back(byte);
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(4);
-    const FrameRun run = DecodeInto(source, buffer.data(), 4);
-    EXPECT_EQ(run.info, 0);
-    for (const pvtest::CallRecord &call : source.calls()) EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
+    DecodeSession session(file);
+    EXPECT_FALSE(session.info());
+    session.allocate(4);
+    EXPECT_FALSE(session.frame());
+    for (const pvtest::CallRecord &call : session.source().calls()) {
+        EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
+    }
 }
 
 TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
