@@ -4,14 +4,13 @@
 #include <numeric>
 
 #include "support/decode.h"
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
 namespace {
 
 using namespace pvtest;
-
-constexpr int32_t kBmp = 3;
 
 // 4 bytes per pixel, every byte distinct so that rows can be told apart.
 Bytes Pixels(size_t bytes) {
@@ -22,16 +21,8 @@ Bytes Pixels(size_t bytes) {
 
 int32_t WriteBmp(MemoryStream &out, int32_t width, int32_t height, const uint8_t *pixels, int32_t pitch,
                  const QbxInfo *info = nullptr) {
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kBmp;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels;
-    context.pitch = pitch;
-    context.qbxInfo = info;
-    return pvWriteImageFrame(&context);
+    EncodeSession session(out, kKindBmp);
+    return session.image(pixels, width, height, pitch).container(info).write();
 }
 
 Bytes Header(uint32_t fileSize, int32_t width, int32_t biHeight) {
