@@ -3,13 +3,13 @@
 // every nesting of containers goes through here, since the front end picks the
 // decoder from the bytes themselves.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "pvimage.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
 
 namespace {
@@ -76,17 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (faults & 0x01) source.limitReadChunk(1 + ((faults >> 1) & 7));
     if ((faults & 0x30) == 0x30) source.refuseSeeks();
 
-    DecodeContext context;
-    PVFUZZ_CHECK(pvCreateDecoder(&context) == 1);
-    context.stream = source.stream();
-    const bool info = pvReadImageInfo(&context) == 1;
+    pvtest::DecodeSession session(source);
+    DecodeContext &context = session.context();
+    const bool info = session.info();
     PVFUZZ_CHECK(context.state == (info ? 1 : 2));
     volatile uint32_t sink = TouchContext(context);
     (void)sink;
 
     if (info) {
-        const bool sized = context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
-                           context.height <= PV_MAX_DIMENSION;
+        const bool sized = session.sizeInLimits();
         // Rows wider than the image, except where the animation needs exactly
         // four bytes a pixel.
         int32_t pitch = sized ? context.width * 4 : 16;
@@ -94,11 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             pitch += 4 * (faults >> 7) + 4;
             if (pitch > PV_MAX_PITCH) pitch = PV_MAX_PITCH;
         }
-        const size_t bytes = sized ? static_cast<size_t>(context.height) * static_cast<size_t>(pitch) : 16;
-        auto *pixels = bytes <= kMaxFrameBytes ? static_cast<uint8_t *>(std::calloc(bytes, 1)) : nullptr;
-        if (pixels != nullptr) {
-            context.pixels = pixels;
-            context.pitch = pitch;
+        const int32_t rows = sized ? context.height : 1;
+        if (static_cast<size_t>(rows) * static_cast<size_t>(pitch) <= kMaxFrameBytes) {
+            session.allocate(pitch, rows);
+            const std::vector<uint8_t> &pixels = session.buffer();
             const int requests = 1 + controls.byte() % 4;
             for (int r = 0; r < requests; ++r) {
                 const int32_t frame = r == 0 ? 0 : FrameIndex(controls.byte(), context.frameCount);
@@ -107,14 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 // A branch on every byte delivered, so that a memory checker
                 // (valgrind on the replay program) sees pixels made from
                 // memory nobody wrote.
-                if (result == 1 && Digest(pixels, bytes) == 0x5EED5EEDu) sink = 1;
+                if (result == 1 && Digest(pixels.data(), pixels.size()) == 0x5EED5EEDu) sink = 1;
                 if (context.state != 1) break;
             }
-            std::free(pixels);
         }
     }
 
-    pvDestroyDecoder(&context);
+    session.destroy();
     DecodeContext cleared;
     std::memset(&cleared, 0, sizeof cleared);
     cleared.state = 2;
