@@ -11,7 +11,7 @@
 #include "support/decode.h"
 #include "support/decode_session.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ TEST(GifCorpus, ComposedFramesMatchTheReferenceRenderings) {
         int32_t width = 0;
         int32_t height = 0;
         const std::vector<uint8_t> pixels = DecodeFrame(gif, c.frame, &width, &height);
-        const auto decodedReference = pvtest::ReferenceDecode(pvtest::ReadFile(reference));
+        const auto decodedReference = pvtest::PngReferenceDecode(pvtest::ReadFile(reference));
         ASSERT_TRUE(decodedReference.has_value());
         ASSERT_EQ(decodedReference->width, static_cast<uint32_t>(width));
         ASSERT_EQ(decodedReference->height, static_cast<uint32_t>(height));

@@ -14,7 +14,7 @@
 #include "core/limits.h"
 #include "support/decode.h"
 #include "support/decode_session.h"
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>

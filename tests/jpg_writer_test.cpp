@@ -14,7 +14,7 @@
 #include "codecs/jpg_destination.h"
 #include "support/decode.h"
 #include "support/encode_session.h"
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>

@@ -7,7 +7,7 @@
 #include "support/decode.h"
 #include "support/decode_session.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using pvtest::Call;
 using pvtest::DecodeSession;
 using pvtest::kUntouched;
 using pvtest::MemoryStream;
-using pvtest::PngPicture;
+using pvtest::PngLayout;
 
 // One pixel as the decoder delivers it.
 struct Bgra {
@@ -28,8 +28,8 @@ std::vector<uint8_t> Flatten(const std::vector<Bgra> &pixels) {
     return out;
 }
 
-PngPicture Picture(uint32_t width, uint32_t height, int colorType, int bitDepth, std::vector<uint16_t> samples) {
-    PngPicture p;
+PngLayout Picture(uint32_t width, uint32_t height, int colorType, int bitDepth, std::vector<uint16_t> samples) {
+    PngLayout p;
     p.width = width;
     p.height = height;
     p.colorType = colorType;
@@ -39,7 +39,7 @@ PngPicture Picture(uint32_t width, uint32_t height, int colorType, int bitDepth,
 }
 
 // A picture of every pixel position in a distinct colour, RGBA 8-bit.
-PngPicture Gradient(uint32_t width, uint32_t height) {
+PngLayout Gradient(uint32_t width, uint32_t height) {
     std::vector<uint16_t> samples;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -52,7 +52,7 @@ PngPicture Gradient(uint32_t width, uint32_t height) {
 
 struct AlphaCase {
     const char *name;
-    PngPicture picture;
+    PngLayout picture;
     int32_t hasAlpha;
     std::vector<Bgra> pixels;
 };
@@ -101,7 +101,7 @@ std::vector<AlphaCase> AlphaCases() {
 TEST(PngDecoder, ColourTypesGiveBgraAndHasAlphaFromTheTable) {
     for (const AlphaCase &c : AlphaCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = pvtest::MakePng(c.picture);
+        const std::vector<uint8_t> file = pvtest::BuildPng(c.picture);
         ASSERT_FALSE(file.empty());
         const pvtest::Decoded decoded = pvtest::DecodeBytes(file);
         ASSERT_TRUE(decoded.infoOk);
@@ -112,9 +112,9 @@ TEST(PngDecoder, ColourTypesGiveBgraAndHasAlphaFromTheTable) {
         EXPECT_EQ(decoded.frameCount, 0);
         EXPECT_EQ(decoded.pixels, Flatten(c.pixels));
         // The same pixels once more, Adam7-interlaced.
-        PngPicture interlaced = c.picture;
+        PngLayout interlaced = c.picture;
         interlaced.interlaced = true;
-        const pvtest::Decoded again = pvtest::DecodeBytes(pvtest::MakePng(interlaced));
+        const pvtest::Decoded again = pvtest::DecodeBytes(pvtest::BuildPng(interlaced));
         ASSERT_TRUE(again.frameOk);
         EXPECT_EQ(again.pixels, decoded.pixels);
         EXPECT_EQ(again.hasAlpha, c.hasAlpha);
@@ -125,23 +125,23 @@ TEST(PngDecoder, InterlacedImageMatchesItsNonInterlacedTwin) {
     // Sizes that leave passes empty or partial.
     for (auto [w, h] : {std::pair{1u, 1u}, {2u, 3u}, {9u, 9u}, {13u, 11u}, {33u, 7u}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        PngPicture picture = Gradient(w, h);
-        const pvtest::Decoded plain = pvtest::DecodeBytes(pvtest::MakePng(picture));
+        PngLayout picture = Gradient(w, h);
+        const pvtest::Decoded plain = pvtest::DecodeBytes(pvtest::BuildPng(picture));
         picture.interlaced = true;
-        const pvtest::Decoded interlaced = pvtest::DecodeBytes(pvtest::MakePng(picture));
+        const pvtest::Decoded interlaced = pvtest::DecodeBytes(pvtest::BuildPng(picture));
         ASSERT_TRUE(plain.frameOk);
         ASSERT_TRUE(interlaced.frameOk);
         EXPECT_EQ(interlaced.pixels, plain.pixels);
-        const auto reference = pvtest::ReferenceDecode(pvtest::MakePng(picture));
+        const auto reference = pvtest::PngReferenceDecode(pvtest::BuildPng(picture));
         ASSERT_TRUE(reference);
         EXPECT_EQ(plain.pixels, reference->bgra);
     }
 }
 
 TEST(PngDecoder, PitchLimits) {
-    const PngPicture picture = Gradient(5, 3);
-    const std::vector<uint8_t> file = pvtest::MakePng(picture);
-    const auto reference = pvtest::ReferenceDecode(file);
+    const PngLayout picture = Gradient(5, 3);
+    const std::vector<uint8_t> file = pvtest::BuildPng(picture);
+    const auto reference = pvtest::PngReferenceDecode(file);
     ASSERT_TRUE(reference);
     struct Case {
         int32_t pitch;
@@ -185,7 +185,7 @@ TEST(PngDecoder, OversizedImagePassesInfoAndFailsFrame) {
     for (const Case &c : {Case{16383, 1, 1}, Case{16384, 1, 0}, Case{1, 16383, 1}, Case{1, 16384, 0}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const std::vector<uint8_t> file =
-            pvtest::MakePng(Picture(c.width, c.height, 0, 1, std::vector<uint16_t>(size_t{c.width} * c.height, 1)));
+            pvtest::BuildPng(Picture(c.width, c.height, 0, 1, std::vector<uint16_t>(size_t{c.width} * c.height, 1)));
         DecodeSession session(file);
         EXPECT_TRUE(session.info());
         EXPECT_EQ(session.context().width, static_cast<int32_t>(c.width));
@@ -199,7 +199,7 @@ TEST(PngDecoder, OversizedImagePassesInfoAndFailsFrame) {
 }
 
 TEST(PngDecoder, OnlyFrameZeroExists) {
-    DecodeSession session(pvtest::MakePng(Gradient(2, 2)));
+    DecodeSession session(pvtest::BuildPng(Gradient(2, 2)));
     ASSERT_TRUE(session.info());
     session.allocate(8);
     EXPECT_FALSE(session.frame(1));
@@ -208,7 +208,7 @@ TEST(PngDecoder, OnlyFrameZeroExists) {
 }
 
 TEST(PngDecoder, RepeatedFrameRequestEndsCleanly) {
-    DecodeSession session(pvtest::MakePng(Gradient(4, 4)));
+    DecodeSession session(pvtest::BuildPng(Gradient(4, 4)));
     ASSERT_TRUE(session.info());
     session.allocate(16);
     EXPECT_TRUE(session.frame());
@@ -221,7 +221,7 @@ TEST(PngDecoder, RepeatedFrameRequestEndsCleanly) {
 }
 
 TEST(PngDecoder, ReadsOnlyForwardThroughReadCalls) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(6, 5));
+    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(6, 5));
     DecodeSession session(file);
     ASSERT_TRUE(session.decode());
     const auto &calls = session.source().calls();
@@ -243,8 +243,8 @@ TEST(PngDecoder, ReadsOnlyForwardThroughReadCalls) {
 }
 
 // Pixels that do not compress, so the image data spans several chunks.
-PngPicture Noise(uint32_t width, uint32_t height) {
-    PngPicture p = Picture(width, height, 6, 8, {});
+PngLayout Noise(uint32_t width, uint32_t height) {
+    PngLayout p = Picture(width, height, 6, 8, {});
     uint32_t seed = 12345;
     for (size_t i = 0; i < size_t{width} * height * 4; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -254,8 +254,8 @@ PngPicture Noise(uint32_t width, uint32_t height) {
 }
 
 TEST(PngDecoder, StreamFaultsFailCleanly) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Noise(100, 100));
-    const auto reference = pvtest::ReferenceDecode(file);
+    const std::vector<uint8_t> file = pvtest::BuildPng(Noise(100, 100));
+    const auto reference = pvtest::PngReferenceDecode(file);
     ASSERT_TRUE(reference);
     struct Case {
         const char *name;
@@ -289,7 +289,7 @@ TEST(PngDecoder, StreamFaultsFailCleanly) {
 TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
     // A 1 x 1 image, then a text chunk whose length field claims 1 GiB but
     // whose data ends after a few bytes.
-    const std::vector<uint8_t> plain = pvtest::MakePng(Gradient(1, 1));
+    const std::vector<uint8_t> plain = pvtest::BuildPng(Gradient(1, 1));
     std::vector<uint8_t> file(plain.begin(), plain.begin() + 33);  // signature and IHDR
     for (uint8_t byte :
          std::initializer_list<uint8_t>{0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'})
@@ -304,7 +304,7 @@ TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
 }
 
 TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(3, 3));
+    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(3, 3));
     // A bad CRC on the IHDR is an error; one on an unused ancillary chunk
     // only a warning, and the image still decodes.
     std::vector<uint8_t> badHeader = file;
@@ -326,7 +326,7 @@ TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
 }
 
 TEST(PngDecoder, CorruptedBytesFailCleanly) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(8, 8));
+    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(8, 8));
     // Flipping any single byte past the signature must either still decode or
     // fail; every chunk carries a CRC, so most flips fail.
     size_t failures = 0;

@@ -8,7 +8,7 @@
 #include "support/decode.h"
 #include "support/encode_session.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(PngWriter, OutputReadsBackToTheSameBgra) {
         EXPECT_EQ(decoded.hasAlpha, 1);
         EXPECT_EQ(decoded.pixels, Packed(source));
         // libpng's own reader agrees.
-        const auto reference = pvtest::ReferenceDecode(sink.data());
+        const auto reference = pvtest::PngReferenceDecode(sink.data());
         ASSERT_TRUE(reference);
         EXPECT_EQ(reference->bgra, Packed(source));
     }
