@@ -27,8 +27,8 @@ std::vector<uint8_t> EncodeImage(int32_t kind, int32_t width, int32_t height, co
                                  const std::vector<uint8_t> *raw = nullptr);
 
 // All of them: BMPs of every depth and compression, the writers' output bare,
-// in a container and in a container inside a container, and GIFs. Writers
-// that do not exist yet contribute nothing.
+// in a container and in a container inside a container, and GIFs. An image
+// whose writer refuses it is there under its name with no bytes.
 std::vector<NamedImage> SampleImages();
 
 }  // namespace pvtest
