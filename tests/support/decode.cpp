@@ -25,7 +25,7 @@ Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame) {
     if (session.sizeInLimits()) {
         session.allocate();
         out.frameOk = session.frame(frame);
-        out.pixels = session.packed();
+        out.pixels = session.takePacked();
     }
     return out;
 }

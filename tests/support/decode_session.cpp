@@ -1,6 +1,7 @@
 #include "support/decode_session.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pvtest {
 
@@ -76,6 +77,21 @@ std::vector<uint8_t> DecodeSession::packed() const {
     std::vector<uint8_t> out;
     out.reserve(size_t{4} * width_ * rows_);
     for (int32_t y = 0; y < rows_; ++y) out.insert(out.end(), row(y), row(y) + size_t{4} * width_);
+    return out;
+}
+
+std::vector<uint8_t> DecodeSession::takePacked() {
+    std::vector<uint8_t> out;
+    if (pitch_ == 4 * width_) {
+        buffer_.resize(rowsEnd_);
+        out = std::move(buffer_);
+    } else {
+        out = packed();
+    }
+    buffer_.clear();
+    context_.pixels = nullptr;
+    rows_ = 0;
+    rowsEnd_ = 0;
     return out;
 }
 

@@ -77,6 +77,10 @@ public:
     const uint8_t *row(int32_t y) const;
     // The buffer's rows, 4 x width bytes each, without what lies between them.
     std::vector<uint8_t> packed() const;
+    // The same, moved out of the session when the rows are packed already
+    // (pitch 4 x width), so a large picture is not held twice. The session
+    // has no buffer afterwards.
+    std::vector<uint8_t> takePacked();
     // Nothing was written behind the last row.
     bool guardIntact() const;
     // Nothing was written anywhere in the buffer.
