@@ -10,7 +10,7 @@
 // it (the host's buffer is not counted).
 //
 // Linux only (the allocator is counted through glibc). Built with the tests;
-// bench/jpeg_bombs.sh builds it and runs it. Usage:
+// scripts/jpeg-bombs.sh builds it and runs it. Usage:
 //   jpeg_bombs [NAME...]   (default: every file; NAME as in the first column)
 #include <algorithm>
 #include <cstddef>
@@ -26,7 +26,7 @@
 #include "bench_stream.h"
 #include "peak_memory.h"
 #include "pvimage.h"
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 
 namespace {
 

@@ -11,13 +11,15 @@
 #include "fuzz_input.h"
 #include "pvimage.h"
 #include "support/decode.h"
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 
 namespace {
 
-constexpr int32_t kKindJpeg = 1;
-constexpr int32_t kKindPng = 2;
-constexpr int32_t kKindBmp = 3;
+using pvtest::kKindBmp;
+using pvtest::kKindJpeg;
+using pvtest::kKindPng;
+
 // Host buffers beyond this are not worth the fuzzer's time.
 constexpr int64_t kMaxSourceBytes = int64_t{1} << 22;
 
@@ -70,9 +72,9 @@ int64_t SourceSpan(int32_t width, int32_t height, int32_t pitch) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pvfuzz::Reader in(data, size);
-    EncodeContext context;
-    PVFUZZ_CHECK(pvCreateEncoder(&context) == 1);
-    context.kind = Kind(in.byte());
+    pvtest::MemoryStream out;
+    pvtest::EncodeSession session(out, Kind(in.byte()));
+    EncodeContext &context = session.context();
     context.width = Dimension(in);
     context.height = Dimension(in);
     context.pitch = Pitch(in, context.width);
@@ -146,13 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         context.qbxInfo = &qbx;
     }
 
-    pvtest::MemoryStream out;
     const uint8_t writeFaults = in.byte();
     const bool faulty = writeFaults >= 192;
     if (faulty) out.limitWrites(static_cast<uint32_t>(in.u16()) % 4096);
-    context.stream = out.stream();
 
-    const int32_t result = pvWriteImageFrame(&context);
+    const int32_t result = session.write();
     PVFUZZ_CHECK(result == 0 || result == 1);
     PVFUZZ_CHECK(context.stream == out.stream());
     PVFUZZ_CHECK(context.qbxInfo == (wrapped ? &qbx : nullptr));
@@ -178,7 +178,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
     }
-
-    pvDestroyEncoder(&context);
     return 0;
 }

@@ -10,17 +10,8 @@
 namespace {
 
 using pvtest::Call;
-using pvtest::GifBuilder;
 using pvtest::MemoryStream;
-using pvtest::SolidImage;
-
-std::vector<uint8_t> ThreeFrameGif() {
-    GifBuilder gif(3, 2, pvtest::DistinctColours(4));
-    gif.graphicControl(10).image(SolidImage(0, 0, 3, 2, 1));
-    gif.graphicControl(20).image(SolidImage(0, 0, 3, 2, 2));
-    gif.graphicControl(30).image(SolidImage(0, 0, 3, 2, 3));
-    return gif.trailer().bytes();
-}
+using pvtest::ThreeFrameGif;
 
 uint8_t RedOf(int index) { return pvtest::DistinctColour(index).r; }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/decode.h"
-#include "support/memory_stream.h"
+#include "support/decode_session.h"
 
 namespace {
 
@@ -159,27 +159,25 @@ TEST(BmpCorpus, EveryFileDecodesOrFailsCleanly) {
         if (whole.frameOk) ++decoded;
         pvtest::DecodeBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
 
-        pvtest::MemoryStream source(bytes);
-        DecodeContext context;
-        pvCreateDecoder(&context);
-        context.stream = source.stream();
-        if (pvReadImageInfo(&context) == 1) {
+        pvtest::DecodeSession session(bytes);
+        if (session.info()) {
             // A one-pixel buffer for sizes beyond the limits, which the frame
             // request must refuse before it writes anything.
-            const bool inLimits = context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
-                                  context.height <= PV_MAX_DIMENSION;
-            std::vector<uint8_t> buffer(inLimits ? static_cast<size_t>(context.width) * context.height * 4 : 4);
-            context.pixels = buffer.data();
-            context.pitch = inLimits ? context.width * 4 : 4;
-            const int32_t first = pvReadImageFrame(&context, 0);
-            if (!inLimits) {
-                EXPECT_EQ(first, 0);
+            const bool inLimits = session.sizeInLimits();
+            if (inLimits) {
+                session.allocate();
+            } else {
+                session.allocate(4, 1);
             }
-            if (first == 1) {
-                EXPECT_EQ(pvReadImageFrame(&context, 0), 1) << "a repeated request failed";
+            const bool first = session.frame();
+            if (!inLimits) {
+                EXPECT_FALSE(first);
+                EXPECT_TRUE(session.untouched());
+            }
+            if (first) {
+                EXPECT_TRUE(session.frame()) << "a repeated request failed";
             }
         }
-        pvDestroyDecoder(&context);
     }
     EXPECT_GT(files, 0u);
     EXPECT_GT(decoded, 0u);

@@ -2,13 +2,12 @@
 // truncation, header refusals, repeated requests and the stream calls it makes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
 
 namespace {
@@ -17,60 +16,23 @@ using pvtest::BmpLayout;
 using pvtest::BuildBmp;
 using pvtest::Call;
 using pvtest::CallRecord;
+using pvtest::DecodeSession;
 using pvtest::MemoryStream;
 using pvtest::RleBytes;
 using pvtest::StoredRows;
 
-// Every buffer starts filled with this byte, so pixels the decoder leaves
-// alone are told apart from decoded ones (decoded alpha is always 255).
-constexpr uint8_t kFill = 0xCD;
-constexpr uint32_t kUntouched = 0xCDCDCDCD;
+// Decoded alpha is always 255, so a pixel still all kUntouched bytes is one
+// the decoder left alone.
+constexpr uint32_t kUntouched = pvtest::kUntouchedPixel;
 
-struct Frame {
-    bool infoOk = false;
-    bool frameOk = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t pitch = 0;
-    std::vector<uint8_t> buffer;
-
-    // 0xAARRGGBB of the pixel at column x of buffer row y.
-    uint32_t At(int32_t x, int32_t y) const {
-        const uint8_t *p = buffer.data() + static_cast<size_t>(y) * pitch + 4 * x;
-        return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-    }
-    std::vector<std::vector<uint32_t>> Rows() const {
-        std::vector<std::vector<uint32_t>> rows(height, std::vector<uint32_t>(width));
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) rows[y][x] = At(x, y);
-        return rows;
-    }
-};
-
-// Reads the info and then `requests` frame 0 requests into a buffer of
-// `height` rows of 4 * width + extraPitch bytes; frameOk is the last result.
-Frame DecodeOn(MemoryStream &source, int32_t extraPitch = 0, int requests = 1) {
-    Frame out;
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    out.infoOk = pvReadImageInfo(&context) == 1;
-    out.width = context.width;
-    out.height = context.height;
-    if (out.infoOk && context.width >= 1 && context.width <= 1024 && context.height >= 1 && context.height <= 1024) {
-        out.pitch = context.width * 4 + extraPitch;
-        out.buffer.assign(static_cast<size_t>(out.pitch) * context.height, kFill);
-        context.pixels = out.buffer.data();
-        context.pitch = out.pitch;
-        for (int i = 0; i < requests; ++i) out.frameOk = pvReadImageFrame(&context, 0) == 1;
-    }
-    pvDestroyDecoder(&context);
-    return out;
-}
-
-Frame Decode(const std::vector<uint8_t> &file, int32_t extraPitch = 0, int requests = 1) {
-    MemoryStream source(file);
-    return DecodeOn(source, extraPitch, requests);
+// The decoded picture as 0xAARRGGBB, top row first.
+std::vector<std::vector<uint32_t>> Rows(const DecodeSession &session) {
+    const int32_t width = session.context().width;
+    const int32_t height = session.context().height;
+    std::vector<std::vector<uint32_t>> rows(height, std::vector<uint32_t>(width));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) rows[y][x] = session.pixel(x, y);
+    return rows;
 }
 
 uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
@@ -161,10 +123,11 @@ class BmpDepth : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(BmpDepth, DecodesToBgraTopRowFirst) {
     const DepthCase &c = GetParam();
-    const Frame frame = Decode(BuildBmp(c.layout));
-    ASSERT_TRUE(frame.infoOk);
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.Rows(), c.expected);
+    DecodeSession session(BuildBmp(c.layout));
+    ASSERT_TRUE(session.info());
+    session.allocate();
+    ASSERT_TRUE(session.frame());
+    EXPECT_EQ(Rows(session), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmpDepth, ::testing::ValuesIn(DepthCases()),
@@ -177,12 +140,14 @@ TEST(BmpDecoder, WritesExactlyWidthPixelsPerRow) {
     s.bitCount = 1;
     s.palette = {0x000000, 0xFFFFFF};
     s.pixels = {0x80, 0x00, 0x00, 0x00};
-    const Frame frame = Decode(BuildBmp(s), 8);
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.At(0, 0), Opaque(0xFFFFFF));
-    EXPECT_EQ(frame.At(1, 0), Opaque(0x000000));
-    EXPECT_EQ(frame.At(2, 0), kUntouched);
-    EXPECT_EQ(frame.At(3, 0), kUntouched);
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.info());
+    session.allocate(4 * 2 + 8);
+    ASSERT_TRUE(session.frame());
+    EXPECT_EQ(session.pixel(0, 0), Opaque(0xFFFFFF));
+    EXPECT_EQ(session.pixel(1, 0), Opaque(0x000000));
+    EXPECT_EQ(session.pixel(2, 0), kUntouched);
+    EXPECT_EQ(session.pixel(3, 0), kUntouched);
 }
 
 // --- 16-bit masks ----------------------------------------------------------
@@ -223,9 +188,9 @@ TEST_P(BmpMasks, EachChannelUsesItsOwnShiftAndWidth) {
     BmpLayout s = pvtest::PictureLayout(16, {{c.value}}, false);
     s.compression = pvtest::kBiBitfields;
     s.masks = pvtest::BitfieldMasks(c.red, c.green, c.blue);
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.At(0, 0), Opaque(c.expected)) << std::hex << frame.At(0, 0);
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(session.pixel(0, 0), Opaque(c.expected)) << std::hex << session.pixel(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BmpMasks, ::testing::ValuesIn(kMaskCases),
@@ -275,16 +240,20 @@ BmpLayout OrderLayout(const OrderCase &c, bool bottomUp) {
 class BmpOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(BmpOrder, BottomUpAndTopDownDecodeIdentically) {
-    const Frame bottomUp = Decode(BuildBmp(OrderLayout(GetParam(), true)), 4);
-    const Frame topDown = Decode(BuildBmp(OrderLayout(GetParam(), false)), 4);
-    ASSERT_TRUE(bottomUp.frameOk);
-    ASSERT_TRUE(topDown.frameOk);
-    EXPECT_EQ(bottomUp.buffer, topDown.buffer);
+    // Rows of five pixels and four bytes of padding.
+    DecodeSession bottomUp(BuildBmp(OrderLayout(GetParam(), true)));
+    DecodeSession topDown(BuildBmp(OrderLayout(GetParam(), false)));
+    for (DecodeSession *session : {&bottomUp, &topDown}) {
+        ASSERT_TRUE(session->info());
+        session->allocate(4 * 5 + 4);
+        ASSERT_TRUE(session->frame());
+    }
+    EXPECT_EQ(bottomUp.buffer(), topDown.buffer());
     for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 5; ++x) EXPECT_NE(topDown.At(x, y), kUntouched) << x << "," << y;
-    EXPECT_NE(topDown.Rows()[0], topDown.Rows()[2]);
+        for (int32_t x = 0; x < 5; ++x) EXPECT_NE(topDown.pixel(x, y), kUntouched) << x << "," << y;
+    EXPECT_NE(Rows(topDown)[0], Rows(topDown)[2]);
     // The padding bytes behind each row stay as they were.
-    EXPECT_EQ(bottomUp.At(5, 0), kUntouched);
+    EXPECT_EQ(bottomUp.pixel(5, 0), kUntouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmpOrder, ::testing::ValuesIn(kOrderCases),
@@ -295,11 +264,11 @@ TEST(BmpDecoder, BottomUpFileStoresTheTopRowLast) {
     s.width = 1;
     s.height = 3;
     s.pixels = StoredRows(24, {{0x000001}, {0x000002}, {0x000003}});
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.At(0, 0), Opaque(0x000003));
-    EXPECT_EQ(frame.At(0, 1), Opaque(0x000002));
-    EXPECT_EQ(frame.At(0, 2), Opaque(0x000001));
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(session.pixel(0, 0), Opaque(0x000003));
+    EXPECT_EQ(session.pixel(0, 1), Opaque(0x000002));
+    EXPECT_EQ(session.pixel(0, 2), Opaque(0x000001));
 }
 
 // --- run-length data -------------------------------------------------------
@@ -416,12 +385,14 @@ TEST_P(BmpRle, WritesOnlyThePixelsTheRunsReach) {
     s.compression = c.rle4 ? pvtest::kBiRle4 : pvtest::kBiRle8;
     s.palette = Grays(c.rle4 ? 16 : 256);
     s.pixels = c.data;
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.frameOk);
-    std::vector<std::vector<int>> got(frame.height, std::vector<int>(frame.width));
-    for (int32_t y = 0; y < frame.height; ++y) {
-        for (int32_t x = 0; x < frame.width; ++x) {
-            const uint32_t p = frame.At(x, y);
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.decode());
+    const int32_t width = session.context().width;
+    const int32_t height = session.context().height;
+    std::vector<std::vector<int>> got(height, std::vector<int>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = session.pixel(x, y);
             got[y][x] = p == kUntouched ? -1 : static_cast<int>(p & 0xFF);
             if (p != kUntouched) {
                 EXPECT_EQ(p, Opaque((p & 0xFF) * 0x010101u)) << x << "," << y;
@@ -448,9 +419,9 @@ TEST(BmpDecoder, RunLengthDataIsOneSequenceAcrossReads) {
     const uint32_t pixelOffset = file[10] | file[11] << 8;
 
     MemoryStream whole(file);
-    const Frame frame = DecodeOn(whole);
-    ASSERT_TRUE(frame.frameOk);
-    for (int x = 0; x < 700; ++x) ASSERT_EQ(frame.At(x, 0), Opaque((x % 16) * 0x010101u)) << x;
+    DecodeSession session(whole);
+    ASSERT_TRUE(session.decode());
+    for (int x = 0; x < 700; ++x) ASSERT_EQ(session.pixel(x, 0), Opaque((x % 16) * 0x010101u)) << x;
     std::vector<int64_t> pixelReads;
     for (const CallRecord &r : whole.calls())
         if (r.call == Call::Read && r.before >= pixelOffset) pixelReads.push_back(r.arg1);
@@ -458,9 +429,9 @@ TEST(BmpDecoder, RunLengthDataIsOneSequenceAcrossReads) {
 
     MemoryStream trickle(file);
     trickle.limitReadChunk(65);
-    const Frame fromShortReads = DecodeOn(trickle);
-    ASSERT_TRUE(fromShortReads.frameOk);
-    EXPECT_EQ(fromShortReads.buffer, frame.buffer);
+    DecodeSession fromShortReads(trickle);
+    ASSERT_TRUE(fromShortReads.decode());
+    EXPECT_EQ(fromShortReads.buffer(), session.buffer());
 }
 
 // --- palettes --------------------------------------------------------------
@@ -470,9 +441,9 @@ TEST(BmpDecoder, ShortPaletteLeavesTheRestBlack) {
     BmpLayout s = pvtest::PictureLayout(8, {{0, 1, 2, 255}}, false, {0x102030, 0x405060});
     s.coloursUsed = 2;
     MemoryStream source(BuildBmp(s));
-    const Frame frame = DecodeOn(source);
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.Rows(),
+    DecodeSession session(source);
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(Rows(session),
               (std::vector<std::vector<uint32_t>>{{Opaque(0x102030), Opaque(0x405060), Opaque(0), Opaque(0)}}));
     EXPECT_EQ(source.calls()[6], (CallRecord{Call::Read, 8, 0, 8, 54, 62})) << source.describeCalls();
 }
@@ -506,9 +477,10 @@ TEST_P(BmpPaletteRoom, NeedsRoomForEveryEntry) {
     const PaletteCase &c = GetParam();
     BmpLayout s = pvtest::PictureLayout(c.bitCount, {{1, 0}}, false, Grays(c.entriesStored));
     s.coloursUsed = c.coloursUsed;
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.infoOk);
-    EXPECT_EQ(frame.frameOk, c.frameOk);
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.info());
+    session.allocate();
+    EXPECT_EQ(session.frame(), c.frameOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BmpPaletteRoom, ::testing::ValuesIn(kPaletteCases),
@@ -532,9 +504,9 @@ TEST_P(BmpLongHeader, PaletteFollowsTheWholeHeader) {
     BmpLayout s = pvtest::PictureLayout(4, {{0, 1, 2}}, true, {0x0000FF, 0x00FF00, 0xFF0000});
     s.infoSize = GetParam().infoSize;
     s.coloursUsed = 3;
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.Rows(),
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(Rows(session),
               (std::vector<std::vector<uint32_t>>{{Opaque(0x0000FF), Opaque(0x00FF00), Opaque(0xFF0000)}}));
 }
 
@@ -543,10 +515,10 @@ TEST_P(BmpLongHeader, MasksStayBehindTheFortyBytes) {
     s.infoSize = GetParam().infoSize;
     s.compression = pvtest::kBiBitfields;
     s.masks = pvtest::BitfieldMasks(0x001F, 0x07E0, 0xF800);
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.At(0, 0), Opaque(0xF80000));
-    EXPECT_EQ(frame.At(1, 0), Opaque(0x0000F8));
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(session.pixel(0, 0), Opaque(0xF80000));
+    EXPECT_EQ(session.pixel(1, 0), Opaque(0x0000F8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, BmpLongHeader, ::testing::ValuesIn(kLongHeaders),
@@ -559,10 +531,10 @@ TEST(BmpDecoder, PaletteThatWouldNotFitBehindALongHeaderIsReadBehindFortyBytes) 
     s.coloursUsed = 2;
     std::vector<uint8_t> file = BuildBmp(s);
     file[14] = 108;
-    const Frame frame = Decode(file);
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.At(0, 0), Opaque(0x112233));
-    EXPECT_EQ(frame.At(1, 0), Opaque(0x445566));
+    DecodeSession session(file);
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(session.pixel(0, 0), Opaque(0x112233));
+    EXPECT_EQ(session.pixel(1, 0), Opaque(0x445566));
 }
 
 TEST(BmpDecoder, FortyByteHeaderReadsPaletteDirectlyBehindIt) {
@@ -570,9 +542,9 @@ TEST(BmpDecoder, FortyByteHeaderReadsPaletteDirectlyBehindIt) {
     BmpLayout s = pvtest::PictureLayout(8, {{1}}, false, {0x000000, 0xABCDEF});
     s.coloursUsed = 2;
     s.gap = 64;
-    const Frame frame = Decode(BuildBmp(s));
-    ASSERT_TRUE(frame.frameOk);
-    EXPECT_EQ(frame.At(0, 0), Opaque(0xABCDEF));
+    DecodeSession session(BuildBmp(s));
+    ASSERT_TRUE(session.decode());
+    EXPECT_EQ(session.pixel(0, 0), Opaque(0xABCDEF));
 }
 
 // --- header checks and frame refusals --------------------------------------
@@ -617,44 +589,32 @@ TEST_P(BmpHeader, ChecksWidthHeightAndDepth) {
     s.bitCount = c.bitCount;
     std::vector<uint8_t> file = BuildBmp(s);
     if (c.cutAt != 0) file.resize(c.cutAt);
-    MemoryStream source(file);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    EXPECT_EQ(pvReadImageInfo(&context), c.infoOk ? 1 : 0);
+    DecodeSession session(file);
+    EXPECT_EQ(session.info(), c.infoOk);
+    const DecodeContext &context = session.context();
     EXPECT_EQ(context.state, c.infoOk ? 1 : 2);
     if (c.infoOk) {
         EXPECT_EQ(context.width, c.width);
         EXPECT_EQ(context.height, c.height < 0 ? -c.height : c.height);
-        EXPECT_EQ(source.position(), pvtest::kBmpHeadersSize);
+        EXPECT_EQ(session.source().position(), pvtest::kBmpHeadersSize);
         // Only the width and height are filled.
         EXPECT_EQ(context.hasAlpha, 0);
         EXPECT_EQ(context.frameCount, 0);
         EXPECT_EQ(context.keyFrameTimes, nullptr);
     }
-    pvDestroyDecoder(&context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, BmpHeader, ::testing::ValuesIn(kHeaderCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Runs the info step and one frame request into a buffer of `bufferBytes`
-// bytes with the given pitch; returns the frame result.
-int32_t FrameResult(const std::vector<uint8_t> &file, int32_t pitch, size_t bufferBytes) {
-    MemoryStream source(file);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    if (pvReadImageInfo(&context) != 1) {
-        pvDestroyDecoder(&context);
-        return -1;
-    }
-    std::vector<uint8_t> buffer(bufferBytes, kFill);
-    context.pixels = buffer.data();
-    context.pitch = pitch;
-    const int32_t result = pvReadImageFrame(&context, 0);
-    EXPECT_EQ(context.state, result == 1 ? 1 : 2);
-    pvDestroyDecoder(&context);
+// Runs the info step and one frame request into a buffer of two rows with
+// the given pitch; returns the frame result, or -1 when the info failed.
+int32_t FrameResult(const std::vector<uint8_t> &file, int32_t pitch) {
+    DecodeSession session(file);
+    if (!session.info()) return -1;
+    session.allocate(pitch, 2);
+    const int32_t result = session.frame() ? 1 : 0;
+    EXPECT_EQ(session.context().state, result == 1 ? 1 : 2);
     return result;
 }
 
@@ -713,10 +673,8 @@ class BmpFrame : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(BmpFrame, ChecksTheRequestAndTheCompression) {
     const FrameCase &c = GetParam();
-    const int32_t width = c.layout.width;
-    const int32_t pitch = c.pitch != 0 ? c.pitch : 4 * width;
-    const size_t bytes = static_cast<size_t>(std::max(pitch, 4 * width)) * 2;
-    EXPECT_EQ(FrameResult(BuildBmp(c.layout), pitch, bytes), c.frameOk ? 1 : 0);
+    const int32_t pitch = c.pitch != 0 ? c.pitch : 4 * c.layout.width;
+    EXPECT_EQ(FrameResult(BuildBmp(c.layout), pitch), c.frameOk ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BmpFrame, ::testing::ValuesIn(FrameCases()),
@@ -750,11 +708,11 @@ TEST_P(BmpCut, ShortPixelDataDecodesTheRowsThatArrived) {
         {0x010101, 0x020202}, {0x030303, 0x040404}, {0x050505, 0x060606}, {0x070707, 0x080808}};
     std::vector<uint8_t> file = BuildBmp(pvtest::PictureLayout(24, picture, c.bottomUp));
     file.resize(pvtest::kBmpHeadersSize + c.keptPixelBytes);
-    const Frame frame = Decode(file);
-    ASSERT_TRUE(frame.frameOk);
+    DecodeSession session(file);
+    ASSERT_TRUE(session.decode());
     for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 2; ++x) {
-            EXPECT_EQ(frame.At(x, y), c.rowDecoded[y] ? Opaque(picture[y][x]) : kUntouched) << x << "," << y;
+            EXPECT_EQ(session.pixel(x, y), c.rowDecoded[y] ? Opaque(picture[y][x]) : kUntouched) << x << "," << y;
         }
     }
 }
@@ -768,14 +726,14 @@ TEST(BmpDecoder, CutPaletteOrMasksFailTheFrame) {
     palette.pixelOffset = pvtest::kBmpHeadersSize + 16;
     std::vector<uint8_t> file = BuildBmp(palette);
     file.resize(pvtest::kBmpHeadersSize + 10);
-    EXPECT_FALSE(Decode(file).frameOk);
+    EXPECT_FALSE(DecodeSession(file).decode());
 
     BmpLayout masks = pvtest::PictureLayout(16, {{1}}, false);
     masks.compression = pvtest::kBiBitfields;
     masks.masks = pvtest::BitfieldMasks(0xF800, 0x07E0, 0x001F);
     file = BuildBmp(masks);
     file.resize(pvtest::kBmpHeadersSize + 11);
-    EXPECT_FALSE(Decode(file).frameOk);
+    EXPECT_FALSE(DecodeSession(file).decode());
 }
 
 // --- repeated requests -----------------------------------------------------
@@ -817,24 +775,18 @@ std::vector<RepeatCase> RepeatCases() {
 class BmpRepeat : public ::testing::TestWithParam<RepeatCase> {};
 
 TEST_P(BmpRepeat, EveryRequestDecodesTheSamePicture) {
-    MemoryStream source(BuildBmp(GetParam().layout));
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
-    const size_t bytes = static_cast<size_t>(context.width) * context.height * 4;
-    std::vector<uint8_t> first(bytes, kFill);
-    context.pixels = first.data();
-    context.pitch = context.width * 4;
-    ASSERT_EQ(pvReadImageFrame(&context, 0), 1);
+    DecodeSession session(BuildBmp(GetParam().layout));
+    ASSERT_TRUE(session.decode());
+    const std::vector<uint8_t> first = session.packed();
+    // Each repeat into a buffer of its own, so a write through a pointer kept
+    // from an earlier request shows.
     for (int repeat = 0; repeat < 3; ++repeat) {
-        std::vector<uint8_t> again(bytes, kFill);
-        context.pixels = again.data();
-        ASSERT_EQ(pvReadImageFrame(&context, 0), 1) << "repeat " << repeat;
+        std::vector<uint8_t> again(first.size(), pvtest::kUntouched);
+        session.context().pixels = again.data();
+        ASSERT_TRUE(session.frame()) << "repeat " << repeat;
         EXPECT_EQ(again, first) << "repeat " << repeat;
     }
-    EXPECT_EQ(context.state, 1);
-    pvDestroyDecoder(&context);
+    EXPECT_EQ(session.context().state, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BmpRepeat, ::testing::ValuesIn(RepeatCases()),
@@ -960,32 +912,27 @@ TEST_P(BmpCalls, MakesExactlyTheseStreamCalls) {
     const SequenceCase &c = GetParam();
     std::vector<uint8_t> file = BuildBmp(c.layout);
     if (c.cutAt != 0) file.resize(c.cutAt);
-    MemoryStream source(file);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
+    DecodeSession session(file);
+    const MemoryStream &source = session.source();
+    ASSERT_TRUE(session.info());
     // The probe and its step back, then the two headers read whole.
     const std::vector<CallRecord> info = {
         Read(8, 8, 0), {Call::Seek, -8, 1, 0, 8, 0}, Read(14, 14, 0), Read(40, 40, 14)};
     EXPECT_EQ(source.calls(), info) << source.describeCalls();
 
-    std::vector<uint8_t> buffer(static_cast<size_t>(context.width) * context.height * 4, kFill);
-    context.pixels = buffer.data();
-    context.pitch = context.width * 4;
+    session.allocate();
     const bool expectOk = c.name != std::string("WrongCompression");
-    EXPECT_EQ(pvReadImageFrame(&context, 0), expectOk ? 1 : 0);
+    EXPECT_EQ(session.frame(), expectOk);
     const std::vector<CallRecord> frame = CallsSince(source, info.size());
     EXPECT_EQ(frame, c.frameCalls) << Describe(frame);
 
     if (!c.repeatCalls.empty()) {
         const size_t before = source.calls().size();
-        EXPECT_EQ(pvReadImageFrame(&context, 0), 1);
+        EXPECT_TRUE(session.frame());
         const std::vector<CallRecord> repeat = CallsSince(source, before);
         EXPECT_EQ(repeat, c.repeatCalls) << Describe(repeat);
     }
     EXPECT_EQ(source.count(Call::Write), 0u);
-    pvDestroyDecoder(&context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpCalls, ::testing::ValuesIn(SequenceCases()),

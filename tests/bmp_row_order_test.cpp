@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
-#include "support/memory_stream.h"
+#include "support/decode_session.h"
 
 namespace {
 
@@ -79,19 +79,18 @@ std::vector<uint8_t> Expected(const OrderCase &c, bool bottomUp, int32_t arrived
     return buffer;
 }
 
+// The session's rows over the prefilled pattern instead of kUntouched; the
+// guard behind them keeps its own fill.
 std::vector<uint8_t> Decoded(const std::vector<uint8_t> &file, const OrderCase &c, bool &ok) {
     const size_t pitch = static_cast<size_t>(4 * c.width + c.extraPitch);
-    std::vector<uint8_t> buffer = Prefilled(pitch * c.rows);
-    pvtest::MemoryStream source(file);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ok = pvReadImageInfo(&context) == 1;
-    context.pixels = buffer.data();
-    context.pitch = static_cast<int32_t>(pitch);
-    ok = ok && pvReadImageFrame(&context, 0) == 1;
-    pvDestroyDecoder(&context);
-    return buffer;
+    pvtest::DecodeSession session(file);
+    ok = session.info();
+    session.allocate(static_cast<int32_t>(pitch), c.rows);
+    const std::vector<uint8_t> pattern = Prefilled(pitch * c.rows);
+    std::copy(pattern.begin(), pattern.end(), session.buffer().begin());
+    ok = ok && session.frame();
+    EXPECT_TRUE(session.guardIntact());
+    return std::vector<uint8_t>(session.buffer().begin(), session.buffer().begin() + pattern.size());
 }
 
 class BmpRowOrder : public ::testing::TestWithParam<OrderCase> {};

@@ -3,15 +3,15 @@
 
 #include <numeric>
 
+#include "support/bmp_header.h"
 #include "support/decode.h"
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
 namespace {
 
 using namespace pvtest;
-
-constexpr int32_t kBmp = 3;
 
 // 4 bytes per pixel, every byte distinct so that rows can be told apart.
 Bytes Pixels(size_t bytes) {
@@ -22,29 +22,21 @@ Bytes Pixels(size_t bytes) {
 
 int32_t WriteBmp(MemoryStream &out, int32_t width, int32_t height, const uint8_t *pixels, int32_t pitch,
                  const QbxInfo *info = nullptr) {
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kBmp;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels;
-    context.pitch = pitch;
-    context.qbxInfo = info;
-    return pvWriteImageFrame(&context);
+    EncodeSession session(out, kKindBmp);
+    return session.image(pixels, width, height, pitch).container(info).write();
 }
 
+// The headers the writer gives a 32-bit file: no compression, no resolution.
 Bytes Header(uint32_t fileSize, int32_t width, int32_t biHeight) {
-    return Cat({{'B', 'M'},
-                Le32(fileSize),
-                Le32(0),
-                Le32(54),
-                Le32(40),
-                Le32(static_cast<uint32_t>(width)),
-                Le32(static_cast<uint32_t>(biHeight)),
-                Le16(1),
-                Le16(32),
-                Bytes(24, 0)});
+    BmpHeaders headers;
+    headers.fileSize = fileSize;
+    headers.width = width;
+    headers.height = biHeight;
+    headers.bitCount = 32;
+    headers.pixelsPerMetre = 0;
+    Bytes out;
+    PutBmpHeaders(out, headers);
+    return out;
 }
 
 TEST(BmpWriter, TwoByThreeHeaderBytes) {

@@ -12,11 +12,13 @@
 #include "codecs/png_decoder.h"
 #include "qbx/qbx_decoder.h"
 #include "support/bmp_builder.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
 
 namespace {
 
 using pvtest::Call;
+using pvtest::DecodeSession;
 using pvtest::MemoryStream;
 
 std::vector<uint8_t> Bytes(const char *text, size_t size) { return std::vector<uint8_t>(text, text + size); }
@@ -45,33 +47,27 @@ TEST(DecoderApi, NullStreamLeavesStateFresh) {
 }
 
 TEST(DecoderApi, UnrecognisedStreamFailsWithoutDecoder) {
-    MemoryStream source(Bytes("NOTANIMAGEFILE", 14));
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    EXPECT_EQ(pvReadImageInfo(&context), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(context.decoder, nullptr);
+    DecodeSession session(Bytes("NOTANIMAGEFILE", 14));
+    const MemoryStream &source = session.source();
+    EXPECT_FALSE(session.info());
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_EQ(session.context().decoder, nullptr);
     // One probe read of 8 and the step back, nothing else.
     ASSERT_EQ(source.calls().size(), 2u) << source.describeCalls();
     EXPECT_EQ(source.calls()[0], (pvtest::CallRecord{Call::Read, 8, 0, 8, 0, 8}));
     EXPECT_EQ(source.calls()[1], (pvtest::CallRecord{Call::Seek, -8, 1, 0, 8, 0}));
-    pvDestroyDecoder(&context);
 }
 
 TEST(DecoderApi, ShortStreamFailsAndStepsBackFromWhereItStarted) {
     // Seven bytes that begin with a known signature are still too few.
     MemoryStream source(Bytes("xxBMabcdefg", 11));
     source.setPosition(4);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    EXPECT_EQ(pvReadImageInfo(&context), 0);
-    EXPECT_EQ(context.state, 2);
+    DecodeSession session(source);
+    EXPECT_FALSE(session.info());
+    EXPECT_EQ(session.context().state, 2);
     EXPECT_EQ(source.position(), 4u);
     ASSERT_EQ(source.calls().size(), 2u);
     EXPECT_EQ(source.calls()[1], (pvtest::CallRecord{Call::Seek, -7, 1, 0, 11, 4}));
-    pvDestroyDecoder(&context);
 }
 
 // The probe's eight bytes decide the decoder; the first matching signature wins
@@ -118,34 +114,27 @@ const ProbeCase kProbeCases[] = {
 class DecoderProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(DecoderProbe, FirstMatchingSignatureChoosesTheDecoder) {
-    MemoryStream source(GetParam().bytes);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    EXPECT_EQ(pvReadImageInfo(&context), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(KindOf(context.decoder), GetParam().kind);
+    DecodeSession session(GetParam().bytes);
+    const MemoryStream &source = session.source();
+    EXPECT_FALSE(session.info());
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_EQ(KindOf(session.context().decoder), GetParam().kind);
     // The probe reads eight bytes and steps back before any decoder reads.
     ASSERT_GE(source.calls().size(), 2u);
     EXPECT_EQ(source.calls()[0], (pvtest::CallRecord{Call::Read, 8, 0, 8, 0, 8}));
     EXPECT_EQ(source.calls()[1], (pvtest::CallRecord{Call::Seek, -8, 1, 0, 8, 0}));
-    pvDestroyDecoder(&context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signatures, DecoderProbe, ::testing::ValuesIn(kProbeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DecoderApi, SecondInfoCallReadsNothing) {
-    MemoryStream source(Bytes("NOTANIMAGEFILE", 14));
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    pvReadImageInfo(&context);
-    source.clearCalls();
-    EXPECT_EQ(pvReadImageInfo(&context), 0);
-    EXPECT_TRUE(source.calls().empty());
-    EXPECT_EQ(context.state, 2);
-    pvDestroyDecoder(&context);
+    DecodeSession session(Bytes("NOTANIMAGEFILE", 14));
+    session.info();
+    session.source().clearCalls();
+    EXPECT_FALSE(session.info());
+    EXPECT_TRUE(session.source().calls().empty());
+    EXPECT_EQ(session.context().state, 2);
 }
 
 TEST(DecoderApi, FrameRequestOutsideStateOneChangesNothing) {
@@ -210,12 +199,10 @@ TEST_P(DecoderStates, FollowTheStateTable) {
     layout.width = 2;
     layout.height = -1;
     layout.pixels = pvtest::StoredRows(24, {{0x0000FF, 0xFF0000}});
-    MemoryStream source(pvtest::BuildBmp(layout));
+    DecodeSession session(pvtest::BuildBmp(layout));
+    MemoryStream &source = session.source();
+    DecodeContext &context = session.context();
     uint8_t pixels[8] = {};
-
-    DecodeContext context;
-    ASSERT_EQ(pvCreateDecoder(&context), 1);
-    context.stream = source.stream();
     bool destroyed = false;
     for (size_t i = 0; i < GetParam().steps.size(); ++i) {
         const Step &step = GetParam().steps[i];
@@ -252,7 +239,7 @@ TEST_P(DecoderStates, FollowTheStateTable) {
                 break;
             }
             case Op::Destroy: {
-                pvDestroyDecoder(&context);
+                session.destroy();
                 destroyed = true;
                 DecodeContext cleared;
                 std::memset(&cleared, 0, sizeof cleared);
@@ -265,7 +252,6 @@ TEST_P(DecoderStates, FollowTheStateTable) {
         EXPECT_EQ(result, step.result);
         EXPECT_EQ(context.state, step.state);
     }
-    if (!destroyed) pvDestroyDecoder(&context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, DecoderStates, ::testing::ValuesIn(kStateCases),

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
@@ -11,17 +12,8 @@ namespace {
 
 using namespace pvtest;
 
-constexpr int32_t kRaw = 0;
-constexpr int32_t kJpeg = 1;
-constexpr int32_t kBmp = 3;
-
-EncodeContext Encoder(MemoryStream &out, int32_t kind) {
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    return context;
-}
+// A kind no writer has: the front end writes no image for it.
+constexpr int32_t kUnknownKind = 7;
 
 TEST(EncoderApi, NullRecordsAreRefused) {
     EXPECT_EQ(pvCreateEncoder(nullptr), 0);
@@ -45,12 +37,10 @@ TEST(EncoderApi, NullStreamCallsNothing) {
     MemoryStream out;
     QbxInfo info{};
     const uint8_t raw[4] = {1, 2, 3, 4};
-    EncodeContext context = Encoder(out, kRaw);
-    context.stream = nullptr;
-    context.rawData = raw;
-    context.rawSize = 4;
-    context.qbxInfo = &info;
-    EXPECT_EQ(pvWriteImageFrame(&context), 0);
+    EncodeSession session(out, kKindRaw);
+    session.raw(raw, 4).container(&info);
+    session.context().stream = nullptr;
+    EXPECT_EQ(session.write(), 0);
     EXPECT_TRUE(out.calls().empty());
 }
 
@@ -59,10 +49,8 @@ TEST(EncoderApi, RawCopyIsOneWriteWhateverTheHostReports) {
     for (uint32_t budget : {UINT32_MAX, 4u}) {
         MemoryStream out;
         out.limitWrites(budget);
-        EncodeContext context = Encoder(out, kRaw);
-        context.rawData = raw;
-        context.rawSize = 10;
-        EXPECT_EQ(pvWriteImageFrame(&context), 1);
+        EncodeSession session(out, kKindRaw);
+        EXPECT_EQ(session.raw(raw, 10).write(), 1);
         ASSERT_EQ(out.calls().size(), 1u);
         EXPECT_EQ(out.calls()[0].call, Call::Write);
         EXPECT_EQ(out.calls()[0].arg1, 10);
@@ -70,10 +58,9 @@ TEST(EncoderApi, RawCopyIsOneWriteWhateverTheHostReports) {
 }
 
 TEST(EncoderApi, RawCopyOfNothingWritesZeroBytes) {
-    MemoryStream out;
-    EncodeContext context = Encoder(out, kRaw);
-    EXPECT_EQ(pvWriteImageFrame(&context), 1);
-    EXPECT_TRUE(out.data().empty());
+    EncodeSession session(kKindRaw);
+    EXPECT_EQ(session.write(), 1);
+    EXPECT_TRUE(session.bytes().empty());
 }
 
 TEST(EncoderApi, RawCopyRefusesImpossibleSizes) {
@@ -83,27 +70,22 @@ TEST(EncoderApi, RawCopyRefusesImpossibleSizes) {
         int32_t size;
     } cases[] = {{raw, -1}, {nullptr, 5}};
     for (const auto &c : cases) {
-        MemoryStream out;
-        EncodeContext context = Encoder(out, kRaw);
-        context.rawData = c.data;
-        context.rawSize = c.size;
-        EXPECT_EQ(pvWriteImageFrame(&context), 0);
-        EXPECT_TRUE(out.calls().empty());
+        EncodeSession session(kKindRaw);
+        EXPECT_EQ(session.raw(c.data, c.size).write(), 0);
+        EXPECT_TRUE(session.sink().calls().empty());
     }
 }
 
 TEST(EncoderApi, UnknownKindWritesNothingAndSucceeds) {
-    MemoryStream out;
-    EncodeContext context = Encoder(out, 7);
-    EXPECT_EQ(pvWriteImageFrame(&context), 1);
-    EXPECT_TRUE(out.calls().empty());
+    EncodeSession session(kUnknownKind);
+    EXPECT_EQ(session.write(), 1);
+    EXPECT_TRUE(session.sink().calls().empty());
 }
 
 TEST(EncoderApi, RefusedImageWritesNothing) {
-    MemoryStream out;
-    EncodeContext context = Encoder(out, kJpeg);
-    EXPECT_EQ(pvWriteImageFrame(&context), 0);  // width 0
-    EXPECT_TRUE(out.calls().empty());
+    EncodeSession session(kKindJpeg);
+    EXPECT_EQ(session.write(), 0);  // width 0
+    EXPECT_TRUE(session.sink().calls().empty());
 }
 
 // With a container, the writer sees its image start as position 0 and writes
@@ -113,13 +95,11 @@ TEST(EncoderApi, WrappedRawCopyGoesThroughTheOffsetStream) {
     info.nineLeft = 1;
     const uint8_t raw[3] = {7, 8, 9};
     MemoryStream out;
-    EncodeContext context = Encoder(out, kRaw);
-    context.rawData = raw;
-    context.rawSize = 3;
-    context.qbxInfo = &info;
-    ImageStream *host = context.stream;
-    EXPECT_EQ(pvWriteImageFrame(&context), 1);
-    EXPECT_EQ(context.stream, host);
+    EncodeSession session(out, kKindRaw);
+    session.raw(raw, 3).container(&info);
+    ImageStream *host = session.context().stream;
+    EXPECT_EQ(session.write(), 1);
+    EXPECT_EQ(session.context().stream, host);
     EXPECT_EQ(out.data(), Cat({QbxHeader(36), NineChunk(1, 0, 0, 0), {7, 8, 9}}));
     // After the header: the front end asks where the image begins, then the
     // wrapper checks the position before it passes the write on.
@@ -133,25 +113,22 @@ TEST(EncoderApi, WrappedRawCopyGoesThroughTheOffsetStream) {
 }
 
 TEST(EncoderApi, RefusedWriterStillLeavesTheHeaderAndTheHostsStream) {
-    for (int32_t kind : {kJpeg, kBmp}) {
+    for (int32_t kind : {kKindJpeg, kKindBmp}) {
         QbxInfo info{};
-        MemoryStream out;
-        EncodeContext context = Encoder(out, kind);
-        context.qbxInfo = &info;
-        ImageStream *host = context.stream;
-        EXPECT_EQ(pvWriteImageFrame(&context), 0) << "kind " << kind;
-        EXPECT_EQ(context.stream, host);
-        EXPECT_EQ(out.data(), QbxHeader(20));
+        EncodeSession session(kind);
+        session.container(&info);
+        ImageStream *host = session.context().stream;
+        EXPECT_EQ(session.write(), 0) << "kind " << kind;
+        EXPECT_EQ(session.context().stream, host);
+        EXPECT_EQ(session.bytes(), QbxHeader(20));
     }
 }
 
 TEST(EncoderApi, UnknownKindInAContainerWritesOnlyTheHeader) {
     QbxInfo info{};
-    MemoryStream out;
-    EncodeContext context = Encoder(out, 7);
-    context.qbxInfo = &info;
-    EXPECT_EQ(pvWriteImageFrame(&context), 1);
-    EXPECT_EQ(out.data(), QbxHeader(20));
+    EncodeSession session(kUnknownKind);
+    EXPECT_EQ(session.container(&info).write(), 1);
+    EXPECT_EQ(session.bytes(), QbxHeader(20));
 }
 
 TEST(EncoderApi, RefusedContainerLeavesTheStreamUntouched) {
@@ -161,25 +138,21 @@ TEST(EncoderApi, RefusedContainerLeavesTheStreamUntouched) {
     info.uvRects = rects.data();
     const uint8_t raw[3] = {7, 8, 9};
     MemoryStream out;
-    EncodeContext context = Encoder(out, kRaw);
-    context.rawData = raw;
-    context.rawSize = 3;
-    context.qbxInfo = &info;
-    ImageStream *host = context.stream;
-    EXPECT_EQ(pvWriteImageFrame(&context), 0);
-    EXPECT_EQ(context.stream, host);
+    EncodeSession session(out, kKindRaw);
+    session.raw(raw, 3).container(&info);
+    ImageStream *host = session.context().stream;
+    EXPECT_EQ(session.write(), 0);
+    EXPECT_EQ(session.context().stream, host);
     EXPECT_TRUE(out.calls().empty()) << out.describeCalls();
 }
 
 TEST(EncoderApi, RecordCanBeUsedForSeveralFiles) {
     const uint8_t raw[2] = {1, 2};
-    MemoryStream out;
-    EncodeContext context = Encoder(out, kRaw);
-    context.rawData = raw;
-    context.rawSize = 2;
-    EXPECT_EQ(pvWriteImageFrame(&context), 1);
-    EXPECT_EQ(pvWriteImageFrame(&context), 1);
-    EXPECT_EQ(out.data(), (Bytes{1, 2, 1, 2}));
+    EncodeSession session(kKindRaw);
+    session.raw(raw, 2);
+    EXPECT_EQ(session.write(), 1);
+    EXPECT_EQ(session.write(), 1);
+    EXPECT_EQ(session.bytes(), (Bytes{1, 2, 1, 2}));
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include "support/bmp_builder.h"
 #include "support/decode_session.h"
 #include "support/gif_builder.h"
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 #include "support/qbx_builder.h"
 
 namespace {
@@ -38,7 +38,7 @@ Bytes BmpImage() {
 }
 
 Bytes PngImage() {
-    pvtest::PngPicture picture;
+    pvtest::PngLayout picture;
     picture.width = kSide;
     picture.height = kSide;
     picture.colorType = 6;
@@ -46,7 +46,7 @@ Bytes PngImage() {
         picture.samples.insert(picture.samples.end(), {static_cast<uint16_t>(i & 255), static_cast<uint16_t>(i >> 6),
                                                        static_cast<uint16_t>(200), static_cast<uint16_t>(255)});
     }
-    return pvtest::MakePng(picture);
+    return pvtest::BuildPng(picture);
 }
 
 Bytes JpegImage() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/decode_session.h"
 #include "support/gif_builder.h"
 #include "support/memory_stream.h"
 
@@ -32,7 +33,7 @@ Pixel Bgra(int index) {
     return {colour.b, colour.g, colour.r, 255};
 }
 constexpr Pixel kTransparentBlack{0, 0, 0, 0};
-constexpr uint8_t kSentinel = 0xEE;
+constexpr uint8_t kSentinel = pvtest::kUntouched;
 constexpr Pixel kUntouched{kSentinel, kSentinel, kSentinel, kSentinel};
 
 // A loaded animation over an in-memory stream, with one host buffer.
@@ -66,11 +67,7 @@ struct Playback {
 
 // A 4 x 4 screen and three full-screen frames of indices 1, 2 and 3.
 GifBuilder ThreeFrames(uint16_t d0 = 10, uint16_t d1 = 20, uint16_t d2 = 30) {
-    GifBuilder gif(4, 4, pvtest::DistinctColours(4));
-    gif.graphicControl(d0).image(SolidImage(0, 0, 4, 4, 1));
-    gif.graphicControl(d1).image(SolidImage(0, 0, 4, 4, 2));
-    gif.graphicControl(d2).image(SolidImage(0, 0, 4, 4, 3));
-    return gif;
+    return pvtest::ThreeFrames(4, 4, d0, d1, d2);
 }
 
 // ---------------------------------------------------------------- timeline

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "support/decode.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pvtest::DecodeSession;
 using pvtest::MemoryStream;
 
 fs::path GifCorpus() {
@@ -22,25 +24,18 @@ fs::path GifCorpus() {
     return corpus.empty() ? fs::path() : corpus / "gif";
 }
 
+// Frame `frame` of the file, after every frame before it, as a player steps
+// through them; empty when any request fails.
 std::vector<uint8_t> DecodeFrame(const fs::path &file, int32_t frame, int32_t *width, int32_t *height) {
-    MemoryStream source(pvtest::ReadFile(file));
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    std::vector<uint8_t> pixels;
-    if (pvReadImageInfo(&context) == 1 && context.width > 0 && context.height > 0) {
-        *width = context.width;
-        *height = context.height;
-        pixels.assign(static_cast<size_t>(context.width) * context.height * 4, 0);
-        context.pixels = pixels.data();
-        context.pitch = context.width * 4;
-        // Step through the frames before, as a player would.
-        for (int32_t f = 0; f <= frame; ++f) {
-            if (pvReadImageFrame(&context, f) != 1) pixels.clear();
-        }
+    DecodeSession session(pvtest::ReadFile(file));
+    if (!session.info() || !session.sizeInLimits()) return {};
+    *width = session.context().width;
+    *height = session.context().height;
+    session.allocate();
+    for (int32_t f = 0; f <= frame; ++f) {
+        if (!session.frame(f)) return {};
     }
-    pvDestroyDecoder(&context);
-    return pixels;
+    return session.packed();
 }
 
 TEST(GifCorpus, EveryFileLoadsOrFailsCleanlyAndEveryFrameComposes) {
@@ -54,25 +49,22 @@ TEST(GifCorpus, EveryFileLoadsOrFailsCleanlyAndEveryFrameComposes) {
         const std::vector<uint8_t> bytes = pvtest::ReadFile(file);
 
         // Through the decoder functions, every frame in order.
-        MemoryStream source(bytes);
-        DecodeContext context;
-        pvCreateDecoder(&context);
-        context.stream = source.stream();
-        if (pvReadImageInfo(&context) == 1) {
-            ++loaded;
-            EXPECT_GE(context.frameCount, 0);
-            EXPECT_EQ(context.hasAlpha, 0);
-            for (int32_t i = 1; i < context.frameCount; ++i) {
-                EXPECT_LE(context.keyFrameTimes[i - 1], context.keyFrameTimes[i]);
-            }
-            if (context.width >= 1 && context.height >= 1 && context.width <= 4096 && context.height <= 4096) {
-                std::vector<uint8_t> pixels(static_cast<size_t>(context.width) * context.height * 4);
-                context.pixels = pixels.data();
-                context.pitch = context.width * 4;
-                for (int32_t f = 0; f < context.frameCount && context.state == 1; ++f) pvReadImageFrame(&context, f);
+        {
+            DecodeSession session(bytes);
+            const DecodeContext &context = session.context();
+            if (session.info()) {
+                ++loaded;
+                EXPECT_GE(context.frameCount, 0);
+                EXPECT_EQ(context.hasAlpha, 0);
+                for (int32_t i = 1; i < context.frameCount; ++i) {
+                    EXPECT_LE(context.keyFrameTimes[i - 1], context.keyFrameTimes[i]);
+                }
+                if (context.width >= 1 && context.height >= 1 && context.width <= 4096 && context.height <= 4096) {
+                    session.allocate();
+                    for (int32_t f = 0; f < context.frameCount && context.state == 1; ++f) session.frame(f);
+                }
             }
         }
-        pvDestroyDecoder(&context);
 
         // Through the animation functions: by time over two passes, then
         // backwards frame by frame (every step a rewind).
@@ -143,7 +135,7 @@ TEST(GifCorpus, ComposedFramesMatchTheReferenceRenderings) {
         int32_t width = 0;
         int32_t height = 0;
         const std::vector<uint8_t> pixels = DecodeFrame(gif, c.frame, &width, &height);
-        const auto decodedReference = pvtest::ReferenceDecode(pvtest::ReadFile(reference));
+        const auto decodedReference = pvtest::PngReferenceDecode(pvtest::ReadFile(reference));
         ASSERT_TRUE(decodedReference.has_value());
         ASSERT_EQ(decodedReference->width, static_cast<uint32_t>(width));
         ASSERT_EQ(decodedReference->height, static_cast<uint32_t>(height));

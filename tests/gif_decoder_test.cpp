@@ -1,56 +1,24 @@
 // GIF through the decoder functions: what pvReadImageInfo reports, frame
-// requests by index, the LZW round trip of the test builder, and the real
-// files of the shared corpus.
+// requests by index and the LZW round trip of the test builder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "support/decode.h"
+#include "support/decode_session.h"
 #include "support/gif_builder.h"
-#include "support/memory_stream.h"
 
 namespace {
 
 using pvtest::Call;
+using pvtest::DecodeSession;
 using pvtest::GifBuilder;
 using pvtest::GifImage;
-using pvtest::MemoryStream;
 using pvtest::SolidImage;
+using pvtest::ThreeFrameGif;
 
-constexpr uint8_t kSentinel = 0xEE;
-
-std::vector<uint8_t> ThreeFrameGif() {
-    GifBuilder gif(3, 2, pvtest::DistinctColours(4));
-    gif.graphicControl(10).image(SolidImage(0, 0, 3, 2, 1));
-    gif.graphicControl(20).image(SolidImage(0, 0, 3, 2, 2));
-    gif.graphicControl(30).image(SolidImage(0, 0, 3, 2, 3));
-    return gif.trailer().bytes();
-}
-
-// A decoding context held open over an in-memory stream, with a host buffer
-// of pitch 4 x width.
-struct OpenDecoder {
-    explicit OpenDecoder(const std::vector<uint8_t> &bytes) : source(bytes) {
-        pvCreateDecoder(&context);
-        context.stream = source.stream();
-        infoOk = pvReadImageInfo(&context) == 1;
-        if (infoOk && context.width > 0 && context.height > 0) {
-            pixels.assign(static_cast<size_t>(context.width) * context.height * 4, kSentinel);
-            context.pixels = pixels.data();
-            context.pitch = context.width * 4;
-        }
-    }
-    ~OpenDecoder() { pvDestroyDecoder(&context); }
-    bool frame(int32_t index) { return pvReadImageFrame(&context, index) == 1; }
-    uint8_t red(int x, int y) const { return pixels[(static_cast<size_t>(y) * context.width + x) * 4 + 2]; }
-
-    MemoryStream source;
-    DecodeContext context{};
-    bool infoOk = false;
-    std::vector<uint8_t> pixels;
-};
+// The red byte of a session's pixel.
+uint8_t Red(const DecodeSession &gif, int x, int y) { return static_cast<uint8_t>(gif.pixel(x, y) >> 16); }
 
 TEST(GifDecoder, InfoReportsScreenSizeFrameCountLengthAndKeyFrameTimes) {
     const pvtest::Decoded decoded = pvtest::DecodeBytes(ThreeFrameGif());
@@ -93,64 +61,64 @@ TEST(GifDecoder, SmallImageOnALargeScreenIsTransparentBlackAround) {
 }
 
 TEST(GifDecoder, FrameIndexWrapsAndTheCurrentFrameIsLeftAlone) {
-    OpenDecoder gif(ThreeFrameGif());
-    ASSERT_TRUE(gif.infoOk);
+    DecodeSession gif(ThreeFrameGif());
+    ASSERT_TRUE(gif.info());
+    gif.allocate();
     ASSERT_TRUE(gif.frame(3));
-    EXPECT_EQ(gif.red(0, 0), pvtest::DistinctColour(1).r);
+    EXPECT_EQ(Red(gif, 0, 0), pvtest::DistinctColour(1).r);
     ASSERT_TRUE(gif.frame(2));
-    EXPECT_EQ(gif.red(2, 1), pvtest::DistinctColour(3).r);
-    std::fill(gif.pixels.begin(), gif.pixels.end(), kSentinel);
-    gif.source.clearCalls();
+    EXPECT_EQ(Red(gif, 2, 1), pvtest::DistinctColour(3).r);
+    gif.refill();
+    gif.source().clearCalls();
     ASSERT_TRUE(gif.frame(2));
-    EXPECT_TRUE(gif.source.calls().empty());
-    EXPECT_EQ(gif.red(2, 1), kSentinel);
+    EXPECT_TRUE(gif.source().calls().empty());
+    EXPECT_EQ(gif.pixel(2, 1), pvtest::kUntouchedPixel);
 }
 
 TEST(GifDecoder, EarlierFrameRereadsFromTheStart) {
-    OpenDecoder gif(ThreeFrameGif());
-    ASSERT_TRUE(gif.infoOk);
+    DecodeSession gif(ThreeFrameGif());
+    ASSERT_TRUE(gif.info());
+    gif.allocate();
     ASSERT_TRUE(gif.frame(2));
-    gif.source.clearCalls();
+    gif.source().clearCalls();
     ASSERT_TRUE(gif.frame(1));
-    ASSERT_FALSE(gif.source.calls().empty());
-    EXPECT_EQ(gif.source.calls().front().call, Call::Seek);
-    EXPECT_EQ(gif.source.calls().front().arg1, 0);
-    EXPECT_EQ(gif.source.calls().front().arg2, 0);
-    EXPECT_EQ(gif.red(1, 1), pvtest::DistinctColour(2).r);
-    EXPECT_EQ(gif.context.state, 1);
+    ASSERT_FALSE(gif.source().calls().empty());
+    EXPECT_EQ(gif.source().calls().front().call, Call::Seek);
+    EXPECT_EQ(gif.source().calls().front().arg1, 0);
+    EXPECT_EQ(gif.source().calls().front().arg2, 0);
+    EXPECT_EQ(Red(gif, 1, 1), pvtest::DistinctColour(2).r);
+    EXPECT_EQ(gif.context().state, 1);
 }
 
 TEST(GifDecoder, GifWithoutImagesHasNoFramesAndFrameZeroDrawsNothing) {
-    OpenDecoder gif(GifBuilder(4, 4, pvtest::DistinctColours(2)).trailer().bytes());
-    ASSERT_TRUE(gif.infoOk);
-    EXPECT_EQ(gif.context.frameCount, 0);
-    EXPECT_EQ(gif.context.keyFrameTimes, nullptr);
-    EXPECT_EQ(gif.context.animLength, 0u);
+    DecodeSession gif(GifBuilder(4, 4, pvtest::DistinctColours(2)).trailer().bytes());
+    ASSERT_TRUE(gif.info());
+    EXPECT_EQ(gif.context().frameCount, 0);
+    EXPECT_EQ(gif.context().keyFrameTimes, nullptr);
+    EXPECT_EQ(gif.context().animLength, 0u);
+    gif.allocate();
     EXPECT_TRUE(gif.frame(0));
-    EXPECT_EQ(std::count(gif.pixels.begin(), gif.pixels.end(), kSentinel),
-              static_cast<std::ptrdiff_t>(gif.pixels.size()));
+    EXPECT_TRUE(gif.untouched());
 }
 
 TEST(GifDecoder, ScreenOfHeightZeroReadsItsInformation) {
     GifBuilder gif(5, 0, pvtest::DistinctColours(2));
     gif.trailer();
-    OpenDecoder decoder(gif.bytes());
-    ASSERT_TRUE(decoder.infoOk);
-    EXPECT_EQ(decoder.context.width, 5);
-    EXPECT_EQ(decoder.context.height, 0);
+    DecodeSession decoder(gif.bytes());
+    ASSERT_TRUE(decoder.info());
+    EXPECT_EQ(decoder.context().width, 5);
+    EXPECT_EQ(decoder.context().height, 0);
 }
 
 TEST(GifDecoder, PitchOtherThanFourTimesWidthFailsTheFrame) {
-    OpenDecoder gif(ThreeFrameGif());
-    ASSERT_TRUE(gif.infoOk);
-    std::vector<uint8_t> wide(static_cast<size_t>(gif.context.width + 1) * gif.context.height * 4, kSentinel);
-    gif.context.pixels = wide.data();
-    gif.context.pitch = (gif.context.width + 1) * 4;
-    gif.source.clearCalls();
+    DecodeSession gif(ThreeFrameGif());
+    ASSERT_TRUE(gif.info());
+    gif.allocate((gif.context().width + 1) * 4);
+    gif.source().clearCalls();
     EXPECT_FALSE(gif.frame(0));
-    EXPECT_EQ(gif.context.state, 2);
-    EXPECT_TRUE(gif.source.calls().empty());
-    EXPECT_EQ(std::count(wide.begin(), wide.end(), kSentinel), static_cast<std::ptrdiff_t>(wide.size()));
+    EXPECT_EQ(gif.context().state, 2);
+    EXPECT_TRUE(gif.source().calls().empty());
+    EXPECT_TRUE(gif.untouched());
 }
 
 TEST(GifDecoder, NotALoadableGifFailsTheInformation) {
@@ -163,13 +131,13 @@ TEST(GifDecoder, NotALoadableGifFailsTheInformation) {
 }
 
 TEST(GifDecoder, DestroyReleasesTheKeyFrameTimes) {
-    OpenDecoder gif(ThreeFrameGif());
-    ASSERT_TRUE(gif.infoOk);
-    ASSERT_NE(gif.context.keyFrameTimes, nullptr);
-    pvDestroyDecoder(&gif.context);
-    EXPECT_EQ(gif.context.keyFrameTimes, nullptr);
-    EXPECT_EQ(gif.context.decoder, nullptr);
-    EXPECT_EQ(gif.context.state, 2);
+    DecodeSession gif(ThreeFrameGif());
+    ASSERT_TRUE(gif.info());
+    ASSERT_NE(gif.context().keyFrameTimes, nullptr);
+    gif.destroy();
+    EXPECT_EQ(gif.context().keyFrameTimes, nullptr);
+    EXPECT_EQ(gif.context().decoder, nullptr);
+    EXPECT_EQ(gif.context().state, 2);
 }
 
 // The builder's LZW against giflib's decoder: small images, images long

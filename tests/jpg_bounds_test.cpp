@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/decode_session.h"
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/decode.h"
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 
 #include "core/limits.h"
 #include "support/decode.h"
-#include "support/jpeg_fixtures.h"
+#include "support/decode_session.h"
+#include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
@@ -21,45 +22,11 @@
 namespace {
 
 using pvtest::Call;
+using pvtest::DecodeSession;
 using pvtest::JpegColour;
 using pvtest::JpegLayout;
+using pvtest::kUntouched;
 using pvtest::MemoryStream;
-
-constexpr uint8_t kUntouched = 0xCD;
-
-// One DecodeContext over a MemoryStream, destroyed with the session.
-class Session {
-public:
-    explicit Session(std::vector<uint8_t> bytes) : source_(std::move(bytes)) {
-        pvCreateDecoder(&context_);
-        context_.stream = source_.stream();
-    }
-    ~Session() { pvDestroyDecoder(&context_); }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
-    MemoryStream &source() { return source_; }
-    DecodeContext &context() { return context_; }
-
-    bool info() { return pvReadImageInfo(&context_) == 1; }
-
-    // A buffer of `pitch`-byte rows, plus a guard row, all kUntouched.
-    std::vector<uint8_t> &buffer(int32_t pitch) {
-        const size_t rows = static_cast<size_t>(context_.height) + 1;
-        const size_t rowBytes = pitch > 0 ? static_cast<size_t>(pitch) : static_cast<size_t>(context_.width) * 4;
-        buffer_.assign(rows * rowBytes, kUntouched);
-        context_.pixels = buffer_.data();
-        context_.pitch = pitch;
-        return buffer_;
-    }
-
-    bool frame(int32_t index = 0) { return pvReadImageFrame(&context_, index) == 1; }
-
-private:
-    MemoryStream source_;
-    DecodeContext context_{};
-    std::vector<uint8_t> buffer_;
-};
 
 bool AllUntouched(const uint8_t *begin, size_t size) {
     for (size_t i = 0; i < size; ++i) {
@@ -175,7 +142,7 @@ TEST(JpgDecoder, AdobeMarkerDecidesTheSenseOfCmykSamples) {
 }
 
 TEST(JpgDecoder, TwoComponentFileFailsReadInfo) {
-    Session session(pvtest::BuildJpeg(Layout(JpegColour::TwoComponent, 16, 16, 1, 1, false)));
+    DecodeSession session(pvtest::BuildJpeg(Layout(JpegColour::TwoComponent, 16, 16, 1, 1, false)));
     EXPECT_FALSE(session.info());
     EXPECT_EQ(session.context().state, 2);
 }
@@ -191,17 +158,15 @@ TEST(JpgDecoder, OversizedFilesReportTheirSizeButNoFrame) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> file = pvtest::BuildJpeg(c.layout);
         ASSERT_GT(file.size(), 4u * 4096);
-        Session session(file);
+        DecodeSession session(file);
         ASSERT_TRUE(session.info());
         EXPECT_EQ(session.context().width, c.layout.width);
         EXPECT_EQ(session.context().height, c.layout.height);
         // The header and at most the block it ends in.
         EXPECT_LE(session.source().position(), static_cast<uint32_t>(pvtest::FindJpegMarker(file, 0xDA)) + 4096);
-        std::vector<uint8_t> pixels(64, kUntouched);
-        session.context().pixels = pixels.data();
-        session.context().pitch = 0;
+        session.allocate(0, 0);
         EXPECT_FALSE(session.frame());
-        EXPECT_TRUE(AllUntouched(pixels.data(), pixels.size()));
+        EXPECT_TRUE(session.untouched());
     }
 }
 
@@ -217,14 +182,13 @@ TEST(JpgDecoder, ClaimedHugeProgressiveFileIsNotStarted) {
     file[dims + 1] = 0x00;
     file[dims + 2] = 0x40;
     file[dims + 3] = 0x00;
-    Session session(file);
+    DecodeSession session(file);
     ASSERT_TRUE(session.info());
     EXPECT_EQ(session.context().width, 16384);
     EXPECT_EQ(session.context().height, 16384);
-    uint8_t pixel[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
-    session.context().pixels = pixel;
+    session.allocate(0, 0);
     EXPECT_FALSE(session.frame());
-    EXPECT_TRUE(AllUntouched(pixel, 4));
+    EXPECT_TRUE(session.untouched());
 }
 
 TEST(JpgDecoder, FileCutInTheHeaderFailsReadInfo) {
@@ -234,7 +198,7 @@ TEST(JpgDecoder, FileCutInTheHeaderFailsReadInfo) {
     const size_t sosEnd = static_cast<size_t>(sos) + 2 + ((file[sos + 2] << 8) | file[sos + 3]);
     for (size_t cut : {size_t{8}, size_t{20}, size_t{100}, static_cast<size_t>(sos) + 1, sosEnd - 1}) {
         SCOPED_TRACE(cut);
-        Session session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
+        DecodeSession session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
         EXPECT_FALSE(session.info());
         EXPECT_EQ(session.context().state, 2);
     }
@@ -248,10 +212,11 @@ TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
     ASSERT_TRUE(whole.ok);
     const long sos = pvtest::FindJpegMarker(file, 0xDA);
     const size_t cut = static_cast<size_t>(sos) + (file.size() - static_cast<size_t>(sos)) / 2;
-    Session session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
+    DecodeSession session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
     ASSERT_TRUE(session.info());
     const int32_t pitch = 64 * 4;
-    std::vector<uint8_t> &buffer = session.buffer(pitch);
+    session.allocate(pitch);
+    const std::vector<uint8_t> &buffer = session.buffer();
     EXPECT_FALSE(session.frame());
     EXPECT_EQ(session.context().state, 2);
     EXPECT_EQ(session.context().width, 64);
@@ -291,12 +256,12 @@ TEST(JpgDecoder, ProgressiveFileCutShortFailsItsFrameRequest) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, true));
     for (size_t cut : {file.size() / 2, file.size() - 2}) {
         SCOPED_TRACE(cut);
-        Session session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
+        DecodeSession session(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(cut)));
         ASSERT_TRUE(session.info());
-        const std::vector<uint8_t> &buffer = session.buffer(64 * 4);
+        session.allocate(64 * 4);
         EXPECT_FALSE(session.frame());
         EXPECT_EQ(session.context().state, 2);
-        EXPECT_TRUE(AllUntouched(buffer.data(), buffer.size()));
+        EXPECT_TRUE(session.untouched());
     }
 }
 
@@ -352,25 +317,27 @@ TEST(JpgDecoder, BytesBeyondEachRowAreLeftUntouched) {
         SCOPED_TRACE(static_cast<int>(colour));
         const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(colour, 37, 11, 2, 2, false));
         const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
-        Session session(file);
+        DecodeSession session(file);
         ASSERT_TRUE(session.info());
         const int32_t pitch = 37 * 4 + 12;
-        std::vector<uint8_t> &buffer = session.buffer(pitch);
+        session.allocate(pitch);
+        const std::vector<uint8_t> &buffer = session.buffer();
         ASSERT_TRUE(session.frame());
         for (int y = 0; y < 11; ++y) {
             EXPECT_EQ(std::memcmp(&buffer[y * pitch], &expected.bgra[y * 37 * 4], 37 * 4), 0) << "row " << y;
             EXPECT_TRUE(AllUntouched(&buffer[y * pitch + 37 * 4], 12)) << "row " << y;
         }
-        EXPECT_TRUE(AllUntouched(&buffer[11 * pitch], pitch));  // the guard row
+        EXPECT_TRUE(session.guardIntact());
     }
 }
 
 TEST(JpgDecoder, PitchZeroWritesEveryRowOverTheFirst) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false));
     const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
-    Session session(file);
+    DecodeSession session(file);
     ASSERT_TRUE(session.info());
-    std::vector<uint8_t> &buffer = session.buffer(0);
+    session.allocate(0);
+    const std::vector<uint8_t> &buffer = session.buffer();
     ASSERT_TRUE(session.frame());
     EXPECT_EQ(std::memcmp(buffer.data(), &expected.bgra[9 * 20 * 4], 20 * 4), 0);
     EXPECT_TRUE(AllUntouched(&buffer[20 * 4], buffer.size() - 20 * 4));
@@ -392,24 +359,22 @@ TEST(JpgDecoder, FrameRequestsOutsideTheChecksTouchNothing) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Session session(file);
+        DecodeSession session(file);
         ASSERT_TRUE(session.info());
-        std::vector<uint8_t> pixels(80 * 12, kUntouched);
-        session.context().pixels = pixels.data();
-        session.context().pitch = c.pitch;
+        session.allocate(c.pitch, 12);
         session.context().width += c.widthChange;
         session.context().height += c.heightChange;
         session.source().clearCalls();
         EXPECT_FALSE(session.frame());
-        EXPECT_TRUE(AllUntouched(pixels.data(), pixels.size()));
+        EXPECT_TRUE(session.untouched());
         EXPECT_TRUE(session.source().calls().empty());
     }
 }
 
 TEST(JpgDecoder, SecondFrameRequestFails) {
-    Session session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
+    DecodeSession session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
     ASSERT_TRUE(session.info());
-    session.buffer(80);
+    session.allocate(80);
     ASSERT_TRUE(session.frame());
     EXPECT_EQ(session.context().state, 1);
     EXPECT_FALSE(session.frame());
@@ -417,20 +382,20 @@ TEST(JpgDecoder, SecondFrameRequestFails) {
 }
 
 TEST(JpgDecoder, FrameOneFailsWithoutReading) {
-    Session session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
+    DecodeSession session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
     ASSERT_TRUE(session.info());
-    std::vector<uint8_t> &buffer = session.buffer(80);
+    session.allocate(80);
     session.source().clearCalls();
     EXPECT_FALSE(session.frame(1));
     EXPECT_TRUE(session.source().calls().empty());
-    EXPECT_TRUE(AllUntouched(buffer.data(), buffer.size()));
+    EXPECT_TRUE(session.untouched());
 }
 
 // The info alone leaves the input buffer held; destroying the decoder must
 // release it (the sanitizer build reports a leak otherwise).
 TEST(JpgDecoder, DestroyAfterInfoOnlyReleasesEverything) {
     for (bool progressive : {false, true}) {
-        Session session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, progressive)));
+        DecodeSession session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 64, 2, 2, progressive)));
         EXPECT_TRUE(session.info());
     }
     // Closing a decoder whose ReadInfo was never run is harmless too.
@@ -446,9 +411,9 @@ TEST(JpgDecoder, InputIsPulledIn4096ByteBlocks) {
     layout.quality = 95;
     const std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
     ASSERT_GT(file.size(), 3u * 4096);
-    Session session(file);
+    DecodeSession session(file);
     ASSERT_TRUE(session.info());
-    session.buffer(256 * 4);
+    session.allocate(256 * 4);
     ASSERT_TRUE(session.frame());
     const auto &calls = session.source().calls();
     ASSERT_GE(calls.size(), 3u);
@@ -474,9 +439,10 @@ TEST(JpgDecoder, LongMarkerIsSkippedBySeeking) {
     const long app15 = pvtest::FindJpegMarker(file, 0xEF);
     ASSERT_GT(app15, 0);
     const uint32_t segmentEnd = static_cast<uint32_t>(app15) + 2 + 2 + 20000;
-    Session session(file);
+    DecodeSession session(file);
     ASSERT_TRUE(session.info());
-    std::vector<uint8_t> &buffer = session.buffer(32 * 4);
+    session.allocate(32 * 4);
+    const std::vector<uint8_t> &buffer = session.buffer();
     ASSERT_TRUE(session.frame());
     const auto &calls = session.source().calls();
     ASSERT_EQ(session.source().count(Call::Seek), 2u) << session.source().describeCalls();
@@ -493,11 +459,12 @@ TEST(JpgDecoder, LongMarkerIsSkippedBySeeking) {
 TEST(JpgDecoder, ShortReadsDecodeTheSame) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 64, 48, 2, 2, true));
     const pvtest::JpegReference expected = pvtest::JpegReferenceDecode(file);
-    Session session(file);
+    DecodeSession session(file);
     // Longer than the probe, far shorter than a block.
     session.source().limitReadChunk(11);
     ASSERT_TRUE(session.info());
-    std::vector<uint8_t> &buffer = session.buffer(64 * 4);
+    session.allocate(64 * 4);
+    const std::vector<uint8_t> &buffer = session.buffer();
     ASSERT_TRUE(session.frame());
     EXPECT_EQ(0, std::memcmp(buffer.data(), expected.bgra.data(), expected.bgra.size()));
 }
@@ -511,7 +478,7 @@ TEST(JpgDecoder, ReadReportingMoreThanAskedEndsTheData) {
     ASSERT_GT(file.size(), 4096u);
     for (int32_t extra : {1, 4096, 0x7FFF0000}) {
         SCOPED_TRACE(extra);
-        Session session(file);
+        DecodeSession session(file);
         session.source().overreportReads(extra);
         EXPECT_FALSE(session.info());
     }
@@ -535,9 +502,9 @@ TEST(JpgDecoder, ExtraneousBytesBeforeAMarkerAreOnlyAWarning) {
 TEST(JpgDecoder, FatalLibjpegErrorFailsCleanly) {
     const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 256, 256, 2, 2, true));
     pvtest::JpegMemoryCeiling ceiling("1");
-    Session session(file);
+    DecodeSession session(file);
     ASSERT_TRUE(session.info());
-    session.buffer(256 * 4);
+    session.allocate(256 * 4);
     EXPECT_FALSE(session.frame());
     EXPECT_EQ(session.context().state, 2);
 }

@@ -13,7 +13,8 @@
 
 #include "codecs/jpg_destination.h"
 #include "support/decode.h"
-#include "support/jpeg_fixtures.h"
+#include "support/encode_session.h"
+#include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
@@ -21,6 +22,7 @@
 namespace {
 
 using pvtest::Call;
+using pvtest::EncodeSession;
 using pvtest::MemoryStream;
 
 // BGRA pixels of the made-up picture, with alpha bytes from `alphaSeed`.
@@ -40,23 +42,11 @@ std::vector<uint8_t> Picture(int width, int height, int pitch, uint32_t alphaSee
     return pixels;
 }
 
-EncodeContext Request(MemoryStream &sink, const std::vector<uint8_t> &pixels, int32_t width, int32_t height,
-                      int32_t pitch) {
-    EncodeContext context{};
-    context.stream = sink.stream();
-    context.kind = 1;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels.data();
-    context.pitch = pitch;
-    return context;
-}
-
 std::vector<uint8_t> Encode(const std::vector<uint8_t> &pixels, int32_t width, int32_t height, int32_t pitch) {
-    MemoryStream sink;
-    EncodeContext context = Request(sink, pixels, width, height, pitch);
-    EXPECT_TRUE(Pavo::Image::WriteJpeg(context));
-    return sink.data();
+    EncodeSession session(pvtest::kKindJpeg);
+    session.image(pixels.data(), width, height, pitch);
+    EXPECT_TRUE(Pavo::Image::WriteJpeg(session.context()));
+    return session.bytes();
 }
 
 TEST(JpgWriter, OnePixelImageCarriesAJfifHeaderAt96DotsPerInch) {
@@ -167,8 +157,8 @@ TEST(JpgWriter, OutputLeavesIn4096ByteBlocksAndOneFinalBlock) {
         byte = static_cast<uint8_t>(noise >> 24);
     }
     MemoryStream sink;
-    EncodeContext context = Request(sink, pixels, width, height, width * 4);
-    ASSERT_EQ(pvWriteImageFrame(&context), 1);
+    EncodeSession session(sink, pvtest::kKindJpeg);
+    ASSERT_EQ(session.image(pixels, width, height).write(), 1);
     const auto &calls = sink.calls();
     ASSERT_GE(calls.size(), 4u);
     uint32_t position = 0;
@@ -237,13 +227,14 @@ TEST(JpgWriter, RefusedParametersWriteNothing) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MemoryStream sink;
-        EncodeContext context = Request(sink, pixels, c.width, c.height, c.pitch);
+        EncodeSession session(sink, pvtest::kKindJpeg);
+        EncodeContext &context = session.image(pixels.data(), c.width, c.height, c.pitch).context();
         if (c.nullPixels) context.pixels = nullptr;
         if (c.nullStream) context.stream = nullptr;
         EXPECT_FALSE(Pavo::Image::WriteJpeg(context));
         EXPECT_TRUE(sink.calls().empty());
         if (!c.nullStream) {
-            EXPECT_EQ(pvWriteImageFrame(&context), 0);
+            EXPECT_EQ(session.write(), 0);
             EXPECT_TRUE(sink.calls().empty());
         }
     }
@@ -268,9 +259,8 @@ TEST(JpgWriter, WrappedInAContainerDecodesAsTheBareFile) {
     QbxInfo info{};
     info.nineLeft = 3;
     MemoryStream sink;
-    EncodeContext context = Request(sink, pixels, width, height, width * 4);
-    context.qbxInfo = &info;
-    ASSERT_EQ(pvWriteImageFrame(&context), 1);
+    EncodeSession session(sink, pvtest::kKindJpeg);
+    ASSERT_EQ(session.image(pixels, width, height).container(&info).write(), 1);
     ASSERT_GT(sink.data().size(), bare.size());
     EXPECT_TRUE(std::equal(bare.begin(), bare.end(), sink.data().end() - static_cast<long>(bare.size())));
     const pvtest::Decoded plain = pvtest::DecodeBytes(bare);
@@ -321,8 +311,8 @@ TEST(JpgWriter, RoundTripThroughTheDecoderStaysClose) {
 // under the sanitizer build, with nothing leaked.
 TEST(JpgWriter, FatalLibjpegErrorEndsTheCallWithZero) {
     const std::vector<uint8_t> pixels = Picture(256, 256, 1024);
-    MemoryStream sink;
-    EncodeContext context = Request(sink, pixels, 256, 256, 1024);
+    EncodeSession session(pvtest::kKindJpeg);
+    EncodeContext &context = session.image(pixels.data(), 256, 256, 1024).context();
     {
         pvtest::JpegMemoryCeiling ceiling("1");
         EXPECT_FALSE(Pavo::Image::WriteJpeg(context));

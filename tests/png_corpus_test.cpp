@@ -12,7 +12,7 @@
 #include <string>
 
 #include "support/decode.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(PngCorpus, SuiteFilesMatchLibpngsOwnDecoding) {
         const pvtest::Decoded decoded = pvtest::DecodeBytes(bytes);
         ASSERT_TRUE(decoded.infoOk);
         ASSERT_TRUE(decoded.frameOk);
-        const auto reference = pvtest::ReferenceDecode(bytes);
+        const auto reference = pvtest::PngReferenceDecode(bytes);
         ASSERT_TRUE(reference);
         EXPECT_EQ(decoded.width, static_cast<int32_t>(reference->width));
         EXPECT_EQ(decoded.height, static_cast<int32_t>(reference->height));
@@ -119,7 +119,7 @@ TEST(PngCorpus, OtherCollectionsDecodeLikeLibpngOrFailCleanly) {
             SCOPED_TRACE(file.string());
             const std::vector<uint8_t> bytes = pvtest::ReadFile(file);
             const pvtest::Decoded decoded = pvtest::DecodeBytes(bytes);
-            const auto reference = pvtest::ReferenceDecode(bytes);
+            const auto reference = pvtest::PngReferenceDecode(bytes);
             ++files;
             const bool ours = decoded.infoOk && decoded.frameOk;
             // Within the size limits a file decodes exactly when libpng reads it.

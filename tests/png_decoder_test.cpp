@@ -5,14 +5,17 @@
 #include <cstring>
 
 #include "support/decode.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
 using pvtest::Call;
+using pvtest::DecodeSession;
+using pvtest::kUntouched;
 using pvtest::MemoryStream;
-using pvtest::PngPicture;
+using pvtest::PngLayout;
 
 // One pixel as the decoder delivers it.
 struct Bgra {
@@ -25,8 +28,8 @@ std::vector<uint8_t> Flatten(const std::vector<Bgra> &pixels) {
     return out;
 }
 
-PngPicture Picture(uint32_t width, uint32_t height, int colorType, int bitDepth, std::vector<uint16_t> samples) {
-    PngPicture p;
+PngLayout Picture(uint32_t width, uint32_t height, int colorType, int bitDepth, std::vector<uint16_t> samples) {
+    PngLayout p;
     p.width = width;
     p.height = height;
     p.colorType = colorType;
@@ -36,7 +39,7 @@ PngPicture Picture(uint32_t width, uint32_t height, int colorType, int bitDepth,
 }
 
 // A picture of every pixel position in a distinct colour, RGBA 8-bit.
-PngPicture Gradient(uint32_t width, uint32_t height) {
+PngLayout Gradient(uint32_t width, uint32_t height) {
     std::vector<uint16_t> samples;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -49,7 +52,7 @@ PngPicture Gradient(uint32_t width, uint32_t height) {
 
 struct AlphaCase {
     const char *name;
-    PngPicture picture;
+    PngLayout picture;
     int32_t hasAlpha;
     std::vector<Bgra> pixels;
 };
@@ -98,7 +101,7 @@ std::vector<AlphaCase> AlphaCases() {
 TEST(PngDecoder, ColourTypesGiveBgraAndHasAlphaFromTheTable) {
     for (const AlphaCase &c : AlphaCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = pvtest::MakePng(c.picture);
+        const std::vector<uint8_t> file = pvtest::BuildPng(c.picture);
         ASSERT_FALSE(file.empty());
         const pvtest::Decoded decoded = pvtest::DecodeBytes(file);
         ASSERT_TRUE(decoded.infoOk);
@@ -109,9 +112,9 @@ TEST(PngDecoder, ColourTypesGiveBgraAndHasAlphaFromTheTable) {
         EXPECT_EQ(decoded.frameCount, 0);
         EXPECT_EQ(decoded.pixels, Flatten(c.pixels));
         // The same pixels once more, Adam7-interlaced.
-        PngPicture interlaced = c.picture;
+        PngLayout interlaced = c.picture;
         interlaced.interlaced = true;
-        const pvtest::Decoded again = pvtest::DecodeBytes(pvtest::MakePng(interlaced));
+        const pvtest::Decoded again = pvtest::DecodeBytes(pvtest::BuildPng(interlaced));
         ASSERT_TRUE(again.frameOk);
         EXPECT_EQ(again.pixels, decoded.pixels);
         EXPECT_EQ(again.hasAlpha, c.hasAlpha);
@@ -122,48 +125,23 @@ TEST(PngDecoder, InterlacedImageMatchesItsNonInterlacedTwin) {
     // Sizes that leave passes empty or partial.
     for (auto [w, h] : {std::pair{1u, 1u}, {2u, 3u}, {9u, 9u}, {13u, 11u}, {33u, 7u}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        PngPicture picture = Gradient(w, h);
-        const pvtest::Decoded plain = pvtest::DecodeBytes(pvtest::MakePng(picture));
+        PngLayout picture = Gradient(w, h);
+        const pvtest::Decoded plain = pvtest::DecodeBytes(pvtest::BuildPng(picture));
         picture.interlaced = true;
-        const pvtest::Decoded interlaced = pvtest::DecodeBytes(pvtest::MakePng(picture));
+        const pvtest::Decoded interlaced = pvtest::DecodeBytes(pvtest::BuildPng(picture));
         ASSERT_TRUE(plain.frameOk);
         ASSERT_TRUE(interlaced.frameOk);
         EXPECT_EQ(interlaced.pixels, plain.pixels);
-        const auto reference = pvtest::ReferenceDecode(pvtest::MakePng(picture));
+        const auto reference = pvtest::PngReferenceDecode(pvtest::BuildPng(picture));
         ASSERT_TRUE(reference);
         EXPECT_EQ(plain.pixels, reference->bgra);
     }
 }
 
-// Drives the exported functions with a chosen pitch and buffer.
-struct FrameRun {
-    int32_t info = 0;
-    int32_t frame = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t stateAfter = 0;
-};
-
-FrameRun DecodeInto(MemoryStream &source, uint8_t *pixels, int32_t pitch) {
-    FrameRun run;
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    run.info = pvReadImageInfo(&context);
-    run.width = context.width;
-    run.height = context.height;
-    context.pixels = pixels;
-    context.pitch = pitch;
-    run.frame = pvReadImageFrame(&context, 0);
-    run.stateAfter = context.state;
-    pvDestroyDecoder(&context);
-    return run;
-}
-
 TEST(PngDecoder, PitchLimits) {
-    const PngPicture picture = Gradient(5, 3);
-    const std::vector<uint8_t> file = pvtest::MakePng(picture);
-    const auto reference = pvtest::ReferenceDecode(file);
+    const PngLayout picture = Gradient(5, 3);
+    const std::vector<uint8_t> file = pvtest::BuildPng(picture);
+    const auto reference = pvtest::PngReferenceDecode(file);
     ASSERT_TRUE(reference);
     struct Case {
         int32_t pitch;
@@ -171,32 +149,30 @@ TEST(PngDecoder, PitchLimits) {
     };
     for (const Case &c : {Case{0, 1}, Case{20, 1}, Case{21, 1}, Case{65532, 1}, Case{65533, 0}, Case{-4, 0}}) {
         SCOPED_TRACE(c.pitch);
-        std::vector<uint8_t> buffer(3 * 65536, 0xEE);
-        MemoryStream source(file);
-        const FrameRun run = DecodeInto(source, buffer.data(), c.pitch);
-        EXPECT_EQ(run.info, 1);
-        EXPECT_EQ(run.frame, c.frame);
+        DecodeSession session(file);
+        EXPECT_TRUE(session.info());
+        session.allocate(c.pitch);
+        EXPECT_EQ(session.frame(), c.frame == 1);
         if (c.frame == 0) {
-            EXPECT_EQ(run.stateAfter, 2);
+            EXPECT_EQ(session.context().state, 2);
             // Refused before libpng reads anything more.
-            EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xEE));
+            EXPECT_TRUE(session.untouched());
             continue;
         }
         for (int32_t y = 0; y < 3; ++y) {
             // Pitch 0 lays every row over row 0, so row 0 holds the last row.
             const int32_t target = c.pitch == 0 ? 0 : y;
             const int32_t source_row = c.pitch == 0 ? 2 : y;
-            EXPECT_EQ(0, std::memcmp(buffer.data() + static_cast<size_t>(target) * c.pitch,
-                                     reference->bgra.data() + source_row * 20, 20));
+            EXPECT_EQ(0, std::memcmp(session.row(target), reference->bgra.data() + source_row * 20, 20));
             // Bytes beyond the row's pixels are never written.
             if (c.pitch > 20) {
-                const uint8_t *padding = buffer.data() + static_cast<size_t>(y) * c.pitch + 20;
+                const uint8_t *padding = session.row(y) + 20;
                 EXPECT_EQ(std::vector<uint8_t>(padding, padding + (c.pitch - 20)),
-                          std::vector<uint8_t>(c.pitch - 20, 0xEE));
+                          std::vector<uint8_t>(c.pitch - 20, kUntouched));
             }
         }
         if (c.pitch == 0) {
-            EXPECT_EQ(buffer[20], 0xEE);
+            EXPECT_EQ(session.buffer()[20], kUntouched);
         }
     }
 }
@@ -209,63 +185,46 @@ TEST(PngDecoder, OversizedImagePassesInfoAndFailsFrame) {
     for (const Case &c : {Case{16383, 1, 1}, Case{16384, 1, 0}, Case{1, 16383, 1}, Case{1, 16384, 0}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const std::vector<uint8_t> file =
-            pvtest::MakePng(Picture(c.width, c.height, 0, 1, std::vector<uint16_t>(size_t{c.width} * c.height, 1)));
-        std::vector<uint8_t> buffer(size_t{c.width} * c.height * 4);
-        MemoryStream source(file);
-        const FrameRun run = DecodeInto(source, buffer.data(), static_cast<int32_t>(4 * std::min(c.width, 16383u)));
-        EXPECT_EQ(run.info, 1);
-        EXPECT_EQ(run.width, static_cast<int32_t>(c.width));
-        EXPECT_EQ(run.height, static_cast<int32_t>(c.height));
-        EXPECT_EQ(run.frame, c.frame);
+            pvtest::BuildPng(Picture(c.width, c.height, 0, 1, std::vector<uint16_t>(size_t{c.width} * c.height, 1)));
+        DecodeSession session(file);
+        EXPECT_TRUE(session.info());
+        EXPECT_EQ(session.context().width, static_cast<int32_t>(c.width));
+        EXPECT_EQ(session.context().height, static_cast<int32_t>(c.height));
+        session.allocate(static_cast<int32_t>(4 * std::min(c.width, 16383u)));
+        EXPECT_EQ(session.frame(), c.frame == 1);
         if (c.frame == 1) {
-            EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 255));
+            EXPECT_EQ(session.packed(), std::vector<uint8_t>(size_t{c.width} * c.height * 4, 255));
         }
     }
 }
 
 TEST(PngDecoder, OnlyFrameZeroExists) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(2, 2));
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(16);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
-    context.pixels = buffer.data();
-    context.pitch = 8;
-    EXPECT_EQ(pvReadImageFrame(&context, 1), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 0);
-    pvDestroyDecoder(&context);
+    DecodeSession session(pvtest::BuildPng(Gradient(2, 2)));
+    ASSERT_TRUE(session.info());
+    session.allocate(8);
+    EXPECT_FALSE(session.frame(1));
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_FALSE(session.frame(0));
 }
 
 TEST(PngDecoder, RepeatedFrameRequestEndsCleanly) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(4, 4));
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(64);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
-    context.pixels = buffer.data();
-    context.pitch = 16;
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 1);
-    const std::vector<uint8_t> first = buffer;
+    DecodeSession session(pvtest::BuildPng(Gradient(4, 4)));
+    ASSERT_TRUE(session.info());
+    session.allocate(16);
+    EXPECT_TRUE(session.frame());
+    const std::vector<uint8_t> first = session.buffer();
     // The image data has been read to its end; a second request fails without
     // disturbing the pixels already delivered.
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(buffer, first);
-    pvDestroyDecoder(&context);
+    EXPECT_FALSE(session.frame());
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_EQ(session.buffer(), first);
 }
 
 TEST(PngDecoder, ReadsOnlyForwardThroughReadCalls) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(6, 5));
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(6 * 5 * 4);
-    const FrameRun run = DecodeInto(source, buffer.data(), 24);
-    ASSERT_EQ(run.frame, 1);
-    const auto &calls = source.calls();
+    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(6, 5));
+    DecodeSession session(file);
+    ASSERT_TRUE(session.decode());
+    const auto &calls = session.source().calls();
     // The front end's probe and step back, then libpng from the first byte on.
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], (pvtest::CallRecord{Call::Read, 8, 0, 8, 0, 8}));
@@ -284,8 +243,8 @@ TEST(PngDecoder, ReadsOnlyForwardThroughReadCalls) {
 }
 
 // Pixels that do not compress, so the image data spans several chunks.
-PngPicture Noise(uint32_t width, uint32_t height) {
-    PngPicture p = Picture(width, height, 6, 8, {});
+PngLayout Noise(uint32_t width, uint32_t height) {
+    PngLayout p = Picture(width, height, 6, 8, {});
     uint32_t seed = 12345;
     for (size_t i = 0; i < size_t{width} * height * 4; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -295,8 +254,8 @@ PngPicture Noise(uint32_t width, uint32_t height) {
 }
 
 TEST(PngDecoder, StreamFaultsFailCleanly) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Noise(100, 100));
-    const auto reference = pvtest::ReferenceDecode(file);
+    const std::vector<uint8_t> file = pvtest::BuildPng(Noise(100, 100));
+    const auto reference = pvtest::PngReferenceDecode(file);
     ASSERT_TRUE(reference);
     struct Case {
         const char *name;
@@ -314,16 +273,15 @@ TEST(PngDecoder, StreamFaultsFailCleanly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStream source(file);
-        c.fault(source, file.size());
-        std::vector<uint8_t> buffer(100 * 100 * 4, 0);
-        const FrameRun run = DecodeInto(source, buffer.data(), 400);
-        EXPECT_EQ(run.info, c.info);
-        EXPECT_EQ(run.frame, 0);
-        EXPECT_EQ(run.stateAfter, 2);
+        DecodeSession session(file);
+        c.fault(session.source(), file.size());
+        EXPECT_EQ(session.info(), c.info == 1);
+        session.allocate(400);
+        EXPECT_FALSE(session.frame());
+        EXPECT_EQ(session.context().state, 2);
         if (c.info == 1) {
             // Rows decoded before the error stay in the buffer.
-            EXPECT_EQ(0, std::memcmp(buffer.data(), reference->bgra.data(), 400));
+            EXPECT_EQ(0, std::memcmp(session.row(0), reference->bgra.data(), 400));
         }
     }
 }
@@ -331,20 +289,22 @@ TEST(PngDecoder, StreamFaultsFailCleanly) {
 TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
     // A 1 x 1 image, then a text chunk whose length field claims 1 GiB but
     // whose data ends after a few bytes.
-    const std::vector<uint8_t> plain = pvtest::MakePng(Gradient(1, 1));
+    const std::vector<uint8_t> plain = pvtest::BuildPng(Gradient(1, 1));
     std::vector<uint8_t> file(plain.begin(), plain.begin() + 33);  // signature and IHDR
     for (uint8_t byte :
          std::initializer_list<uint8_t>{0x3F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'})
         file.push_back(byte);
-    MemoryStream source(file);
-    std::vector<uint8_t> buffer(4);
-    const FrameRun run = DecodeInto(source, buffer.data(), 4);
-    EXPECT_EQ(run.info, 0);
-    for (const pvtest::CallRecord &call : source.calls()) EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
+    DecodeSession session(file);
+    EXPECT_FALSE(session.info());
+    session.allocate(4);
+    EXPECT_FALSE(session.frame());
+    for (const pvtest::CallRecord &call : session.source().calls()) {
+        EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
+    }
 }
 
 TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(3, 3));
+    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(3, 3));
     // A bad CRC on the IHDR is an error; one on an unused ancillary chunk
     // only a warning, and the image still decodes.
     std::vector<uint8_t> badHeader = file;
@@ -366,7 +326,7 @@ TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
 }
 
 TEST(PngDecoder, CorruptedBytesFailCleanly) {
-    const std::vector<uint8_t> file = pvtest::MakePng(Gradient(8, 8));
+    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(8, 8));
     // Flipping any single byte past the signature must either still decode or
     // fail; every chunk carries a CRC, so most flips fail.
     size_t failures = 0;

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "support/decode.h"
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 namespace {
 
@@ -44,16 +45,9 @@ std::vector<uint8_t> Packed(const Source &s) {
     return out;
 }
 
-EncodeContext PngRequest(MemoryStream &sink, const Source &s) {
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = sink.stream();
-    context.kind = 2;
-    context.width = s.width;
-    context.height = s.height;
-    context.pitch = s.pitch;
-    context.pixels = s.pixels.data();
-    return context;
+int32_t WritePng(MemoryStream &sink, const Source &s) {
+    pvtest::EncodeSession session(sink, pvtest::kKindPng);
+    return session.image(s.pixels.data(), s.width, s.height, s.pitch).write();
 }
 
 struct Chunk {
@@ -88,8 +82,7 @@ TEST(PngWriter, OutputReadsBackToTheSameBgra) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pitch " + std::to_string(c.pitch));
         const Source source = MakeSource(c.width, c.height, c.pitch);
         MemoryStream sink;
-        EncodeContext request = PngRequest(sink, source);
-        ASSERT_EQ(pvWriteImageFrame(&request), 1);
+        ASSERT_EQ(WritePng(sink, source), 1);
         const pvtest::Decoded decoded = pvtest::DecodeBytes(sink.data());
         ASSERT_TRUE(decoded.frameOk);
         EXPECT_EQ(decoded.width, c.width);
@@ -97,7 +90,7 @@ TEST(PngWriter, OutputReadsBackToTheSameBgra) {
         EXPECT_EQ(decoded.hasAlpha, 1);
         EXPECT_EQ(decoded.pixels, Packed(source));
         // libpng's own reader agrees.
-        const auto reference = pvtest::ReferenceDecode(sink.data());
+        const auto reference = pvtest::PngReferenceDecode(sink.data());
         ASSERT_TRUE(reference);
         EXPECT_EQ(reference->bgra, Packed(source));
     }
@@ -106,8 +99,7 @@ TEST(PngWriter, OutputReadsBackToTheSameBgra) {
 TEST(PngWriter, OnePixelFileHoldsOnlyTheFourChunksInRgbaOrder) {
     Source source{1, 1, 4, {10, 20, 30, 0}};  // blue 10, green 20, red 30, alpha 0
     MemoryStream sink;
-    EncodeContext request = PngRequest(sink, source);
-    ASSERT_EQ(pvWriteImageFrame(&request), 1);
+    ASSERT_EQ(WritePng(sink, source), 1);
     const std::vector<uint8_t> &file = sink.data();
     ASSERT_GE(file.size(), 8u);
     EXPECT_EQ(0, std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8));
@@ -137,8 +129,7 @@ TEST(PngWriter, ImageDataIsStoredNotDeflated) {
     for (auto [w, h] : {std::pair{100, 100}, {300, 40}}) {
         Source source{w, h, 4 * w, std::vector<uint8_t>(static_cast<size_t>(4) * w * h, 0x80)};
         MemoryStream sink;
-        EncodeContext request = PngRequest(sink, source);
-        ASSERT_EQ(pvWriteImageFrame(&request), 1);
+        ASSERT_EQ(WritePng(sink, source), 1);
         size_t idat = 0;
         for (const Chunk &chunk : Chunks(sink.data())) {
             if (chunk.type == "IDAT") idat += chunk.data.size();
@@ -177,20 +168,13 @@ TEST(PngWriter, LimitsAreCheckedBeforeAnythingIsWritten) {
         const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
         const size_t pitch = c.pitch > 0 ? static_cast<size_t>(c.pitch) : 0;
         std::vector<uint8_t> pixels(rows * std::max(pitch, 4 * width) + 4 * width, 0x42);
-        MemoryStream sink;
-        EncodeContext request;
-        pvCreateEncoder(&request);
-        request.stream = sink.stream();
-        request.kind = 2;
-        request.width = c.width;
-        request.height = c.height;
-        request.pitch = c.pitch;
-        request.pixels = c.nullPixels ? nullptr : pixels.data();
-        EXPECT_EQ(pvWriteImageFrame(&request), c.result);
+        pvtest::EncodeSession session(pvtest::kKindPng);
+        session.image(c.nullPixels ? nullptr : pixels.data(), c.width, c.height, c.pitch);
+        EXPECT_EQ(session.write(), c.result);
         if (c.result == 0) {
-            EXPECT_TRUE(sink.calls().empty()) << sink.describeCalls();
+            EXPECT_TRUE(session.sink().calls().empty()) << session.sink().describeCalls();
         } else {
-            const pvtest::Decoded decoded = pvtest::DecodeBytes(sink.data());
+            const pvtest::Decoded decoded = pvtest::DecodeBytes(session.bytes());
             EXPECT_TRUE(decoded.frameOk);
             EXPECT_EQ(decoded.width, c.width);
             EXPECT_EQ(decoded.height, c.height);
@@ -201,8 +185,7 @@ TEST(PngWriter, LimitsAreCheckedBeforeAnythingIsWritten) {
 TEST(PngWriter, UsesOnlyWriteCallsInOrder) {
     const Source source = MakeSource(9, 4, 36);
     MemoryStream sink;
-    EncodeContext request = PngRequest(sink, source);
-    ASSERT_EQ(pvWriteImageFrame(&request), 1);
+    ASSERT_EQ(WritePng(sink, source), 1);
     uint32_t position = 0;
     for (const pvtest::CallRecord &call : sink.calls()) {
         SCOPED_TRACE(pvtest::ToString(call));
@@ -216,16 +199,14 @@ TEST(PngWriter, UsesOnlyWriteCallsInOrder) {
 TEST(PngWriter, ShortWriteEndsAfterOneAttempt) {
     const Source source = MakeSource(50, 50, 200);
     MemoryStream full;
-    EncodeContext complete = PngRequest(full, source);
-    ASSERT_EQ(pvWriteImageFrame(&complete), 1);
+    ASSERT_EQ(WritePng(full, source), 1);
     const size_t size = full.data().size();
     for (size_t budget : {size_t{0}, size_t{7}, size_t{8}, size_t{33}, size / 2, size - 1}) {
         SCOPED_TRACE(budget);
         MemoryStream sink;
         sink.limitWrites(static_cast<uint32_t>(budget));
-        EncodeContext request = PngRequest(sink, source);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(pvWriteImageFrame(&request), 0);
+        EXPECT_EQ(WritePng(sink, source), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         // Every write but the last was taken whole; the last one came up
         // short and nothing followed it.
@@ -256,15 +237,9 @@ TEST(PngWriter, MisreportedWriteCountsFail) {
         SCOPED_TRACE(answer);
         OddWriter writer{answer};
         ImageStream stream{nullptr, OddWriter::Write, nullptr, nullptr, nullptr, &writer};
-        EncodeContext request;
-        pvCreateEncoder(&request);
-        request.stream = &stream;
-        request.kind = 2;
-        request.width = source.width;
-        request.height = source.height;
-        request.pitch = source.pitch;
-        request.pixels = source.pixels.data();
-        EXPECT_EQ(pvWriteImageFrame(&request), 0);
+        pvtest::EncodeSession session(pvtest::kKindPng);
+        session.context().stream = &stream;
+        EXPECT_EQ(session.image(source.pixels.data(), source.width, source.height, source.pitch).write(), 0);
         EXPECT_EQ(writer.calls, 1);
     }
 }
@@ -272,15 +247,9 @@ TEST(PngWriter, MisreportedWriteCountsFail) {
 TEST(PngWriter, MissingWriteCallbackFails) {
     const Source source = MakeSource(2, 2, 8);
     ImageStream stream{};
-    EncodeContext request;
-    pvCreateEncoder(&request);
-    request.stream = &stream;
-    request.kind = 2;
-    request.width = 2;
-    request.height = 2;
-    request.pitch = 8;
-    request.pixels = source.pixels.data();
-    EXPECT_EQ(pvWriteImageFrame(&request), 0);
+    pvtest::EncodeSession session(pvtest::kKindPng);
+    session.context().stream = &stream;
+    EXPECT_EQ(session.image(source.pixels.data(), 2, 2, 8).write(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
@@ -16,28 +17,6 @@ using namespace pvtest;
 
 // Not an image of any format: the inner decode fails on it.
 const Bytes kNotAnImage = {'N', 'O', 'T', 'A', 'N', 'I', 'M', 'A', 'G', 'E'};
-
-// A decoder context over an in-memory container, destroyed at the end.
-class Opened {
-public:
-    explicit Opened(Bytes bytes) : source_(std::move(bytes)) {
-        pvCreateDecoder(&context_);
-        context_.stream = source_.stream();
-        result_ = pvReadImageInfo(&context_);
-    }
-    ~Opened() { pvDestroyDecoder(&context_); }
-    Opened(const Opened &) = delete;
-    Opened &operator=(const Opened &) = delete;
-
-    int32_t result() const { return result_; }
-    DecodeContext &context() { return context_; }
-    MemoryStream &source() { return source_; }
-
-private:
-    MemoryStream source_;
-    DecodeContext context_;
-    int32_t result_ = 0;
-};
 
 struct RefusedCase {
     std::string name;
@@ -50,8 +29,8 @@ class RefusedContainer : public testing::TestWithParam<RefusedCase> {};
 
 // These fail before any metadata exists, so nothing hangs on the context.
 TEST_P(RefusedContainer, FailsWithoutAttachingMetadata) {
-    Opened opened(GetParam().bytes);
-    EXPECT_EQ(opened.result(), 0);
+    DecodeSession opened(GetParam().bytes);
+    EXPECT_FALSE(opened.info());
     EXPECT_EQ(opened.context().state, 2);
     EXPECT_EQ(opened.context().qbxInfo, nullptr);
     EXPECT_NE(opened.context().decoder, nullptr);
@@ -68,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QbxDecoder, BlockOf16383BytesIsAccepted) {
     // One opaque chunk fills the block exactly.
     const Bytes block = QbxChunk("FILL", Bytes(16383 - 8, 0x5A));
-    Opened opened(QbxContainer(block, kNotAnImage));
+    DecodeSession opened(QbxContainer(block, kNotAnImage));
+    EXPECT_FALSE(opened.info());
     ASSERT_NE(opened.context().qbxInfo, nullptr);
     EXPECT_EQ(opened.context().qbxInfo->extraLength, 16383);
 }
@@ -77,8 +57,8 @@ TEST(QbxDecoder, BlockOf16383BytesIsAccepted) {
 // then goes through the OffsetStream, which checks the position before it reads.
 TEST(QbxDecoder, ReadsHeaderBlockAndThenTheImageThroughTheOffsetStream) {
     const Bytes block = KeyChunk(1, 2, 3, 4);
-    Opened opened(QbxContainer(block, kNotAnImage));
-    EXPECT_EQ(opened.result(), 0);
+    DecodeSession opened(QbxContainer(block, kNotAnImage));
+    EXPECT_FALSE(opened.info());
     const std::vector<CallRecord> expected = {
         {Call::Read, 8, 0, 8, 0, 8},    {Call::Seek, -8, 1, 0, 8, 0},    {Call::Read, 20, 0, 20, 0, 20},
         {Call::Tell, 0, 0, 20, 20, 20}, {Call::Read, 12, 0, 12, 20, 32}, {Call::Tell, 0, 0, 32, 32, 32},
@@ -89,8 +69,8 @@ TEST(QbxDecoder, ReadsHeaderBlockAndThenTheImageThroughTheOffsetStream) {
 
 // With dataOffset 0 the image follows the header and keeps the caller's positions.
 TEST(QbxDecoder, DataOffsetZeroReadsTheImageRightBehindTheHeader) {
-    Opened opened(Cat({QbxHeader(0, 7, 8), kNotAnImage}));
-    EXPECT_EQ(opened.result(), 0);
+    DecodeSession opened(Cat({QbxHeader(0, 7, 8), kNotAnImage}));
+    EXPECT_FALSE(opened.info());
     const std::vector<CallRecord> &calls = opened.source().calls();
     ASSERT_EQ(calls.size(), 8u) << opened.source().describeCalls();
     EXPECT_EQ(calls[4], (CallRecord{Call::Tell, 0, 0, 20, 20, 20}));
@@ -101,8 +81,9 @@ TEST(QbxDecoder, DataOffsetZeroReadsTheImageRightBehindTheHeader) {
 }
 
 TEST(QbxDecoder, UnrecognisedImageKeepsTheMetadataUntilDestroyed) {
-    Opened opened(QbxContainer(Cat({NineChunk(1, 2, 3, 4), QbxChunk("ABCD", {1, 2})}), kNotAnImage, 0x1234, 0xFEDC));
-    EXPECT_EQ(opened.result(), 0);
+    DecodeSession opened(
+        QbxContainer(Cat({NineChunk(1, 2, 3, 4), QbxChunk("ABCD", {1, 2})}), kNotAnImage, 0x1234, 0xFEDC));
+    EXPECT_FALSE(opened.info());
     DecodeContext &c = opened.context();
     EXPECT_EQ(c.state, 2);
     EXPECT_EQ(c.width, 0);
@@ -117,7 +98,9 @@ TEST(QbxDecoder, UnrecognisedImageKeepsTheMetadataUntilDestroyed) {
 }
 
 TEST(QbxDecoder, RectanglesWithADelayDescribeAnAnimation) {
-    Opened opened(QbxContainer(Cat({UvChunk({{0, 0, 1, 1}, {1, 1, 2, 2}, {2, 2, 3, 3}}), AcChunk(200)}), kNotAnImage));
+    DecodeSession opened(
+        QbxContainer(Cat({UvChunk({{0, 0, 1, 1}, {1, 1, 2, 2}, {2, 2, 3, 3}}), AcChunk(200)}), kNotAnImage));
+    EXPECT_FALSE(opened.info());
     DecodeContext &c = opened.context();
     EXPECT_EQ(c.frameCount, 3);
     EXPECT_EQ(c.animLength, 600u);
@@ -127,7 +110,8 @@ TEST(QbxDecoder, RectanglesWithADelayDescribeAnAnimation) {
 
 TEST(QbxDecoder, RectanglesOrDelayAloneDescribeNoAnimation) {
     for (const Bytes &block : {UvChunk({{0, 0, 1, 1}}), AcChunk(200)}) {
-        Opened opened(QbxContainer(block, kNotAnImage));
+        DecodeSession opened(QbxContainer(block, kNotAnImage));
+        EXPECT_FALSE(opened.info());
         EXPECT_EQ(opened.context().frameCount, 0);
         EXPECT_EQ(opened.context().animLength, 0u);
         EXPECT_EQ(opened.context().keyFrameTimes, nullptr);
@@ -143,8 +127,8 @@ size_t HeaderReadsAt(const MemoryStream &source, uint32_t position) {
 
 TEST(QbxDecoder, NestingStopsAtTheDepthLimit) {
     const uint32_t limit = Pavo::Image::kMaxContainerDepth;
-    Opened opened(NestedContainers(limit + 1, kNotAnImage));
-    EXPECT_EQ(opened.result(), 0);
+    DecodeSession opened(NestedContainers(limit + 1, kNotAnImage));
+    EXPECT_FALSE(opened.info());
     for (uint32_t level = 0; level < limit; ++level) {
         EXPECT_EQ(HeaderReadsAt(opened.source(), 20 * level), 1u) << "level " << level;
     }
@@ -153,8 +137,8 @@ TEST(QbxDecoder, NestingStopsAtTheDepthLimit) {
 }
 
 TEST(QbxDecoder, ThousandsOfNestedHeadersFailCleanly) {
-    Opened opened(NestedContainers(20000, kNotAnImage));
-    EXPECT_EQ(opened.result(), 0);
+    DecodeSession opened(NestedContainers(20000, kNotAnImage));
+    EXPECT_FALSE(opened.info());
     EXPECT_EQ(opened.context().state, 2);
     EXPECT_LT(opened.source().calls().size(), 200u);
 }

@@ -9,6 +9,8 @@
 #include "qbx/qbx_decoder.h"
 #include "support/bmp_builder.h"
 #include "support/decode.h"
+#include "support/decode_session.h"
+#include "support/encode_session.h"
 #include "support/gif_builder.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
@@ -16,10 +18,6 @@
 namespace {
 
 using namespace pvtest;
-
-constexpr int32_t kRaw = 0;
-constexpr int32_t kPng = 2;
-constexpr int32_t kBmp = 3;
 
 // A width x height BGRA picture with distinct bytes and alpha 0x80.
 Bytes Picture(int32_t width, int32_t height) {
@@ -33,64 +31,10 @@ Bytes WithOpaqueAlpha(Bytes pixels) {
     return pixels;
 }
 
-// Encodes into `out` at its current position and returns the front end's result.
-int32_t Encode(MemoryStream &out, const QbxInfo *info, int32_t kind, const Bytes &payload, int32_t width = 0,
-               int32_t height = 0) {
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    context.qbxInfo = info;
-    if (kind == kRaw) {
-        context.rawData = payload.data();
-        context.rawSize = static_cast<int32_t>(payload.size());
-    } else {
-        context.width = width;
-        context.height = height;
-        context.pixels = payload.data();
-        context.pitch = 4 * width;
-    }
-    return pvWriteImageFrame(&context);
-}
-
-// Decodes a container, keeps a copy of its metadata and pixels, and releases it.
-struct ReadBack {
-    int32_t info = 0;
-    int32_t frame = 0;
-    DecodeContext seen{};  // the context as ReadInfo left it (pointers dangle after release)
-    QbxInfo qbx{};
-    std::vector<QbxRect> rects;
-    Bytes extra;
-    std::vector<uint32_t> keyFrameTimes;
-    Bytes pixels;
-};
-
-ReadBack Read(const Bytes &bytes) {
-    ReadBack out;
-    MemoryStream source(bytes);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    out.info = pvReadImageInfo(&context);
-    out.seen = context;
-    if (context.qbxInfo != nullptr) {
-        out.qbx = *context.qbxInfo;
-        out.rects.assign(context.qbxInfo->uvRects, context.qbxInfo->uvRects + context.qbxInfo->uvCount);
-        if (context.qbxInfo->extraLength > 0) {
-            out.extra.assign(context.qbxInfo->extraData, context.qbxInfo->extraData + context.qbxInfo->extraLength);
-        }
-    }
-    if (context.keyFrameTimes != nullptr) {
-        out.keyFrameTimes.assign(context.keyFrameTimes, context.keyFrameTimes + context.frameCount);
-    }
-    if (out.info == 1) {
-        out.pixels.assign(static_cast<size_t>(context.width) * context.height * 4, 0);
-        context.pixels = out.pixels.data();
-        context.pitch = 4 * context.width;
-        out.frame = pvReadImageFrame(&context, 0);
-    }
-    pvDestroyDecoder(&context);
-    return out;
+// The rectangles and the extra bytes of the metadata, copied.
+std::vector<QbxRect> Rects(const QbxInfo &info) { return {info.uvRects, info.uvRects + info.uvCount}; }
+Bytes Extra(const QbxInfo &info) {
+    return info.extraLength > 0 ? Bytes(info.extraData, info.extraData + info.extraLength) : Bytes();
 }
 
 bool SameRect(const QbxRect &a, const QbxRect &b) {
@@ -114,50 +58,55 @@ TEST(QbxRoundTrip, WrittenContainerReadsBackFittedToTheImage) {
     info.extraData = const_cast<uint8_t *>(opaque.data());
     info.extraLength = static_cast<int32_t>(opaque.size());
 
-    MemoryStream out;
-    ASSERT_EQ(Encode(out, &info, kBmp, picture, 10, 6), 1);
-    const ReadBack back = Read(out.data());
-    ASSERT_EQ(back.info, 1);
-    EXPECT_EQ(back.frame, 1);
-    EXPECT_EQ(back.seen.width, 10);
-    EXPECT_EQ(back.seen.height, 6);
-    EXPECT_EQ(back.qbx.userValue1, 0xBEEF);
-    EXPECT_EQ(back.qbx.userValue2, 0x0102);
-    EXPECT_EQ(back.qbx.nineLeft, 6);
-    EXPECT_EQ(back.qbx.nineTop, 2);
-    EXPECT_EQ(back.qbx.nineRight, 4);
-    EXPECT_EQ(back.qbx.nineBottom, 0);
-    EXPECT_EQ(Bytes(back.qbx.key, back.qbx.key + 4), (Bytes{1, 0, 0xFE, 0x7F}));
+    const Encoded out = Encode(kKindBmp, picture, 10, 6, &info);
+    ASSERT_EQ(out.result, 1);
+    DecodeSession back(out.bytes);
+    ASSERT_TRUE(back.info());
+    back.allocate();
+    EXPECT_TRUE(back.frame());
+    EXPECT_EQ(back.context().width, 10);
+    EXPECT_EQ(back.context().height, 6);
+    ASSERT_NE(back.context().qbxInfo, nullptr);
+    const QbxInfo &qbx = *back.context().qbxInfo;
+    EXPECT_EQ(qbx.userValue1, 0xBEEF);
+    EXPECT_EQ(qbx.userValue2, 0x0102);
+    EXPECT_EQ(qbx.nineLeft, 6);
+    EXPECT_EQ(qbx.nineTop, 2);
+    EXPECT_EQ(qbx.nineRight, 4);
+    EXPECT_EQ(qbx.nineBottom, 0);
+    EXPECT_EQ(Bytes(qbx.key, qbx.key + 4), (Bytes{1, 0, 0xFE, 0x7F}));
     // Negative edges were written as their low 16 bits and come back out of range.
     const QbxRect expected[3] = {{1, 2, 3, 4}, {5, 5, 10, 6}, {0, 0, 4, 6}};
-    ASSERT_EQ(back.rects.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(SameRect(back.rects[i], expected[i])) << "rectangle " << i;
-    EXPECT_EQ(back.extra, opaque);
-    EXPECT_EQ(back.qbx.frameDelay, 0);
-    EXPECT_EQ(back.seen.frameCount, 0);
-    EXPECT_EQ(back.pixels, WithOpaqueAlpha(picture));
+    const std::vector<QbxRect> rectsBack = Rects(qbx);
+    ASSERT_EQ(rectsBack.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(SameRect(rectsBack[i], expected[i])) << "rectangle " << i;
+    EXPECT_EQ(Extra(qbx), opaque);
+    EXPECT_EQ(qbx.frameDelay, 0);
+    EXPECT_EQ(back.context().frameCount, 0);
+    EXPECT_EQ(back.packed(), WithOpaqueAlpha(picture));
 }
 
 TEST(QbxRoundTrip, BareContainerDecodesLikeItsImage) {
     const Bytes picture = Picture(3, 2);
-    MemoryStream plain;
-    ASSERT_EQ(Encode(plain, nullptr, kBmp, picture, 3, 2), 1);
+    const Encoded plain = Encode(kKindBmp, picture, 3, 2);
+    ASSERT_EQ(plain.result, 1);
     QbxInfo info{};
     info.userValue1 = 9;
-    MemoryStream wrapped;
-    ASSERT_EQ(Encode(wrapped, &info, kRaw, plain.data()), 1);
-    EXPECT_EQ(wrapped.data(), Cat({QbxHeader(20, 9), plain.data()}));
+    const Encoded wrapped = EncodeRaw(plain.bytes, &info);
+    ASSERT_EQ(wrapped.result, 1);
+    EXPECT_EQ(wrapped.bytes, Cat({QbxHeader(20, 9), plain.bytes}));
 
-    const ReadBack back = Read(wrapped.data());
-    ASSERT_EQ(back.info, 1);
+    DecodeSession back(wrapped.bytes);
+    ASSERT_TRUE(back.decode());
+    ASSERT_NE(back.context().qbxInfo, nullptr);
     QbxInfo expected{};
     expected.userValue1 = 9;
-    EXPECT_EQ(std::memcmp(&back.qbx, &expected, sizeof expected), 0);
-    EXPECT_EQ(back.seen.animLength, 0u);
-    EXPECT_EQ(back.seen.frameCount, 0);
-    EXPECT_EQ(back.seen.keyFrameTimes, nullptr);
-    EXPECT_EQ(back.seen.hasAlpha, 0);
-    EXPECT_EQ(back.pixels, DecodeBytes(plain.data()).pixels);
+    EXPECT_EQ(std::memcmp(back.context().qbxInfo, &expected, sizeof expected), 0);
+    EXPECT_EQ(back.context().animLength, 0u);
+    EXPECT_EQ(back.context().frameCount, 0);
+    EXPECT_EQ(back.context().keyFrameTimes, nullptr);
+    EXPECT_EQ(back.context().hasAlpha, 0);
+    EXPECT_EQ(back.packed(), DecodeBytes(plain.bytes).pixels);
 }
 
 // Chunks with the reader's own tags placed among the extra bytes are read as
@@ -171,16 +120,17 @@ TEST(QbxRoundTrip, ExtraChunksWithKnownTagsAreInterpreted) {
     info.uvRects = rects;
     info.extraData = const_cast<uint8_t *>(extra.data());
     info.extraLength = static_cast<int32_t>(extra.size());
-    MemoryStream out;
-    ASSERT_EQ(Encode(out, &info, kBmp, picture, 4, 4), 1);
-    const ReadBack back = Read(out.data());
-    ASSERT_EQ(back.info, 1);
-    EXPECT_EQ(back.qbx.frameDelay, 200);
-    EXPECT_EQ(back.seen.frameCount, 3);
-    EXPECT_EQ(back.seen.animLength, 600u);
-    EXPECT_EQ(back.keyFrameTimes, (std::vector<uint32_t>{0, 200, 400}));
-    EXPECT_EQ(back.extra, QbxChunk("ABCD", {7}));
-    EXPECT_EQ(back.pixels, WithOpaqueAlpha(picture));
+    const Encoded out = Encode(kKindBmp, picture, 4, 4, &info);
+    ASSERT_EQ(out.result, 1);
+    DecodeSession back(out.bytes);
+    ASSERT_TRUE(back.decode());
+    ASSERT_NE(back.context().qbxInfo, nullptr);
+    EXPECT_EQ(back.context().qbxInfo->frameDelay, 200);
+    EXPECT_EQ(back.context().frameCount, 3);
+    EXPECT_EQ(back.context().animLength, 600u);
+    EXPECT_EQ(back.keyFrameTimes(), (std::vector<uint32_t>{0, 200, 400}));
+    EXPECT_EQ(Extra(*back.context().qbxInfo), QbxChunk("ABCD", {7}));
+    EXPECT_EQ(back.packed(), WithOpaqueAlpha(picture));
 }
 
 // A container written behind other bytes reads back from its own first byte.
@@ -192,14 +142,16 @@ TEST(QbxRoundTrip, ContainerWrittenMidStreamReadsBackFromItsStart) {
     const Bytes prefix(37, 0xEE);
     MemoryStream out(prefix);
     out.setPosition(37);
-    ASSERT_EQ(Encode(out, &info, kBmp, picture, 5, 3), 1);
+    EncodeSession encode(out, kKindBmp);
+    ASSERT_EQ(encode.image(picture, 5, 3).container(&info).write(), 1);
     const Bytes container(out.data().begin() + 37, out.data().end());
     EXPECT_EQ(Bytes(out.data().begin(), out.data().begin() + 37), prefix);
-    const ReadBack back = Read(container);
-    ASSERT_EQ(back.info, 1);
-    EXPECT_EQ(back.qbx.nineLeft, 1);
-    EXPECT_EQ(back.qbx.key[1], 4);
-    EXPECT_EQ(back.pixels, WithOpaqueAlpha(picture));
+    DecodeSession back(container);
+    ASSERT_TRUE(back.decode());
+    ASSERT_NE(back.context().qbxInfo, nullptr);
+    EXPECT_EQ(back.context().qbxInfo->nineLeft, 1);
+    EXPECT_EQ(back.context().qbxInfo->key[1], 4);
+    EXPECT_EQ(back.packed(), WithOpaqueAlpha(picture));
 }
 
 TEST(QbxRoundTrip, LargestBlockReadsBack) {
@@ -210,50 +162,50 @@ TEST(QbxRoundTrip, LargestBlockReadsBack) {
     QbxInfo info{};
     info.extraData = const_cast<uint8_t *>(fill.data());
     info.extraLength = static_cast<int32_t>(fill.size());
-    MemoryStream out;
-    ASSERT_EQ(Encode(out, &info, kBmp, picture, 2, 2), 1);
-    const ReadBack back = Read(out.data());
-    ASSERT_EQ(back.info, 1);
-    EXPECT_EQ(back.extra, fill);
-    EXPECT_EQ(back.pixels, WithOpaqueAlpha(picture));
+    const Encoded out = Encode(kKindBmp, picture, 2, 2, &info);
+    ASSERT_EQ(out.result, 1);
+    DecodeSession back(out.bytes);
+    ASSERT_TRUE(back.decode());
+    ASSERT_NE(back.context().qbxInfo, nullptr);
+    EXPECT_EQ(Extra(*back.context().qbxInfo), fill);
+    EXPECT_EQ(back.packed(), WithOpaqueAlpha(picture));
 }
 
 TEST(QbxRoundTrip, PngWithAlphaInsideAContainerKeepsItsAlphaButReportsNone) {
     const Bytes picture = Picture(5, 4);
     QbxInfo info{};
     info.userValue1 = 7;
-    MemoryStream out;
-    ASSERT_EQ(Encode(out, &info, kPng, picture, 5, 4), 1);
-    EXPECT_EQ(out.data()[0], 'Q');
-    const ReadBack back = Read(out.data());
-    ASSERT_EQ(back.info, 1);
-    EXPECT_EQ(back.frame, 1);
-    EXPECT_EQ(back.seen.hasAlpha, 0);  // only width and height come out of the container
-    EXPECT_EQ(back.qbx.userValue1, 7);
-    EXPECT_EQ(back.pixels, picture);  // the alpha bytes themselves survive
+    const Encoded out = Encode(kKindPng, picture, 5, 4, &info);
+    ASSERT_EQ(out.result, 1);
+    EXPECT_EQ(out.bytes[0], 'Q');
+    DecodeSession back(out.bytes);
+    ASSERT_TRUE(back.info());
+    back.allocate();
+    EXPECT_TRUE(back.frame());
+    EXPECT_EQ(back.context().hasAlpha, 0);  // only width and height come out of the container
+    ASSERT_NE(back.context().qbxInfo, nullptr);
+    EXPECT_EQ(back.context().qbxInfo->userValue1, 7);
+    EXPECT_EQ(back.packed(), picture);  // the alpha bytes themselves survive
 }
 
 TEST(QbxRoundTrip, FrameOtherThanZeroFails) {
-    MemoryStream plain;
     const Bytes picture = Picture(2, 2);
     QbxInfo info{};
-    ASSERT_EQ(Encode(plain, &info, kBmp, picture, 2, 2), 1);
-    EXPECT_FALSE(DecodeBytes(plain.data(), 1).frameOk);
-    EXPECT_TRUE(DecodeBytes(plain.data(), 0).frameOk);
+    const Encoded plain = Encode(kKindBmp, picture, 2, 2, &info);
+    ASSERT_EQ(plain.result, 1);
+    EXPECT_FALSE(DecodeBytes(plain.bytes, 1).frameOk);
+    EXPECT_TRUE(DecodeBytes(plain.bytes, 0).frameOk);
 }
 
 // An animated GIF inside a container is a still image to the caller: its
 // timeline stays in the inner context, and only frame 0 can be asked for.
 TEST(QbxRoundTrip, EmbeddedAnimatedGifGivesOnlyItsFirstFrame) {
-    GifBuilder gif(3, 2, DistinctColours(4));
-    gif.graphicControl(10).image(SolidImage(0, 0, 3, 2, 1));
-    gif.graphicControl(20).image(SolidImage(0, 0, 3, 2, 2));
-    const Bytes animation = gif.trailer().bytes();
+    const Bytes animation = ThreeFrameGif();
     QbxInfo info{};
-    MemoryStream out;
-    ASSERT_EQ(Encode(out, &info, kRaw, animation), 1);
+    const Encoded out = EncodeRaw(animation, &info);
+    ASSERT_EQ(out.result, 1);
 
-    const Decoded first = DecodeBytes(out.data(), 0);
+    const Decoded first = DecodeBytes(out.bytes, 0);
     ASSERT_TRUE(first.frameOk);
     EXPECT_EQ(first.width, 3);
     EXPECT_EQ(first.height, 2);
@@ -263,30 +215,24 @@ TEST(QbxRoundTrip, EmbeddedAnimatedGifGivesOnlyItsFirstFrame) {
     EXPECT_EQ(first.pixels, DecodeBytes(animation, 0).pixels);
     EXPECT_NE(first.pixels, DecodeBytes(animation, 1).pixels);
 
-    MemoryStream source(out.data());
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    ASSERT_EQ(pvReadImageInfo(&context), 1);
-    Bytes pixels(3 * 2 * 4);
-    context.pixels = pixels.data();
-    context.pitch = 3 * 4;
-    EXPECT_EQ(pvReadImageFrame(&context, 1), 0);
-    EXPECT_EQ(context.state, 2);
-    EXPECT_EQ(pvReadImageFrame(&context, 0), 0);
-    pvDestroyDecoder(&context);
+    DecodeSession session(out.bytes);
+    ASSERT_TRUE(session.info());
+    session.allocate();
+    EXPECT_FALSE(session.frame(1));
+    EXPECT_EQ(session.context().state, 2);
+    EXPECT_FALSE(session.frame(0));
 }
 
 TEST(QbxRoundTrip, ContainersNestUpToTheDepthLimit) {
     const Bytes picture = Picture(3, 3);
-    MemoryStream bmp;
-    ASSERT_EQ(Encode(bmp, nullptr, kBmp, picture, 3, 3), 1);
+    const Encoded bmp = Encode(kKindBmp, picture, 3, 3);
+    ASSERT_EQ(bmp.result, 1);
     const uint32_t limit = Pavo::Image::kMaxContainerDepth;
-    const Decoded deepest = DecodeBytes(NestedContainers(limit, bmp.data()));
+    const Decoded deepest = DecodeBytes(NestedContainers(limit, bmp.bytes));
     EXPECT_TRUE(deepest.infoOk);
     EXPECT_TRUE(deepest.frameOk);
     EXPECT_EQ(deepest.pixels, WithOpaqueAlpha(picture));
-    EXPECT_FALSE(DecodeBytes(NestedContainers(limit + 1, bmp.data())).infoOk);
+    EXPECT_FALSE(DecodeBytes(NestedContainers(limit + 1, bmp.bytes)).infoOk);
 }
 
 // The inner container's own metadata stays inside and goes with it.
@@ -300,18 +246,19 @@ TEST(QbxRoundTrip, InnerContainersMetadataStaysInside) {
     const Bytes ac = AcChunk(300);
     innerInfo.extraData = const_cast<uint8_t *>(ac.data());
     innerInfo.extraLength = static_cast<int32_t>(ac.size());
-    MemoryStream inner;
-    ASSERT_EQ(Encode(inner, &innerInfo, kBmp, picture, 3, 3), 1);
+    const Encoded inner = Encode(kKindBmp, picture, 3, 3, &innerInfo);
+    ASSERT_EQ(inner.result, 1);
     QbxInfo outerInfo{};
     outerInfo.userValue1 = 6;
-    MemoryStream outer;
-    ASSERT_EQ(Encode(outer, &outerInfo, kRaw, inner.data()), 1);
-    const ReadBack back = Read(outer.data());
-    ASSERT_EQ(back.info, 1);
-    EXPECT_EQ(back.qbx.userValue1, 6);
-    EXPECT_EQ(back.qbx.uvCount, 0);
-    EXPECT_EQ(back.seen.frameCount, 0);
-    EXPECT_EQ(back.pixels, WithOpaqueAlpha(picture));
+    const Encoded outer = EncodeRaw(inner.bytes, &outerInfo);
+    ASSERT_EQ(outer.result, 1);
+    DecodeSession back(outer.bytes);
+    ASSERT_TRUE(back.decode());
+    ASSERT_NE(back.context().qbxInfo, nullptr);
+    EXPECT_EQ(back.context().qbxInfo->userValue1, 6);
+    EXPECT_EQ(back.context().qbxInfo->uvCount, 0);
+    EXPECT_EQ(back.context().frameCount, 0);
+    EXPECT_EQ(back.packed(), WithOpaqueAlpha(picture));
 }
 
 // Every real file decodes inside a container exactly as it does alone, so
@@ -327,9 +274,9 @@ TEST(QbxRoundTrip, CorpusFilesDecodeTheSameInsideAContainer) {
         if (int64_t{plain.width} * plain.height > kMaxPixels) continue;
         QbxInfo info{};
         info.nineLeft = 1;
-        MemoryStream wrapped;
-        ASSERT_EQ(Encode(wrapped, &info, kRaw, bytes), 1);
-        const Decoded inside = DecodeBytes(wrapped.data());
+        const Encoded wrapped = EncodeRaw(bytes, &info);
+        ASSERT_EQ(wrapped.result, 1);
+        const Decoded inside = DecodeBytes(wrapped.bytes);
         SCOPED_TRACE(file.string());
         EXPECT_EQ(inside.infoOk, plain.infoOk);
         EXPECT_EQ(inside.frameOk, plain.frameOk);

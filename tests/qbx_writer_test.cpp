@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 #include "support/qbx_builder.h"
 
@@ -17,12 +18,8 @@ constexpr int32_t kNoImage = 7;  // a kind that writes nothing
 
 // Writes the container for `info` into `out` and returns the front end's result.
 int32_t WriteContainer(const QbxInfo &info, MemoryStream &out, int32_t kind = kNoImage) {
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    context.qbxInfo = &info;
-    return pvWriteImageFrame(&context);
+    EncodeSession session(out, kind);
+    return session.container(&info).write();
 }
 
 TEST(QbxWriter, EmptyInfoGivesTheBareHeaderAndPatchesItAtPositionZero) {
@@ -157,7 +154,7 @@ TEST_P(BlockSize, AboveTheReadersLimitIsRefusedUntouched) {
     info.extraData = c.extra > 0 ? extra : nullptr;
     info.extraLength = c.extra;
     MemoryStream out;
-    EXPECT_EQ(WriteContainer(info, out, 0), c.written ? 1 : 0);
+    EXPECT_EQ(WriteContainer(info, out, kKindRaw), c.written ? 1 : 0);
     if (c.written) {
         EXPECT_FALSE(out.data().empty());
     } else {

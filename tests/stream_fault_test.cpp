@@ -14,24 +14,22 @@
 #include <vector>
 
 #include "support/decode.h"
+#include "support/decode_session.h"
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 #include "support/sample_images.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using pvtest::Decoded;
+using pvtest::DecodeSession;
+using pvtest::EncodeSession;
 using pvtest::MemoryStream;
 
 struct Sample {
     std::string name;
     Bytes bytes;
-};
-
-struct Outcome {
-    bool info = false;
-    bool frame = false;
-    int32_t width = 0;
-    int32_t height = 0;
 };
 
 // Files above this, or pictures above kMaxPixels, are left out of the sweeps:
@@ -43,32 +41,27 @@ constexpr size_t kPerFolder = 4;
 
 // Reads the header and frame 0 (and frame 1 of an animation) from `source`,
 // checks the state machine at every step, destroys the context and checks that
-// it is cleared.
-Outcome DecodeThrough(MemoryStream &source) {
-    Outcome out;
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    out.info = pvReadImageInfo(&context) == 1;
-    EXPECT_EQ(context.state, out.info ? 1 : 2);
-    if (out.info) {
+// it is cleared. The outcome carries the results and the size, no pixels.
+Decoded DecodeThrough(MemoryStream &source) {
+    Decoded out;
+    DecodeSession session(source);
+    const DecodeContext &context = session.context();
+    out.infoOk = session.info();
+    EXPECT_EQ(context.state, out.infoOk ? 1 : 2);
+    if (out.infoOk) {
         out.width = context.width;
         out.height = context.height;
-        if (context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
-            context.height <= PV_MAX_DIMENSION &&
-            static_cast<int64_t>(context.width) * context.height <= 4 * kMaxPixels) {
-            Bytes pixels(static_cast<size_t>(context.width) * context.height * 4);
-            context.pixels = pixels.data();
-            context.pitch = context.width * 4;
-            out.frame = pvReadImageFrame(&context, 0) == 1;
-            EXPECT_EQ(context.state, out.frame ? 1 : 2);
-            if (out.frame && context.frameCount > 1) {
-                const int32_t again = pvReadImageFrame(&context, 1);
-                EXPECT_EQ(context.state, again == 1 ? 1 : 2);
+        if (session.sizeInLimits() && static_cast<int64_t>(context.width) * context.height <= 4 * kMaxPixels) {
+            session.allocate();
+            out.frameOk = session.frame(0);
+            EXPECT_EQ(context.state, out.frameOk ? 1 : 2);
+            if (out.frameOk && context.frameCount > 1) {
+                const bool again = session.frame(1);
+                EXPECT_EQ(context.state, again ? 1 : 2);
             }
         }
     }
-    pvDestroyDecoder(&context);
+    session.destroy();
     DecodeContext cleared;
     std::memset(&cleared, 0, sizeof cleared);
     cleared.state = 2;
@@ -122,7 +115,7 @@ std::vector<uint32_t> CutPositions(size_t size) {
 // every sample, keeps the suite to a handful of processes).
 struct Baselined {
     Sample sample;
-    Outcome whole;
+    Decoded whole;
 };
 
 const std::vector<Baselined> &Samples() {
@@ -132,9 +125,9 @@ const std::vector<Baselined> &Samples() {
         for (Sample &sample : CorpusSamples()) all.push_back(std::move(sample));
         for (Sample &sample : all) {
             MemoryStream whole(sample.bytes);
-            const Outcome outcome = DecodeThrough(whole);
+            const Decoded outcome = DecodeThrough(whole);
             // Pictures too large for some fifty decodes each are left out.
-            if (outcome.info && static_cast<int64_t>(outcome.width) * outcome.height > kMaxPixels) continue;
+            if (outcome.infoOk && static_cast<int64_t>(outcome.width) * outcome.height > kMaxPixels) continue;
             out.push_back({std::move(sample), outcome});
         }
         return out;
@@ -144,8 +137,8 @@ const std::vector<Baselined> &Samples() {
 
 // A successful header read on a damaged stream sees the same header bytes as
 // on the whole one, so it reports the same size.
-void ExpectSameSize(const Outcome &outcome, const Outcome &whole, const std::string &how) {
-    if (outcome.info && whole.info) {
+void ExpectSameSize(const Decoded &outcome, const Decoded &whole, const std::string &how) {
+    if (outcome.infoOk && whole.infoOk) {
         EXPECT_EQ(outcome.width, whole.width) << how;
         EXPECT_EQ(outcome.height, whole.height) << how;
     }
@@ -252,26 +245,18 @@ class WriteFaults : public ::testing::TestWithParam<WriteCase> {};
 // `asked` receives the bytes offered to the stream in all: with a container,
 // more than the file's size, since its header is written twice.
 int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uint64_t *asked = nullptr) {
-    Bytes pixels(13 * 9 * 4, 0x5A);
+    const Bytes pixels(13 * 9 * 4, 0x5A);
     QbxInfo qbx;
     std::memset(&qbx, 0, sizeof qbx);
     qbx.nineTop = 3;
     MemoryStream out;
     out.limitWrites(budget);
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = c.kind;
-    context.width = 13;
-    context.height = 9;
-    context.pixels = pixels.data();
-    context.pitch = 13 * 4;
-    context.rawData = pixels.data();
-    context.rawSize = static_cast<int32_t>(pixels.size());
-    context.qbxInfo = c.wrapped ? &qbx : nullptr;
-    const int32_t result = pvWriteImageFrame(&context);
-    EXPECT_EQ(context.stream, out.stream());
-    pvDestroyEncoder(&context);
+    int32_t result = 0;
+    {
+        EncodeSession session(out, c.kind);
+        result = session.image(pixels, 13, 9).raw(pixels).container(c.wrapped ? &qbx : nullptr).write();
+        EXPECT_EQ(session.context().stream, out.stream());
+    }
     if (written != nullptr) *written = out.data();
     if (asked != nullptr) {
         *asked = 0;

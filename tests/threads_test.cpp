@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/decode.h"
+#include "support/encode_session.h"
 #include "support/memory_stream.h"
 #include "support/sample_images.h"
 
@@ -32,17 +33,8 @@ Bytes Encode(int32_t kind, int32_t width, int32_t height, uint8_t seed, bool wra
     QbxInfo qbx;
     std::memset(&qbx, 0, sizeof qbx);
     qbx.nineLeft = seed % 5;
-    pvtest::MemoryStream out;
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels.data();
-    context.pitch = width * 4;
-    context.qbxInfo = wrapped ? &qbx : nullptr;
-    return pvWriteImageFrame(&context) == 1 ? out.data() : Bytes();
+    const pvtest::Encoded out = pvtest::Encode(kind, pixels, width, height, wrapped ? &qbx : nullptr);
+    return out.result == 1 ? out.bytes : Bytes();
 }
 
 // Different images for the threads to work on: the project's own, and one

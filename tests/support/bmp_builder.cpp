@@ -6,16 +6,6 @@
 namespace pvtest {
 namespace {
 
-void Put16(std::vector<uint8_t> &out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
 void Poke32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -23,24 +13,19 @@ void Poke32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
 }  // namespace
 
 std::vector<uint8_t> BuildBmp(const BmpLayout &layout) {
+    BmpHeaders headers;  // bfSize and bfOffBits are patched below
+    headers.fileSize = 0;
+    headers.pixelOffset = 0;
+    headers.infoSize = layout.infoSize;
+    headers.width = layout.width;
+    headers.height = layout.height;
+    headers.planes = layout.planes;
+    headers.bitCount = layout.bitCount;
+    headers.compression = layout.compression;
+    headers.imageSize = static_cast<uint32_t>(layout.pixels.size());
+    headers.coloursUsed = layout.coloursUsed;
     std::vector<uint8_t> file;
-    file.push_back('B');
-    file.push_back('M');
-    Put32(file, 0);  // bfSize, patched below
-    Put32(file, 0);  // reserved
-    Put32(file, 0);  // bfOffBits, patched below
-
-    Put32(file, layout.infoSize);
-    Put32(file, static_cast<uint32_t>(layout.width));
-    Put32(file, static_cast<uint32_t>(layout.height));
-    Put16(file, layout.planes);
-    Put16(file, layout.bitCount);
-    Put32(file, layout.compression);
-    Put32(file, static_cast<uint32_t>(layout.pixels.size()));  // biSizeImage
-    Put32(file, 2835);                                         // 72 dots per inch
-    Put32(file, 2835);
-    Put32(file, layout.coloursUsed);
-    Put32(file, 0);  // biClrImportant
+    PutBmpHeaders(file, headers);
 
     const size_t extension = std::max<size_t>(layout.masks.size(), layout.infoSize > 40 ? layout.infoSize - 40 : 0);
     file.insert(file.end(), layout.masks.begin(), layout.masks.end());
@@ -64,15 +49,15 @@ std::vector<uint8_t> BuildBmp(const BmpLayout &layout) {
 
 std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue) {
     std::vector<uint8_t> bytes;
-    Put32(bytes, red);
-    Put32(bytes, green);
-    Put32(bytes, blue);
+    PutLe32(bytes, red);
+    PutLe32(bytes, green);
+    PutLe32(bytes, blue);
     return bytes;
 }
 
 std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
     std::vector<uint8_t> bytes = BitfieldMasks(red, green, blue);
-    Put32(bytes, alpha);
+    PutLe32(bytes, alpha);
     return bytes;
 }
 
@@ -99,7 +84,7 @@ std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector
                         out.push_back(static_cast<uint8_t>(value));
                         break;
                     case 16:
-                        Put16(out, value);
+                        PutLe16(out, value);
                         break;
                     case 24:
                         out.push_back(static_cast<uint8_t>(value));
@@ -107,7 +92,7 @@ std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector
                         out.push_back(static_cast<uint8_t>(value >> 16));
                         break;
                     case 32:
-                        Put32(out, value);
+                        PutLe32(out, value);
                         break;
                     default:
                         throw std::invalid_argument("unsupported bit count");

@@ -27,6 +27,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/bmp_header.h"
+
 namespace pvtest {
 
 // biCompression values.
@@ -34,8 +36,6 @@ constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
-
-constexpr uint32_t kBmpHeadersSize = 54;  // file header and 40-byte info header
 
 struct BmpLayout {
     int32_t width = 1;

@@ -6,35 +6,27 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/memory_stream.h"
+#include "support/decode_session.h"
 
 namespace pvtest {
 
 Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame) {
     Decoded out;
-    MemoryStream source(bytes);
-    DecodeContext context;
-    pvCreateDecoder(&context);
-    context.stream = source.stream();
-    out.infoOk = pvReadImageInfo(&context) == 1;
-    if (out.infoOk) {
-        out.width = context.width;
-        out.height = context.height;
-        out.hasAlpha = context.hasAlpha;
-        out.frameCount = context.frameCount;
-        out.animLength = context.animLength;
-        if (context.keyFrameTimes != nullptr && context.frameCount > 0) {
-            out.keyFrameTimes.assign(context.keyFrameTimes, context.keyFrameTimes + context.frameCount);
-        }
-        if (context.width >= 1 && context.width <= PV_MAX_DIMENSION && context.height >= 1 &&
-            context.height <= PV_MAX_DIMENSION) {
-            out.pixels.assign(static_cast<size_t>(context.width) * context.height * 4, 0);
-            context.pixels = out.pixels.data();
-            context.pitch = context.width * 4;
-            out.frameOk = pvReadImageFrame(&context, frame) == 1;
-        }
+    DecodeSession session(bytes);
+    out.infoOk = session.info();
+    if (!out.infoOk) return out;
+    const DecodeContext &context = session.context();
+    out.width = context.width;
+    out.height = context.height;
+    out.hasAlpha = context.hasAlpha;
+    out.frameCount = context.frameCount;
+    out.animLength = context.animLength;
+    out.keyFrameTimes = session.keyFrameTimes();
+    if (session.sizeInLimits()) {
+        session.allocate();
+        out.frameOk = session.frame(frame);
+        out.pixels = session.takePacked();
     }
-    pvDestroyDecoder(&context);
     return out;
 }
 

@@ -1,5 +1,5 @@
-// One-call helpers over the exported decoder functions, and the location of
-// the shared corpus of real files.
+// One-call decoding over a DecodeSession, and the location of the shared
+// corpus of real files.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct Decoded {
     int32_t frameCount = 0;
     uint32_t animLength = 0;
     std::vector<uint32_t> keyFrameTimes;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes, pitch 4 * width
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes, pitch 4 * width; kUntouched where nothing was written
 };
 
 // Reads the info and then frame `frame` into a tightly packed buffer. Frames

@@ -1,6 +1,7 @@
 #include "support/decode_session.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pvtest {
 
@@ -15,16 +16,33 @@ DecodeSession::DecodeSession(MemoryStream &source) : source_(&source) {
     context_.stream = source_->stream();
 }
 
-DecodeSession::~DecodeSession() { pvDestroyDecoder(&context_); }
+DecodeSession::~DecodeSession() {
+    if (!destroyed_) pvDestroyDecoder(&context_);
+}
+
+void DecodeSession::destroy() {
+    pvDestroyDecoder(&context_);
+    destroyed_ = true;
+}
 
 bool DecodeSession::info() { return pvReadImageInfo(&context_) == 1; }
+
+bool DecodeSession::sizeInLimits() const {
+    return context_.width >= 1 && context_.width <= PV_MAX_DIMENSION && context_.height >= 1 &&
+           context_.height <= PV_MAX_DIMENSION;
+}
+
+std::vector<uint32_t> DecodeSession::keyFrameTimes() const {
+    if (context_.keyFrameTimes == nullptr || context_.frameCount <= 0) return {};
+    return std::vector<uint32_t>(context_.keyFrameTimes, context_.keyFrameTimes + context_.frameCount);
+}
 
 void DecodeSession::allocate() { allocate(context_.width * 4, context_.height); }
 
 void DecodeSession::allocate(int32_t pitch) { allocate(pitch, context_.height); }
 
 void DecodeSession::allocate(int32_t pitch, int32_t rows) {
-    width_ = std::max(context_.width, 0);
+    width_ = context_.width >= 1 && context_.width <= PV_MAX_DIMENSION ? context_.width : 0;
     rows_ = std::max(rows, 0);
     pitch_ = pitch;
     const size_t rowBytes = std::max<size_t>(pitch > 0 ? static_cast<size_t>(pitch) : 0, size_t{4} * width_);
@@ -34,14 +52,12 @@ void DecodeSession::allocate(int32_t pitch, int32_t rows) {
     context_.pitch = pitch;
 }
 
+void DecodeSession::refill() { std::fill(buffer_.begin(), buffer_.end(), kUntouched); }
+
 bool DecodeSession::frame(int32_t index) { return pvReadImageFrame(&context_, index) == 1; }
 
 bool DecodeSession::decode(int32_t index) {
-    if (!info()) return false;
-    if (context_.width < 1 || context_.width > PV_MAX_DIMENSION || context_.height < 1 ||
-        context_.height > PV_MAX_DIMENSION) {
-        return false;
-    }
+    if (!info() || !sizeInLimits()) return false;
     allocate();
     return frame(index);
 }
@@ -61,6 +77,21 @@ std::vector<uint8_t> DecodeSession::packed() const {
     std::vector<uint8_t> out;
     out.reserve(size_t{4} * width_ * rows_);
     for (int32_t y = 0; y < rows_; ++y) out.insert(out.end(), row(y), row(y) + size_t{4} * width_);
+    return out;
+}
+
+std::vector<uint8_t> DecodeSession::takePacked() {
+    std::vector<uint8_t> out;
+    if (pitch_ == 4 * width_) {
+        buffer_.resize(rowsEnd_);
+        out = std::move(buffer_);
+    } else {
+        out = packed();
+    }
+    buffer_.clear();
+    context_.pixels = nullptr;
+    rows_ = 0;
+    rowsEnd_ = 0;
     return out;
 }
 

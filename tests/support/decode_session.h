@@ -38,19 +38,33 @@ public:
 
     // pvReadImageInfo.
     bool info();
+    // The reported width and height are both 1 to PV_MAX_DIMENSION: a size a
+    // frame can have.
+    bool sizeInLimits() const;
     // A buffer of `rows` rows `pitch` bytes apart (4 x width and the reported
     // height by default), all kUntouched, then kGuardBytes more; its start and
     // `pitch` go into the context. A pitch below 4 x width (0 and negative
     // included) still gets rows of 4 x width bytes, so a decoder that ignored
-    // the pitch would stay inside the allocation.
+    // the pitch would stay inside the allocation. A width beyond the limits
+    // counts as 0 (no frame may be written for it), so such rows are `pitch`
+    // bytes and a refused request has only a small buffer to leave alone.
     void allocate();
     void allocate(int32_t pitch);
     void allocate(int32_t pitch, int32_t rows);
+    // Every byte of the buffer back to kUntouched, between two requests.
+    void refill();
     // pvReadImageFrame.
     bool frame(int32_t index = 0);
     // info, allocate() and frame(index), as most tests want them; the frame
-    // is requested only when the info succeeded with a size a buffer can have.
+    // is requested only when the info succeeded with a size in the limits.
     bool decode(int32_t index = 0);
+    // pvDestroyDecoder now rather than at the end of the session, so that a
+    // test can look at the cleared record.
+    void destroy();
+
+    // The key frame times the decoder hung on the context, frameCount of
+    // them; empty when there are none.
+    std::vector<uint32_t> keyFrameTimes() const;
 
     // The whole buffer, guard bytes included.
     const std::vector<uint8_t> &buffer() const { return buffer_; }
@@ -63,6 +77,10 @@ public:
     const uint8_t *row(int32_t y) const;
     // The buffer's rows, 4 x width bytes each, without what lies between them.
     std::vector<uint8_t> packed() const;
+    // The same, moved out of the session when the rows are packed already
+    // (pitch 4 x width), so a large picture is not held twice. The session
+    // has no buffer afterwards.
+    std::vector<uint8_t> takePacked();
     // Nothing was written behind the last row.
     bool guardIntact() const;
     // Nothing was written anywhere in the buffer.
@@ -77,6 +95,7 @@ private:
     int32_t rows_ = 0;
     int32_t width_ = 0;   // width the buffer was allocated for
     size_t rowsEnd_ = 0;  // bytes before the guard
+    bool destroyed_ = false;
 };
 
 }  // namespace pvtest

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "support/little_endian.h"
+
 namespace pvtest {
 namespace {
 
 constexpr int kMaxCodeBits = 12;
 constexpr int kCodeLimit = 1 << kMaxCodeBits;  // 4096 codes
-
-void PutWord(std::vector<uint8_t> &out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 class BitWriter {
 public:
@@ -74,6 +71,16 @@ GifImage SolidImage(uint16_t left, uint16_t top, uint16_t width, uint16_t height
     image.indices.assign(static_cast<size_t>(width) * height, index);
     return image;
 }
+
+GifBuilder ThreeFrames(uint16_t width, uint16_t height, uint16_t d0, uint16_t d1, uint16_t d2) {
+    GifBuilder gif(width, height, DistinctColours(4));
+    gif.graphicControl(d0).image(SolidImage(0, 0, width, height, 1));
+    gif.graphicControl(d1).image(SolidImage(0, 0, width, height, 2));
+    gif.graphicControl(d2).image(SolidImage(0, 0, width, height, 3));
+    return gif;
+}
+
+std::vector<uint8_t> ThreeFrameGif() { return ThreeFrames(3, 2).trailer().bytes(); }
 
 uint8_t ColourTableField(size_t count) {
     uint8_t field = 0;
@@ -143,8 +150,8 @@ std::vector<uint8_t> SubBlocks(const std::vector<uint8_t> &data) {
 GifBuilder::GifBuilder(uint16_t width, uint16_t height, const std::vector<Rgb> &globalColours) {
     const char header[] = "GIF89a";
     bytes_.assign(header, header + 6);
-    PutWord(bytes_, width);
-    PutWord(bytes_, height);
+    PutLe16(bytes_, width);
+    PutLe16(bytes_, height);
     const uint8_t packed =
         globalColours.empty() ? 0 : static_cast<uint8_t>(0x80 | ColourTableField(globalColours.size()));
     bytes_.push_back(packed);
@@ -167,17 +174,17 @@ void GifBuilder::colourTable(const std::vector<Rgb> &colours) {
 GifBuilder &GifBuilder::graphicControl(uint16_t delay, uint8_t disposal, int transparentIndex) {
     const uint8_t flag = transparentIndex >= 0 ? 1 : 0;
     raw({0x21, 0xF9, 4, static_cast<uint8_t>((disposal & 7) << 2 | flag)});
-    PutWord(bytes_, delay);
+    PutLe16(bytes_, delay);
     raw({static_cast<uint8_t>(transparentIndex >= 0 ? transparentIndex : 0), 0});
     return *this;
 }
 
 GifBuilder &GifBuilder::image(const GifImage &image) {
     bytes_.push_back(0x2C);
-    PutWord(bytes_, image.left);
-    PutWord(bytes_, image.top);
-    PutWord(bytes_, image.width);
-    PutWord(bytes_, image.height);
+    PutLe16(bytes_, image.left);
+    PutLe16(bytes_, image.top);
+    PutLe16(bytes_, image.width);
+    PutLe16(bytes_, image.height);
     uint8_t packed = image.interlaced ? 0x40 : 0;
     if (!image.localColours.empty()) packed |= static_cast<uint8_t>(0x80 | ColourTableField(image.localColours.size()));
     bytes_.push_back(packed);
@@ -214,7 +221,7 @@ GifBuilder &GifBuilder::loopCount(uint16_t count) {
     raw({0x21, 0xFF, 11});
     bytes_.insert(bytes_.end(), name, name + 11);
     raw({3, 1});
-    PutWord(bytes_, count);
+    PutLe16(bytes_, count);
     bytes_.push_back(0);
     return *this;
 }

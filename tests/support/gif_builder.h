@@ -64,6 +64,14 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// A `width` x `height` screen with a four-colour global table and three
+// full-screen frames of indices 1, 2 and 3, shown for d0, d1 and d2
+// hundredths of a second. No trailer yet: records can still be added.
+GifBuilder ThreeFrames(uint16_t width, uint16_t height, uint16_t d0 = 10, uint16_t d1 = 20, uint16_t d2 = 30);
+
+// ThreeFrames(3, 2) with its trailer: key frame times 0, 10 and 30, length 60.
+std::vector<uint8_t> ThreeFrameGif();
+
 // The colour table size field for `count` entries: entries = 2 << field.
 uint8_t ColourTableField(size_t count);
 

@@ -1,12 +1,19 @@
 #include "support/qbx_builder.h"
 
+#include "support/little_endian.h"
+
 namespace pvtest {
 
-Bytes Le16(uint32_t value) { return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}; }
+Bytes Le16(uint32_t value) {
+    Bytes out;
+    PutLe16(out, value);
+    return out;
+}
 
 Bytes Le32(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
+    Bytes out;
+    PutLe32(out, value);
+    return out;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {

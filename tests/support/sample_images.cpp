@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "support/bmp_builder.h"
-#include "support/memory_stream.h"
+#include "support/encode_session.h"
 
 namespace pvtest {
 namespace {
@@ -86,9 +86,21 @@ void AddBmps(std::vector<NamedImage> &out) {
     out.push_back({"bmp-rle4.bmp", BuildBmp(rle4)});
 }
 
-}  // namespace
+// One frame of an animated GIF made with giflib's encoder.
+struct GiflibFrame {
+    int left, top, width, height;
+    int disposal;     // 0 to 3
+    int delay;        // hundredths of a second; 0 as stored
+    int transparent;  // colour index, or -1 for none
+    bool localColours;
+    bool interlaced;
+};
 
-Bytes MakeGif(int width, int height, const std::vector<GifFrameLayout> &frames, bool loop, int shrinkTo) {
+// A GIF89a with a four-colour global table, a looping application extension
+// when `loop`, and a graphic control extension before every frame. giflib
+// refuses images outside the screen, so a smaller screen (shrinkTo, square)
+// can be patched in afterwards. Empty when giflib fails.
+Bytes GiflibGif(int width, int height, const std::vector<GiflibFrame> &frames, bool loop, int shrinkTo = 0) {
     Bytes out;
     int error = 0;
     GifFileType *gif = EGifOpen(&out, WriteToVector, &error);
@@ -107,7 +119,7 @@ Bytes MakeGif(int width, int height, const std::vector<GifFrameLayout> &frames, 
              EGifPutExtensionBlock(gif, sizeof loops, loops) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
     }
     for (size_t i = 0; ok && i < frames.size(); ++i) {
-        const GifFrameLayout &f = frames[i];
+        const GiflibFrame &f = frames[i];
         GraphicsControlBlock control{f.disposal, false, f.delay, f.transparent};
         GifByteType ext[4];
         EGifGCBToExtension(&control, ext);
@@ -135,39 +147,28 @@ Bytes MakeGif(int width, int height, const std::vector<GifFrameLayout> &frames, 
     return out;
 }
 
+}  // namespace
+
 Bytes AnimatedGif(int width, int height, bool loop) {
     const int w = width, h = height;
-    return MakeGif(w, h,
-                   {
-                       {0, 0, w, h, 0, 10, -1, false, false},
-                       {w / 4, h / 4, w / 2, h / 2, 1, 0, 0, false, false},
-                       {w / 8, h / 3, w / 2, h / 2, 2, 20, 1, true, false},
-                       {0, 0, w * 5 / 8, h, 3, 5, 2, false, true},
-                       {0, 0, w, h, 3, 7, -1, true, false},
-                       {w / 2, h / 2, w / 2, h / 2, 2, 30, 3, false, false},
-                   },
-                   loop);
+    return GiflibGif(w, h,
+                     {
+                         {0, 0, w, h, 0, 10, -1, false, false},
+                         {w / 4, h / 4, w / 2, h / 2, 1, 0, 0, false, false},
+                         {w / 8, h / 3, w / 2, h / 2, 2, 20, 1, true, false},
+                         {0, 0, w * 5 / 8, h, 3, 5, 2, false, true},
+                         {0, 0, w, h, 3, 7, -1, true, false},
+                         {w / 2, h / 2, w / 2, h / 2, 2, 30, 3, false, false},
+                     },
+                     loop);
 }
 
 Bytes EncodeImage(int32_t kind, int32_t width, int32_t height, const QbxInfo *qbx, const Bytes *raw) {
     const Bytes pixels = Picture(width, height);
-    MemoryStream out;
-    EncodeContext context;
-    pvCreateEncoder(&context);
-    context.stream = out.stream();
-    context.kind = kind;
-    context.width = width;
-    context.height = height;
-    context.pixels = pixels.data();
-    context.pitch = width * 4;
-    if (raw != nullptr) {
-        context.rawData = raw->data();
-        context.rawSize = static_cast<int32_t>(raw->size());
-    }
-    context.qbxInfo = qbx;
-    const bool ok = pvWriteImageFrame(&context) == 1;
-    pvDestroyEncoder(&context);
-    return ok ? out.data() : Bytes();
+    EncodeSession session(kind);
+    session.image(pixels, width, height).container(qbx);
+    if (raw != nullptr) session.raw(*raw);
+    return session.write() == 1 ? session.bytes() : Bytes();
 }
 
 std::vector<NamedImage> SampleImages() {
@@ -206,10 +207,10 @@ std::vector<NamedImage> SampleImages() {
     const Bytes animated = AnimatedGif();
     out.push_back({"gif-animated.gif", animated});
     out.push_back({"gif-animated-noloop.gif", AnimatedGif(8, 6, false)});
-    out.push_back({"gif-still.gif", MakeGif(3, 3, {{0, 0, 3, 3, 0, 0, -1, false, false}}, false)});
+    out.push_back({"gif-still.gif", GiflibGif(3, 3, {{0, 0, 3, 3, 0, 0, -1, false, false}}, false)});
     out.push_back(
         {"gif-outside-screen.gif",
-         MakeGif(16, 16, {{0, 0, 4, 4, 1, 10, -1, false, false}, {6, 6, 5, 5, 2, 10, 0, false, false}}, true, 8)});
+         GiflibGif(16, 16, {{0, 0, 4, 4, 1, 10, -1, false, false}, {6, 6, 5, 5, 2, 10, 0, false, false}}, true, 8)});
     if (!animated.empty()) out.push_back({"gif-in-qbx.qbx", EncodeImage(0, 0, 0, &full, &animated)});
 
     std::vector<NamedImage> made;

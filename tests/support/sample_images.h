@@ -16,24 +16,8 @@ struct NamedImage {
     std::vector<uint8_t> bytes;
 };
 
-// One frame of an animated GIF made with giflib's encoder.
-struct GifFrameLayout {
-    int left, top, width, height;
-    int disposal;     // 0 to 3
-    int delay;        // hundredths of a second; 0 as stored
-    int transparent;  // colour index, or -1 for none
-    bool localColours;
-    bool interlaced;
-};
-
-// A GIF89a with a four-colour global table, a looping application extension
-// when `loop`, and a graphic control extension before every frame. giflib
-// refuses images outside the screen, so a smaller screen (shrinkTo, square)
-// can be patched in afterwards. Empty when giflib fails.
-std::vector<uint8_t> MakeGif(int width, int height, const std::vector<GifFrameLayout> &frames, bool loop,
-                             int shrinkTo = 0);
-
-// An animated GIF of `width` x `height` with frames of every disposal method.
+// An animated GIF of `width` x `height` with frames of every disposal method,
+// made with giflib's encoder.
 std::vector<uint8_t> AnimatedGif(int width = 8, int height = 6, bool loop = true);
 
 // The library's own output for a `width` x `height` picture of `kind` (1 JPEG,
@@ -43,8 +27,8 @@ std::vector<uint8_t> EncodeImage(int32_t kind, int32_t width, int32_t height, co
                                  const std::vector<uint8_t> *raw = nullptr);
 
 // All of them: BMPs of every depth and compression, the writers' output bare,
-// in a container and in a container inside a container, and GIFs. Writers
-// that do not exist yet contribute nothing.
+// in a container and in a container inside a container, and GIFs. An image
+// whose writer refuses it is there under its name with no bytes.
 std::vector<NamedImage> SampleImages();
 
 }  // namespace pvtest

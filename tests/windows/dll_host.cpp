@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pvimage.h"
+#include "support/bmp_header.h"
 
 namespace {
 
@@ -86,16 +87,6 @@ int32_t MemorySeek(void *user, int32_t offset, int32_t origin) {
     return 0;
 }
 
-void Put16(std::vector<uint8_t> &out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
 // A 3 x 2 image, 24 bits per pixel, rows stored bottom-up and padded to four
 // bytes. kPixels is the top row first, in BGRA order as the decoder delivers it.
 constexpr int32_t kWidth = 3;
@@ -108,23 +99,13 @@ const uint8_t kPixels[kHeight][kWidth * 4] = {
 std::vector<uint8_t> TinyBmp() {
     const uint32_t rowSize = (kWidth * 3 + 3) & ~3u;
     const uint32_t dataSize = rowSize * kHeight;
+    pvtest::BmpHeaders headers;
+    headers.fileSize = pvtest::kBmpHeadersSize + dataSize;
+    headers.width = kWidth;
+    headers.height = kHeight;  // positive: bottom-up
+    headers.imageSize = dataSize;
     std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 14 + 40 + dataSize);  // file size
-    Put32(out, 0);                   // reserved
-    Put32(out, 14 + 40);             // offset of the pixel rows
-    Put32(out, 40);                  // BITMAPINFOHEADER
-    Put32(out, kWidth);
-    Put32(out, kHeight);  // positive: bottom-up
-    Put16(out, 1);        // planes
-    Put16(out, 24);       // bits per pixel
-    Put32(out, 0);        // uncompressed
-    Put32(out, dataSize);
-    Put32(out, 2835);  // 72 dots per inch, in dots per metre
-    Put32(out, 2835);
-    Put32(out, 0);  // colours used
-    Put32(out, 0);  // important colours
+    pvtest::PutBmpHeaders(out, headers);
     for (int32_t row = kHeight - 1; row >= 0; --row) {
         for (int32_t x = 0; x < kWidth; ++x) {
             for (int c = 0; c < 3; ++c) out.push_back(kPixels[row][x * 4 + c]);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "samples.h"
+#include "support/little_endian.h"
 
 namespace pvsample {
 namespace {
@@ -41,17 +42,17 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t> &indices) {
 void Control(std::vector<uint8_t> &gif, int disposal, uint32_t delay, int transparent) {
     const uint8_t flags = static_cast<uint8_t>(disposal << 2 | (transparent >= 0 ? 1 : 0));
     gif.insert(gif.end(), {0x21, 0xF9, 4, flags});
-    Put16(gif, delay);
+    pvtest::PutLe16(gif, delay);
     gif.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
     gif.push_back(0);
 }
 
 void Image(std::vector<uint8_t> &gif, int left, int top, int width, int height, const std::vector<uint8_t> &indices) {
     gif.push_back(0x2C);
-    Put16(gif, static_cast<uint32_t>(left));
-    Put16(gif, static_cast<uint32_t>(top));
-    Put16(gif, static_cast<uint32_t>(width));
-    Put16(gif, static_cast<uint32_t>(height));
+    pvtest::PutLe16(gif, static_cast<uint32_t>(left));
+    pvtest::PutLe16(gif, static_cast<uint32_t>(top));
+    pvtest::PutLe16(gif, static_cast<uint32_t>(width));
+    pvtest::PutLe16(gif, static_cast<uint32_t>(height));
     gif.push_back(0);  // no local colour table, not interlaced
     const std::vector<uint8_t> data = Compress(indices);
     gif.insert(gif.end(), data.begin(), data.end());
@@ -61,8 +62,8 @@ void Image(std::vector<uint8_t> &gif, int left, int top, int width, int height, 
 
 std::vector<uint8_t> MakeGif() {
     std::vector<uint8_t> gif{'G', 'I', 'F', '8', '9', 'a'};
-    Put16(gif, kWidth);
-    Put16(gif, kHeight);
+    pvtest::PutLe16(gif, kWidth);
+    pvtest::PutLe16(gif, kHeight);
     gif.insert(gif.end(), {0xF0 | (kCodeSize - 1), 0, 0});  // global table of 16 colours
     static const uint8_t kPalette[16][3] = {
         {0, 0, 0},       {255, 255, 255}, {230, 60, 50}, {250, 160, 40},  {250, 220, 60}, {90, 190, 80},

@@ -16,7 +16,4 @@ std::vector<uint8_t> MakeBmp(uint32_t width = 96, uint32_t height = 64);
 // partial frames with a transparent surround.
 std::vector<uint8_t> MakeGif();
 
-void Put16(std::vector<uint8_t> &out, uint32_t value);
-void Put32(std::vector<uint8_t> &out, uint32_t value);
-
 }  // namespace pvsample

@@ -1,4 +1,4 @@
-#include "support/jpeg_fixtures.h"
+#include "support/jpeg_builder.h"
 
 #include <csetjmp>
 #include <cstddef>

@@ -2,7 +2,7 @@
 # Builds the benchmarks in Release in their own folder and runs them all.
 # The peer libraries they compare against (TurboJPEG, libspng, stb_image) are
 # installed here, for the benchmarks only; the library itself never needs them.
-# Usage: bench/run.sh [benchmark-option...]   e.g. --benchmark_filter=Bmp
+# Usage: scripts/bench.sh [benchmark-option...]   e.g. --benchmark_filter=Bmp
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh" libbenchmark-dev libturbojpeg0-dev libspng-dev libstb-dev

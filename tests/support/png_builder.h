@@ -1,5 +1,15 @@
-// PNG fixtures made with libpng's writer, and a reference decoding made with
-// libpng's whole-image reader, for comparing the library's PNG decoder with.
+// PNG files made in code with libpng's writer, and libpng's own whole-image
+// decoding of a file, for comparing the library's PNG decoder with.
+//
+// Typical use:
+//
+//   pvtest::PngLayout layout;
+//   layout.width = 2;
+//   layout.height = 1;
+//   layout.colorType = 0;  // grey
+//   layout.samples = {0, 255};
+//   std::vector<uint8_t> file = pvtest::BuildPng(layout);
+//   std::optional<pvtest::PngReference> expected = pvtest::PngReferenceDecode(file);
 #pragma once
 
 #include <cstdint>
@@ -8,7 +18,7 @@
 
 namespace pvtest {
 
-struct PngPicture {
+struct PngLayout {
     uint32_t width = 0;
     uint32_t height = 0;
     int colorType = 6;  // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -23,10 +33,10 @@ struct PngPicture {
     std::optional<std::vector<uint16_t>> transparentRgb;  // tRNS of an RGB image (3 values)
 };
 
-// The PNG file for `picture`; empty when libpng refuses it.
-std::vector<uint8_t> MakePng(const PngPicture &picture);
+// The PNG file for `layout`; empty when libpng refuses it.
+std::vector<uint8_t> BuildPng(const PngLayout &layout);
 
-struct ReferenceImage {
+struct PngReference {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> bgra;  // tightly packed, alpha 255 where the file has none
@@ -36,6 +46,6 @@ struct ReferenceImage {
 // and low-depth expansion, tRNS to alpha, 16 to 8 bits, grey to RGB), read as
 // a whole image; nullopt when libpng reports an error or the image exceeds
 // `maxPixels`.
-std::optional<ReferenceImage> ReferenceDecode(const std::vector<uint8_t> &png, uint64_t maxPixels = 1u << 26);
+std::optional<PngReference> PngReferenceDecode(const std::vector<uint8_t> &png, uint64_t maxPixels = 1u << 26);
 
 }  // namespace pvtest

@@ -1,4 +1,4 @@
-#include "support/png_files.h"
+#include "support/png_builder.h"
 
 #include <png.h>
 
@@ -34,7 +34,7 @@ int Channels(int colorType) {
 }
 
 // Packs the samples of each row the way the file stores them.
-std::vector<std::vector<uint8_t>> PackRows(const PngPicture &p) {
+std::vector<std::vector<uint8_t>> PackRows(const PngLayout &p) {
     const size_t perRow = static_cast<size_t>(p.width) * Channels(p.colorType);
     std::vector<std::vector<uint8_t>> rows(p.height);
     for (uint32_t y = 0; y < p.height; ++y) {
@@ -57,7 +57,7 @@ std::vector<std::vector<uint8_t>> PackRows(const PngPicture &p) {
 }
 
 // setjmp lives here, with only plain pointers handed in.
-bool WriteWithLibpng(png_structp png, png_infop info, const PngPicture &p, std::vector<uint8_t> *out, png_bytep *rows) {
+bool WriteWithLibpng(png_structp png, png_infop info, const PngLayout &p, std::vector<uint8_t> *out, png_bytep *rows) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_write_fn(png, out, Append, NoFlush);
     png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colorType,
@@ -127,27 +127,27 @@ bool ReadBody(png_structp png, png_infop info, png_bytep *rows) {
 
 }  // namespace
 
-std::vector<uint8_t> MakePng(const PngPicture &picture) {
-    std::vector<std::vector<uint8_t>> rows = PackRows(picture);
+std::vector<uint8_t> BuildPng(const PngLayout &layout) {
+    std::vector<std::vector<uint8_t>> rows = PackRows(layout);
     std::vector<png_bytep> rowPointers;
     for (auto &row : rows) rowPointers.push_back(row.data());
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Quiet);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool ok = info != nullptr && WriteWithLibpng(png, info, picture, &out, rowPointers.data());
+    const bool ok = info != nullptr && WriteWithLibpng(png, info, layout, &out, rowPointers.data());
     png_destroy_write_struct(&png, &info);
     if (!ok) out.clear();
     return out;
 }
 
-std::optional<ReferenceImage> ReferenceDecode(const std::vector<uint8_t> &bytes, uint64_t maxPixels) {
+std::optional<PngReference> PngReferenceDecode(const std::vector<uint8_t> &bytes, uint64_t maxPixels) {
     Source source{&bytes, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Quiet);
     if (png == nullptr) return std::nullopt;
     png_infop info = png_create_info_struct(png);
-    std::optional<ReferenceImage> result;
+    std::optional<PngReference> result;
     if (info != nullptr && ReadHeader(png, info, &source, maxPixels)) {
-        ReferenceImage image;
+        PngReference image;
         image.width = png_get_image_width(png, info);
         image.height = png_get_image_height(png, info);
         const size_t channels = png_get_channels(png, info);

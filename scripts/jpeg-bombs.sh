@@ -2,7 +2,7 @@
 # Builds the release tree and prints the time and memory of the JPEG header
 # read and frame request on crafted files (see bench/jpeg_bombs.cpp), pinned
 # to one core when taskset is there.
-# Usage: bench/jpeg_bombs.sh [NAME...]   (default: every file)
+# Usage: scripts/jpeg-bombs.sh [NAME...]   (default: every file)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/build.sh" "$root/build/release" >/dev/null

@@ -2,12 +2,13 @@
 # Measures how batch conversion scales with worker threads: converts the same
 # folder of generated images with --jobs 1, 2, 4, ... up to the core count and
 # prints files per second for each.
-# Usage: bench/batch_convert.sh [FILES [EXT [WxH]]]   (defaults: 400 files, png, 640x480)
+# Usage: scripts/batch-convert.sh [FILES [EXT [WxH]]]   (defaults: 400 files, png, 640x480)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 count=${1:-400}
 extension=${2:-png}
 size=${3:-640x480}
+"$root/scripts/deps.sh"
 "$root/scripts/build.sh" "$root/build/release" >/dev/null
 tool="$root/build/release/tools/pvimage"
 
