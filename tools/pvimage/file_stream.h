@@ -1,6 +1,7 @@
 // ImageStream callbacks over a C FILE*: the reference host of the library.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
 
     bool ok() const { return file_ != nullptr; }
     ImageStream *stream() { return &stream_; }
+    // Up to `count` bytes at `offset`, leaving the stream's position where
+    // it was.
+    size_t readAt(uint64_t offset, uint8_t *into, size_t count);
     // Flushes and closes; false when anything failed to reach the disk.
     bool close();
 
