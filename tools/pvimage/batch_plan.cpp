@@ -29,9 +29,9 @@ public:
         : outputFolder_(outputFolder), suffix_(suffix), recursive_(recursive) {}
 
     void addFile(const fs::path &input, const fs::path &relativeFolder) {
-        const std::string output = (fs::path(outputFolder_) / relativeFolder / input.stem()).string() + suffix_;
+        const std::string output = (fs::path(outputFolder_) / relativeFolder / input.stem()).generic_string() + suffix_;
         if (!outputs_.insert(output).second) throw CannotWrite(output, "two inputs would write this file");
-        plan_.jobs.push_back({input.string(), output});
+        plan_.jobs.push_back({input.generic_string(), output});
     }
 
     void addFolder(const fs::path &folder, const fs::path &relativeFolder) {
@@ -47,7 +47,7 @@ public:
             else if (it->is_regular_file(kind))
                 files.insert(path);
         }
-        if (error) throw CannotRead(folder.string(), LowerFirst(error.message()));
+        if (error) throw CannotRead(folder.generic_string(), LowerFirst(error.message()));
         for (const fs::path &file : files) {
             if (MayBeImage(file))
                 addFile(file, relativeFolder);

@@ -24,7 +24,8 @@ struct BatchPlan {
     size_t folders = 0;
 };
 
-// Throws ToolError when a folder cannot be read or two inputs would write the
+// Paths are joined with "/", which Windows takes as well, so that messages
+// name files the same way everywhere. Throws ToolError when a folder cannot be read or two inputs would write the
 // same output; `suffix` is the output extension with its dot. Hidden files
 // and folders are left out without counting.
 BatchPlan PlanBatch(const Args &inputs, const std::string &outputFolder, const std::string &suffix, bool recursive);

@@ -68,6 +68,7 @@ void ConvertOne(const std::string &in, const std::string &out, const OutputTarge
     ImageSource source(in);
     const PictureView picture = source.frame(settings.frame);
     settings.alpha->check(picture, target.format, source.name());
+    source.closeInput();  // so that --force can replace it
     const bool wrap = target.container || settings.container;
     WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
 }
@@ -126,7 +127,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
         std::error_code error;
         const fs::path parent = fs::path(job.output).parent_path();
         if (!parent.empty()) fs::create_directories(parent, error);
-        if (error) throw CannotWrite(parent.string(), LowerFirst(error.message()));
+        if (error) throw CannotWrite(parent.generic_string(), LowerFirst(error.message()));
     }
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();

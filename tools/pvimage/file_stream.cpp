@@ -4,8 +4,6 @@
 
 namespace pvtool {
 
-FileStream::FileStream(const std::string &path, const char *mode) : file_(std::fopen(path.c_str(), mode)) {}
-
 FileStream::~FileStream() { close(); }
 
 bool FileStream::close() {

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "pvimage.h"
 
@@ -11,8 +10,6 @@ namespace pvtool {
 
 class FileStream {
 public:
-    // Opens `path` with fopen's `mode`; check ok() before use.
-    FileStream(const std::string &path, const char *mode);
     // Takes over an open file (null is allowed and gives !ok()).
     explicit FileStream(std::FILE *file) : file_(file) {}
     ~FileStream();

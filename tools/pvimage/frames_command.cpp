@@ -53,7 +53,7 @@ int RunFrames(const FramesArgs &args) {
     for (int32_t frame = first; frame <= last; ++frame) {
         char number[16];
         std::snprintf(number, sizeof number, "_%03d.png", frame);
-        const std::string out = (fs::path(folder) / (stem + number)).string();
+        const std::string out = (fs::path(folder) / (stem + number)).generic_string();
         guard.checkOutput(out);
         WritePicture(source.frame(frame), OutputFormat::Png, nullptr, out);
         std::printf("%s\n", out.c_str());

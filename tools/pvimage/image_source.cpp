@@ -80,6 +80,11 @@ void ImageSource::decodeFrame(int32_t index) {
     decoded_ = index;
 }
 
+void ImageSource::closeInput() {
+    pvDestroyDecoder(&context_);
+    input_.close();
+}
+
 PictureView ImageSource::frame(int32_t index) {
     checkIndex(index);
     const bool rectangles = isRectangleAnimation();

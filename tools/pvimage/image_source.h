@@ -52,6 +52,10 @@ public:
     // embedded image as a view of its own. The view stays valid until the
     // next call.
     PictureView frame(int32_t index);
+    // Ends decoding and closes the input, keeping the frame decoded last, so
+    // that the input can be written over (Windows refuses that while the file
+    // is open). Nothing but that frame's view may be used afterwards.
+    void closeInput();
 
 private:
     bool isRectangleAnimation() const;

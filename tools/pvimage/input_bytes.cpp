@@ -35,14 +35,20 @@ InputBytes::InputBytes(const std::string &path) : path_(path) {
     // fopen opens a folder for reading on some systems; say what it is.
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) throw CannotRead(path, SystemError(EISDIR));
-    file_ = std::make_unique<FileStream>(path, "rb");
+    file_ = std::make_unique<FileStream>(std::fopen(path.c_str(), "rb"));
     if (!file_->ok()) throw CannotRead(path, SystemError());
     const uintmax_t size = std::filesystem::file_size(path, error);
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }
 
 size_t InputBytes::readAt(uint64_t offset, uint8_t *into, size_t count) {
-    return file_ ? file_->readAt(offset, into, count) : memory_->readAt(offset, into, count);
+    if (memory_) return memory_->readAt(offset, into, count);
+    return file_ ? file_->readAt(offset, into, count) : 0;
+}
+
+void InputBytes::close() {
+    if (file_) file_->close();
+    memory_.reset();
 }
 
 std::vector<uint8_t> InputBytes::readAll() {

@@ -25,11 +25,14 @@ public:
     const std::string &path() const { return path_; }
     std::string name() const { return NameOf(path_); }
     uint64_t size() const { return size_; }
-    ImageStream *stream() { return file_ ? file_->stream() : memory_->stream(); }
+    ImageStream *stream() { return memory_ ? memory_->stream() : file_->stream(); }
     // Up to `count` bytes at `offset`; the stream's position stays.
     size_t readAt(uint64_t offset, uint8_t *into, size_t count);
     // Every byte; throws ToolError.
     std::vector<uint8_t> readAll();
+    // Lets go of the file (or the bytes) before the input is written over;
+    // nothing may be read afterwards.
+    void close();
 
 private:
     std::string path_;

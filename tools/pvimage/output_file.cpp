@@ -17,7 +17,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path) {
     // A name next to `path` that no other worker or process uses: ".NAME.tmp-"
     // and random digits, created exclusively.
     const std::filesystem::path target(path);
-    const std::string prefix = (target.parent_path() / ("." + target.filename().string() + ".tmp-")).string();
+    const std::string prefix = (target.parent_path() / ("." + target.filename().string() + ".tmp-")).generic_string();
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (std::FILE *file = temporary_.create(prefix + std::to_string(random()))) {

@@ -26,8 +26,9 @@ bool IdentifyFile(const std::string &path, FileIdentity &identity);
 
 bool StandardErrorIsTerminal();
 
-// Standard input and output carry image bytes unchanged (Windows would
-// otherwise translate line ends).
+// Standard input and output carry image bytes unchanged, and standard
+// error ends its lines the same way everywhere (Windows would otherwise
+// translate line ends).
 void UseBinaryStandardStreams();
 
 // Makes SIGINT, SIGTERM and SIGHUP remove every temporary file that exists

@@ -108,6 +108,7 @@ int RunSheet(const SheetArgs &args) {
         Place(sheet, source.frame(i), left, top);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
+    source.closeInput();  // so that --force can replace it
     WritePicture(sheet.view(), target.format, nullptr, out);
     return 0;
 }

@@ -27,6 +27,7 @@ int RunUnwrap(const UnwrapArgs &args) {
     guard.checkOutput(args.paths[1]);
     InputBytes input(in);
     const std::vector<uint8_t> bytes = input.readAll();
+    input.close();  // so that --force can replace it
     if (bytes.size() < kHeaderSize || bytes[0] != 'Q' || bytes[1] != 'B' || bytes[2] != 'X' || bytes[3] != 0) {
         throw CannotRead(input.name(), "not a QBX container");
     }

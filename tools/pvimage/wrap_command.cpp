@@ -25,7 +25,9 @@ int RunWrap(const WrapArgs &args) {
     for (const std::string &chunk : args.container.chunks) guard.addInput(chunk.substr(chunk.find(':') + 1));
     guard.checkOutput(out);
     ImageSource image(in);  // only images the library reads go in
-    WriteBytes(image.input().readAll(), metadata.info(), out);
+    const std::vector<uint8_t> bytes = image.input().readAll();
+    image.closeInput();  // so that --force can replace it
+    WriteBytes(bytes, metadata.info(), out);
     return 0;
 }
 
