@@ -265,7 +265,7 @@ if native; then
       kill "-$signal" "$pid"
       kill -CONT "$pid"
     fi
-    wait "$pid"
+    wait "$pid" 2>/dev/null  # no job notice from the shell
     got=$?
     if [ "$caught" -eq 1 ]; then
       [ "$got" -eq "$status" ] || fail "SIG$signal: exit status $got, expected $status"

@@ -344,7 +344,9 @@ void ReadGif(const Window &in, HeaderFacts &facts) {
             app[12] == 3 && app[13] == 1) {
             const uint32_t loops = Le16(app + 14);
             facts.fields["loopCount"] = loops;
-            facts.fields["loop"] = loops == 0 ? "forever" : "repeats " + std::to_string(loops) + " times";
+            facts.fields["loop"] = loops == 0   ? "forever"
+                                   : loops == 1 ? "repeats once"
+                                                : "repeats " + std::to_string(loops) + " times";
         }
         if (!SkipGifSubBlocks(in, at, budget)) break;
     }
