@@ -2,7 +2,6 @@
 // output's extension names; several inputs or a folder convert as a batch.
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 
 #include "batch.h"
 #include "batch_plan.h"
@@ -12,6 +11,7 @@
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
+#include "lost_alpha_warning.h"
 #include "output_file.h"
 #include "platform.h"
 
@@ -19,33 +19,6 @@ namespace pvtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first image with transparency that goes to a format that loses it,
-// said once per run: a BMP keeps the alpha bytes but the library reads
-// every BMP back opaque, and JPEG has no alpha at all.
-class LostAlphaWarning {
-public:
-    void check(const PictureView &picture, OutputFormat format, const std::string &input) {
-        if (format != OutputFormat::Bmp && format != OutputFormat::Jpeg) return;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!text_.empty()) return;
-        }
-        if (!picture.hasTransparency()) return;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!text_.empty()) return;
-        text_ = input + " has transparent pixels: " +
-                (format == OutputFormat::Bmp ? "a BMP stores its alpha, but reads back opaque"
-                                             : "JPEG has no alpha, so they turn opaque");
-    }
-    void print() const {
-        if (!text_.empty()) PrintWarning(text_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::string text_;
-};
 
 struct ConvertArgs {
     Args paths;
