@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh [extra-package...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libgtest-dev "$@")
+packages=(cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libgtest-dev
+  libcli11-dev nlohmann-json3-dev help2man "$@")
 
 missing=()
 for package in "${packages[@]}"; do

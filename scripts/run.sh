@@ -21,6 +21,7 @@ run() {
   echo
 }
 cd "$out"
+run --version
 run info sample.bmp sample.gif
 run convert sample.bmp sample.png
 run convert --frame 3 sample.gif frame3.png

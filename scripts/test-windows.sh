@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the library as one self-contained 32-bit Windows DLL with
-# mingw-w64 and runs the whole test suite under Wine, headless.
+# mingw-w64, and the pvimage tool beside it as pvimage.exe, and runs the whole
+# test suite under Wine, headless (the tool's test script included).
 #
 # mingw-w64 has no Debian packages of libpng, libjpeg-turbo or giflib, so their
 # static forms (and zlib's and GoogleTest's) are built here from Debian's
@@ -177,15 +178,21 @@ dependency libjpeg-turbo libjpeg-turbo
 dependency giflib giflib
 dependency googletest -
 
-# --- the library and its tests ----------------------------------------------------
-echo "== cross build"
-# The library, its tests and the DLL host; the command-line tool is a POSIX
-# program (POSIX file calls, rename over an existing file) and is not built.
-"$root/scripts/build.sh" "$dir/pvimage" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPVIMAGE_WIN32_DEPS="$prefix" \
-  -DPVIMAGE_BUILD_TOOLS=OFF
+# The tool's two header-only libraries, CLI11 and nlohmann-json, come from
+# the Debian packages that scripts/deps.sh installs; the cross build finds
+# them in the prefix, away from the host's other headers.
+for header in CLI nlohmann; do
+  rm -rf "${prefix:?}/include/$header"
+  cp -a "/usr/include/$header" "$prefix/include/"
+done
 
-dll=$dir/pvimage/bin/pvimage.dll
-echo "pvimage.dll imports:" $($host-objdump -p "$dll" | awk '/DLL Name:/ { print $3 }')
+# --- the library, the tool and their tests -------------------------------------------
+echo "== cross build"
+"$root/scripts/build.sh" "$dir/pvimage" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPVIMAGE_WIN32_DEPS="$prefix"
+
+for program in pvimage.dll pvimage.exe; do
+  echo "$program imports:" $($host-objdump -p "$dir/pvimage/bin/$program" | awk '/DLL Name:/ { print $3 }')
+done
 
 # --- Wine -------------------------------------------------------------------------
 # A 32-bit prefix of our own. The server is started and the prefix booted

@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Drives the pvimage tool as a user would: error lines and exit statuses,
-# the temporary-name-and-rename rule, and round trips on generated images.
+# the reasons it gives for files the library refuses, the temporary-name-
+# and-rename rule (also under signals), the inputs it will not write over,
+# standard input and output, batches, info's fields, and round trips on
+# generated images. Every fixture is made here or by pvimage_sample.
+#
 # Usage: tool_test.sh PVIMAGE PVIMAGE_SAMPLE
+# Environment: PVIMAGE_EMULATOR runs the programs (Wine for the Windows
+# build; the cases that cannot apply there are skipped and named),
+# PVIMAGE_COMPLETION the bash completion file, PVIMAGE_MANPAGE the manual
+# page; checks of files not given are skipped.
 set -uo pipefail
-tool=$(realpath "$1")
-sample=$(realpath "$2")
+tool_program=$(realpath "$1")
+sample_program=$(realpath "$2")
+emulator=${PVIMAGE_EMULATOR:-}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 cd "$work"
 failures=0
+skipped=()
 
+pvimage() { ${emulator:+"$emulator"} "$tool_program" "$@"; }
+pvsample() { ${emulator:+"$emulator"} "$sample_program" "$@"; }
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+skip() { skipped+=("$*"); }
+native() { [ -z "$emulator" ]; }
 
-# expect STATUS STDERR_LINE -- COMMAND...: the command exits with STATUS and
-# prints exactly STDERR_LINE (nothing, when it is empty) on standard error.
+# expect STATUS STDERR -- COMMAND...: the command exits with STATUS and prints
+# exactly STDERR (nothing, when it is empty) on standard error.
 expect() {
   local status=$1 line=$2
   shift 3
@@ -27,156 +41,539 @@ expect() {
   fi
 }
 
+# has FILE TEXT: FILE holds the line TEXT, or a line containing it.
+has() { grep -qF -- "$2" "$1" || fail "$1 lacks '$2': $(head -c 2000 "$1")"; }
+
 # no_leftovers FOLDER: no temporary file of a write is left in FOLDER.
 no_leftovers() {
   local left
-  left=$(find "$1" -maxdepth 1 -name '.*.tmp-*' | head -1)
+  left=$(find "$1" -name '.*.tmp-*' | head -1)
   [ -z "$left" ] || fail "temporary file left behind: $left"
 }
 
-"$sample" sample.bmp && "$sample" sample.gif || fail "the sample generator failed"
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16)); }
+
+# make_gif WIDTH HEIGHT FRAMES: a GIF whose logical screen is WIDTH x HEIGHT
+# with FRAMES frames of one pixel each, 10 hundredths apart.
+make_gif() {
+  local i
+  printf 'GIF89a'; le16 "$1"; le16 "$2"; printf '\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+  for ((i = 0; i < $3; i++)); do
+    printf '\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'
+  done
+  printf '\x3b'
+}
+
+# make_bmp WIDTH HEIGHT BITS [HEADER_SIZE]: the 54-byte headers of a BMP
+# without its pixels (HEADER_SIZE 12 gives an OS/2 1.x header instead).
+make_bmp() {
+  if [ "${4:-40}" -eq 12 ]; then
+    printf 'BM'; le32 30; le32 0; le32 26; le32 12; le16 "$1"; le16 "$2"; le16 1; le16 "$3"; printf '\0\0\0\0'
+    return
+  fi
+  printf 'BM'; le32 54; le32 0; le32 54; le32 40; le32 "$1"; le32 "$2"; le16 1; le16 "$3"
+  le32 0; le32 0; le32 0; le32 0; le32 0; le32 0
+}
+
+# A progressive 8 x 8 greyscale JPEG with a single DC scan; cut before its
+# scan data, the header is sound and the data is missing.
+progressive_head() {
+  printf '\xff\xd8\xff\xdb\x00\x43\x00'; printf '\x01%.0s' {1..64}
+  printf '\xff\xc2\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00'
+  printf '\xff\xc4\x00\x14\x00\x01'; printf '\x00%.0s' {1..16}
+  printf '\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00'
+}
+
+pvsample sample.bmp && pvsample sample.gif || fail "the sample generator failed"
 echo "not an image" >text.txt
 
-# Help and usage.
-expect 0 "" -- "$tool" --help
+# --- help, version, command line ----------------------------------------------
+expect 0 "" -- pvimage --help
 grep -q "^  convert" out.txt || fail "--help lists no convert command"
-for command in info convert frames sheet wrap unwrap; do
-  expect 0 "" -- "$tool" "$command" --help
-  grep -q "^usage: pvimage $command" out.txt || fail "$command --help prints no usage"
+for command in info convert frames sheet wrap unwrap version; do
+  expect 0 "" -- pvimage "$command" --help
+  grep -q "^Usage: pvimage $command" out.txt || fail "$command --help prints no usage"
 done
-"$tool" >/dev/null 2>&1; [ $? -eq 2 ] || fail "no command: exit status is not 2"
-"$tool" frobnicate >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown command: exit status is not 2"
-expect 2 "pvimage convert: unknown option --bogus (see pvimage convert --help)" -- "$tool" convert --bogus a b
-expect 2 "pvimage wrap: --key wants eight hex digits, not '12' (see pvimage wrap --help)" -- \
-  "$tool" wrap --key 12 sample.bmp out.qbx
-expect 2 "pvimage wrap: --chunk UV would be read as metadata; use --nine, --key, --uv or --delay (see pvimage wrap --help)" \
-  -- "$tool" wrap --chunk UV:text.txt sample.bmp out.qbx
-[ ! -e out.qbx ] || fail "a refused wrap left its output"
+expect 0 "" -- pvimage convert sample.bmp -h
+grep -q "^Usage: pvimage convert" out.txt || fail "-h after the paths prints no usage"
+for version in --version version; do
+  expect 0 "" -- pvimage $version
+  grep -qE '^pvimage [0-9]+\.[0-9]+\.[0-9]+$' out.txt && grep -qE '^library: pvImage [0-9]+\.[0-9]+\.[0-9]+$' out.txt ||
+    fail "pvimage $version printed: $(cat out.txt)"
+done
+pvimage >/dev/null 2>&1; [ $? -eq 2 ] || fail "no command: exit status is not 2"
+expect 2 "pvimage: unknown command frobnicate (see pvimage --help)" -- pvimage frobnicate
+expect 2 "pvimage: unknown option --bogus (see pvimage --help)" -- pvimage --bogus
+expect 2 "pvimage: unknown option --bogus (see pvimage convert --help)" -- pvimage convert --bogus a b
+expect 2 "pvimage: unknown option --bogus (see pvimage convert --help)" -- pvimage convert --bogus=1 a b
+expect 2 "pvimage: option --frame needs a value (see pvimage convert --help)" -- pvimage convert a b --frame
+expect 2 "pvimage: --frame wants a whole number from 0 to 2147483647, not '-1' (see pvimage convert --help)" -- \
+  pvimage convert --frame -1 a b
+expect 2 "pvimage: --jobs wants a whole number from 1 to 1024, not '0' (see pvimage convert --help)" -- \
+  pvimage convert --jobs 0 a b c
+expect 2 "pvimage: --at wants a time in seconds, not 'soon' (see pvimage frames --help)" -- \
+  pvimage frames --at=soon sample.gif at
+expect 2 "pvimage: convert needs IN and OUT (see pvimage convert --help)" -- pvimage convert sample.bmp
+expect 2 "pvimage: no FILE given (see pvimage info --help)" -- pvimage info --json
+expect 2 "pvimage: wrap needs IN and OUT.qbx (see pvimage wrap --help)" -- pvimage wrap sample.bmp
+expect 2 "pvimage: --key wants eight hex digits, not '12' (see pvimage wrap --help)" -- \
+  pvimage wrap --key 12 sample.bmp out.qbx
+expect 2 "pvimage: --chunk UV would be read as metadata; use --nine, --key, --uv or --delay (see pvimage wrap --help)" \
+  -- pvimage wrap --chunk UV:text.txt sample.bmp out.qbx
+expect 2 "pvimage: --columns wants a whole number from 1 to 5, not '6' (see pvimage sheet --help)" -- \
+  pvimage sheet --columns 6 sample.gif cols.png
+[ ! -e out.qbx ] && [ ! -e cols.png ] || fail "a refused command line left its output"
 
-# Read errors: one line each, exit status 1.
-expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" info text.txt
-expect 1 "cannot read missing.png: no such file or directory" -- "$tool" convert missing.png out.png
-expect 1 "cannot read text.txt: not a QBX container" -- "$tool" unwrap text.txt out.bmp
-expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" wrap text.txt out.qbx
-"$tool" info --json text.txt >out.txt 2>/dev/null
-grep -q '"error": "cannot read text.txt: not an image this library recognises"' out.txt ||
-  fail "info --json does not report the failed file"
+# "--" ends the options: what follows is a file name even when it starts with "-".
+expect 0 "" -- pvimage convert -- sample.bmp dashes.png
+expect 0 "" -- pvimage info dashes.png
+has out.txt "format: PNG"
+cp sample.bmp ./-odd.bmp
+expect 0 "" -- pvimage convert -- -odd.bmp -odd.png
+[ -f ./-odd.png ] || fail "convert -- -odd.bmp -odd.png wrote no -odd.png"
+expect 0 "" -- pvimage info --json -- -odd.bmp
+has out.txt '"file": "-odd.bmp"'
+expect 2 "pvimage: unknown option -odd.bmp (see pvimage info --help)" -- pvimage info -odd.bmp
 
-# Write errors: the extension is checked before anything is decoded.
-expect 1 "cannot write out.xyz: unknown extension .xyz" -- "$tool" convert text.txt out.xyz
-expect 1 "cannot write out: no extension names the format" -- "$tool" convert text.txt out
+# --- why a file is refused ------------------------------------------------------
+# One row per reason the tool works out; the library itself says only yes or no.
+mkdir -p a-folder
+printf 'GIF89' >short.gif
+{ printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR'; le32 16777216; le32 16777216; printf '\x08\x06\x00\x00\x00'
+  printf '\x00\x00\x00\x00'; } >bad-crc.png
+{ printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x04abcdxxxx'; printf '\x00%.0s' {1..20}; } >no-ihdr.png
+{ make_bmp 1 1 24 12; printf '\xff\xff\xff\x00'; } >os2.bmp
+make_bmp 4 4 64 >bits64.bmp
+make_bmp 20000 50 24 >wide.bmp
+make_gif 65535 65535 1 >huge-screen.gif
+progressive_head >progressive-cut.jpg
+{ progressive_head; printf '\x7f\xff\xd9'; } >progressive.jpg
+pvimage convert sample.bmp whole.jpg
+head -c 400 whole.jpg >baseline-cut.jpg
+# Frame 1 is 65535 pixels wide on an 8 x 8 screen.
+{ printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+  printf '\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'
+  printf '\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\xff\xff\x01\x00\x00\x02\x02\x44\x01\x00\x3b'
+} >bad-frame.gif
+{ printf 'QBX\0'; printf '\0%.0s' {1..16}; cat text.txt; } >wraps-text.qbx
+{ printf 'QBX\0'; printf '\0%.0s' {1..16}; cat bad-crc.png; } >wraps-bad-png.qbx
+
+expect 1 "pvimage: cannot read missing.png: no such file or directory" -- pvimage convert missing.png out.png
+expect 1 "pvimage: cannot read a-folder: is a directory" -- pvimage info a-folder
+expect 1 "pvimage: cannot read text.txt: not an image this library recognises" -- pvimage info text.txt
+expect 1 "pvimage: cannot read short.gif: too short to be an image (5 bytes)" -- pvimage info short.gif
+expect 1 "pvimage: cannot read bad-crc.png: PNG header refused: damaged or unsupported (its IHDR checksum is wrong)" \
+  -- pvimage info bad-crc.png
+expect 1 "pvimage: cannot read no-ihdr.png: PNG header refused: damaged or unsupported (no IHDR chunk first)" \
+  -- pvimage convert no-ihdr.png out.png
+expect 1 "pvimage: cannot read os2.bmp: BMP header refused: damaged or unsupported (an OS/2 1.x header)" \
+  -- pvimage info os2.bmp
+expect 1 "pvimage: cannot read bits64.bmp: BMP header refused: damaged or unsupported (bit count 64)" \
+  -- pvimage info bits64.bmp
+expect 1 "pvimage: cannot read wide.bmp: 20000 x 50: sides above 16383 are not decoded" \
+  -- pvimage convert wide.bmp out.png
+expect 1 "pvimage: cannot read huge-screen.gif: 65535 x 65535: GIF screens above 4096 x 4096 are not decoded" \
+  -- pvimage convert huge-screen.gif out.png
+expect 1 "pvimage: cannot read progressive-cut.jpg: damaged or truncated data" -- pvimage convert progressive-cut.jpg out.png
+expect 1 "pvimage: cannot read baseline-cut.jpg: damaged or truncated data" -- pvimage convert baseline-cut.jpg out.png
+expect 1 "pvimage: cannot read bad-frame.gif: frame 1: damaged or truncated data" -- \
+  pvimage convert --frame 1 bad-frame.gif out.png
+expect 1 "pvimage: cannot read wraps-text.qbx: the embedded image is not one this library recognises" \
+  -- pvimage info wraps-text.qbx
+expect 1 "pvimage: cannot read wraps-bad-png.qbx: embedded PNG header refused: damaged or unsupported (its IHDR checksum is wrong)" \
+  -- pvimage info wraps-bad-png.qbx
+expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage info - <text.txt
+[ ! -e out.png ] || fail "a refused input left an output"
+if native && [ "$(id -u)" -ne 0 ]; then
+  cp sample.bmp locked.bmp && chmod 000 locked.bmp
+  expect 1 "pvimage: cannot read locked.bmp: permission denied" -- pvimage info locked.bmp
+else
+  skip "an unreadable file (root reads everything; Wine has no file modes)"
+fi
+# A size the library reports but does not decode is still information.
+expect 0 "" -- pvimage info wide.bmp
+has out.txt "notDecoded: 20000 x 50: sides above 16383 are not decoded"
+expect 0 "" -- pvimage convert --frame 0 bad-frame.gif frame0.png
+expect 0 "" -- pvimage convert progressive.jpg progressive.raw
+[ "$(stat -c %s progressive.raw)" -eq 256 ] || fail "the whole progressive fixture does not decode to 8 x 8"
+
+# Sizes are checked before anything is allocated: under a 1 GB address-space
+# limit the 17 GB canvas of the huge screen would end in "out of memory".
+if native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan; then
+  (ulimit -v 1000000; exec "$tool_program" convert huge-screen.gif out.png) 2>err.txt
+  has err.txt "GIF screens above 4096 x 4096 are not decoded"
+else
+  skip "address-space limits (AddressSanitizer reserves more; Wine)"
+fi
+
+# --- write errors and the temporary-name rule ---------------------------------------
+expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz" -- pvimage convert text.txt out.xyz
+expect 1 "pvimage: cannot write out: no extension names the format" -- pvimage convert text.txt out
+expect 1 "pvimage: cannot write standard output: unknown extension .xyz" -- pvimage convert --to xyz sample.bmp -
+expect 2 "pvimage: standard output needs --to EXT (see pvimage convert --help)" -- pvimage convert sample.bmp -
 
 # Nothing half-written: a failed command leaves an existing output alone
 # and no temporary file behind.
 echo "old" >keep.png
-expect 1 "cannot read text.txt: not an image this library recognises" -- "$tool" convert text.txt keep.png
+expect 1 "pvimage: cannot read text.txt: not an image this library recognises" -- pvimage convert text.txt keep.png
 [ "$(cat keep.png)" = "old" ] || fail "a failed convert changed the existing output"
 no_leftovers .
 
 # A write that fails half-way (here: the file size limit) leaves neither the
 # output nor its temporary file.
-(trap '' XFSZ; ulimit -f 4; exec "$tool" convert sample.bmp big.raw) >/dev/null 2>err.txt
-[ $? -eq 1 ] || fail "a failed write did not exit with status 1"
-[ "$(cat err.txt)" = "cannot write big.raw: the data did not reach the disk" ] ||
-  fail "a failed write reported '$(cat err.txt)'"
-[ ! -e big.raw ] || fail "a failed write left its output"
-no_leftovers .
+if native; then
+  (trap '' XFSZ; ulimit -f 4; exec "$tool_program" convert sample.bmp big.raw) >/dev/null 2>err.txt
+  [ $? -eq 1 ] || fail "a failed write did not exit with status 1"
+  [ "$(cat err.txt)" = "pvimage: cannot write big.raw: the data did not reach the disk" ] ||
+    fail "a failed write reported '$(cat err.txt)'"
+  [ ! -e big.raw ] || fail "a failed write left its output"
+  no_leftovers .
+else
+  skip "a file size limit (Wine)"
+fi
 
-# .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.
-expect 0 "" -- "$tool" convert sample.bmp sample.raw
-[ "$(stat -c %s sample.raw)" -eq $((96 * 64 * 4)) ] || fail "sample.raw is not 96 x 64 x 4 bytes"
+# SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes under
+# way, and end the tool by the signal (status 128 + its number). The tool is
+# stopped while a temporary file exists, sent the signal, and continued.
+if native; then
+  mkdir -p signal-in
+  pvsample signal-in/big.bmp 4000x4000
+  for i in 1 2 3 4 5 6; do ln -f signal-in/big.bmp "signal-in/big$i.bmp"; done
+  for row in "INT 130" "TERM 143" "HUP 129"; do
+    read -r signal status <<<"$row"
+    # A signal this script was started with ignored stays ignored in the tool.
+    if [[ $(trap -p "$signal") == *"''"* ]]; then
+      skip "SIG$signal (ignored by whoever started the test)"
+      continue
+    fi
+    rm -rf signal-out && mkdir signal-out
+    set -m  # a background job of its own, which does not ignore SIGINT
+    "$tool_program" convert --quiet --jobs 3 --to raw signal-in signal-out >/dev/null 2>signal-err.txt &
+    pid=$!
+    set +m
+    caught=0
+    for ((try = 0; try < 2000; try++)); do
+      if [ -n "$(find signal-out -name '.*.tmp-*' 2>/dev/null | head -1)" ]; then
+        kill -STOP "$pid"
+        if [ -n "$(find signal-out -name '.*.tmp-*' | head -1)" ]; then caught=1; break; fi
+        kill -CONT "$pid"
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+    done
+    if [ "$caught" -eq 1 ]; then
+      kill "-$signal" "$pid"
+      kill -CONT "$pid"
+    fi
+    wait "$pid" 2>/dev/null  # no job notice from the shell
+    got=$?
+    if [ "$caught" -eq 1 ]; then
+      [ "$got" -eq "$status" ] || fail "SIG$signal: exit status $got, expected $status"
+      no_leftovers signal-out
+    else
+      fail "SIG$signal: the batch ended before a temporary file was seen"
+    fi
+  done
+  rm -rf signal-in signal-out
+else
+  skip "signals (Wine delivers no POSIX signals)"
+fi
 
 # unwrap writes the embedded bytes unchanged; the header's offset 0 means
 # "right behind the 20-byte header".
 printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0skipthispayload' >offset24.qbx
-expect 0 "" -- "$tool" unwrap offset24.qbx payload.bin
+expect 0 "" -- pvimage unwrap offset24.qbx payload.bin
 [ "$(cat payload.bin)" = "thispayload" ] || fail "unwrap did not start at the data offset"
 printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0rest' >offset0.qbx
-expect 0 "" -- "$tool" unwrap offset0.qbx rest.bin
+expect 0 "" -- pvimage unwrap offset0.qbx rest.bin
 [ "$(cat rest.bin)" = "rest" ] || fail "unwrap with data offset 0 did not start behind the header"
 printf 'QBX\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\0\0\0' >beyond.qbx
-expect 1 "cannot read beyond.qbx: the embedded image lies outside the file" -- "$tool" unwrap beyond.qbx x.bin
+expect 1 "pvimage: cannot read beyond.qbx: the embedded image lies outside the file" -- pvimage unwrap beyond.qbx x.bin
 [ ! -e x.bin ] || fail "a failed unwrap left its output"
-expect 1 "cannot write nowhere/x.bin: no such file or directory" -- "$tool" unwrap offset24.qbx nowhere/x.bin
+expect 1 "pvimage: cannot read text.txt: not a QBX container" -- pvimage unwrap text.txt out.bmp
+expect 1 "pvimage: cannot read text.txt: not an image this library recognises" -- pvimage wrap text.txt out.qbx
+expect 1 "pvimage: cannot write nowhere/x.bin: no such file or directory" -- pvimage unwrap offset24.qbx nowhere/x.bin
 no_leftovers .
 
-# A batch reports every failure and a summary, and exits 1.
-mkdir -p batch-in
-echo a >batch-in/a.txt
-echo b >batch-in/b.txt
-expect 1 "cannot read batch-in/a.txt: not an image this library recognises
-cannot read batch-in/b.txt: not an image this library recognises
-pvimage convert: 2 of 2 files failed" -- "$tool" convert --jobs 2 batch-in batch-out
-[ -z "$(ls -A batch-out)" ] || fail "a failed batch left files in its output folder"
+# --- never over an input, unless --force ----------------------------------------------
+mkdir -p own
+cp sample.bmp own/same.bmp
+cp sample.gif own/anim.gif
+ln -f own/same.bmp linked.bmp
+cp own/same.bmp before.bmp
+expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
+  pvimage convert own/same.bmp own/same.bmp
+expect 1 "pvimage: cannot write linked.bmp: it is the input ./own/same.bmp (--force writes over it)" -- \
+  pvimage convert ./own/same.bmp linked.bmp
+expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
+  pvimage convert --to bmp own own
+expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
+  pvimage sheet own/same.bmp own/same.bmp
+expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
+  pvimage wrap own/same.bmp own/same.bmp
+expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
+  pvimage unwrap own/same.bmp own/same.bmp
+cmp -s before.bmp own/same.bmp || fail "a refused write changed the input"
+[ "$(ls own | tr '\n' ' ')" = "anim.gif same.bmp " ] || fail "a refused batch wrote $(ls own)"
+no_leftovers own
+expect 0 "" -- pvimage convert --force own/same.bmp own/same.bmp
+expect 0 "" -- pvimage convert --quiet --to png own own
+[ -f own/same.png ] && [ -f own/anim.png ] || fail "a batch into its input folder, another format, wrote $(ls own)"
 
-# Round trips on the generated images. The decoded pixels of a lossless copy
-# equal those of the original: .raw holds them byte for byte.
-expect 0 "" -- "$tool" convert sample.bmp copy.bmp
-expect 0 "" -- "$tool" convert copy.bmp copy.raw
+# --- standard input and output ---------------------------------------------------------
+expect 0 "" -- pvimage info - <sample.gif
+has out.txt "standard input"
+has out.txt "frames: 5"
+has out.txt "fileSize: $(stat -c %s sample.gif)"
+expect 0 "" -- pvimage convert --frame 2 - stdin-frame2.png <sample.gif
+expect 0 "" -- pvimage convert --frame 2 sample.gif file-frame2.png
+cmp -s stdin-frame2.png file-frame2.png || fail "convert from standard input differs from convert from the file"
+pvimage convert sample.gif --to png - >stdout.png 2>err.txt || fail "convert to standard output failed: $(cat err.txt)"
+expect 0 "" -- pvimage convert sample.gif file.png
+cmp -s stdout.png file.png || fail "convert to standard output differs from convert to a file"
+pvimage convert - --to bmp - <sample.bmp >piped.bmp 2>err.txt || fail "standard input to output failed: $(cat err.txt)"
+expect 0 "" -- pvimage convert piped.bmp piped.raw
+expect 0 "" -- pvimage convert sample.bmp sample.raw
+cmp -s piped.raw sample.raw || fail "a BMP through standard input and output changed its pixels"
+pvimage wrap - - <sample.bmp | pvimage unwrap - - >round.bmp 2>err.txt || fail "wrap/unwrap through pipes failed"
+cmp -s round.bmp sample.bmp || fail "wrap then unwrap through pipes changed the image"
+expect 2 "pvimage: a batch cannot read standard input (see pvimage convert --help)" -- pvimage convert - sample.bmp outdir
+expect 2 "pvimage: a batch writes into a folder, not to standard output (see pvimage convert --help)" -- \
+  pvimage convert sample.bmp sample.gif -
+
+# --- info ------------------------------------------------------------------------------
+expect 0 "" -- pvimage info sample.gif
+for want in "frames: 5" "length: 120" "lengthSeconds: 1.2" "keyFrameTimes: 0 20 30 40 70" \
+            "keyFrameSeconds: 0.0 0.2 0.3 0.4 0.7" "delays: 20 10 10 30 50" "delaySeconds: 0.2 0.1 0.1 0.3 0.5" \
+            "fileSize: $(stat -c %s sample.gif)" "version: 89a"; do
+  has out.txt "$want"
+done
+# What each header says, as text and as JSON: one row per format.
+expect 0 "" -- pvimage convert sample.bmp copy.png
+expect 0 "" -- pvimage convert sample.bmp copy.jpg
+while IFS='|' read -r file fields; do
+  expect 0 "" -- pvimage info --json "$file"
+  IFS=';' read -ra wants <<<"$fields"
+  for want in "${wants[@]}"; do has out.txt "$want"; done
+done <<'EOF'
+sample.bmp|"format": "BMP";"headerName": "BITMAPINFOHEADER";"bitCount": 24;"compression": "BI_RGB";"rowOrder": "bottom-up"
+copy.png|"format": "PNG";"bitDepth": 8;"colourType": 6;"colourTypeName": "truecolour with alpha";"interlace": "none"
+copy.jpg|"format": "JPEG";"coding": "baseline";"precision": 8;"components": 3;"subsampling": "4:2:0"
+progressive.jpg|"coding": "progressive";"samplingFactors": "1x1"
+sample.gif|"version": "89a";"loopCount": 0;"loop": "forever";"delays": [20, 10, 10, 30, 50]
+huge-screen.gif|"loop": "plays once (no loop extension)";"notDecoded": "65535 x 65535: GIF screens above 4096 x 4096 are not decoded"
+EOF
+expect 0 "" -- pvimage info --json copy.jpg
+has out.txt '"width": 96'
+has out.txt '"height": 64'
+has out.txt "\"fileSize\": $(stat -c %s copy.jpg)"
+
+# JSON is always valid UTF-8: a name that is not (Latin-1 here) has each
+# stray byte replaced by U+FFFD, in messages too.
+if native; then
+  cp sample.bmp "$(printf 'caf\xe9.bmp')"
+  expect 0 "" -- pvimage info --json "$(printf 'caf\xe9.bmp')" sample.bmp
+  has out.txt "$(printf '"file": "caf\xef\xbf\xbd.bmp"')"
+  cp text.txt "$(printf 'bad\xff\xfe.txt')"
+  pvimage info --json "$(printf 'bad\xff\xfe.txt')" >out.txt 2>/dev/null
+  has out.txt "$(printf '"error": "cannot read bad\xef\xbf\xbd\xef\xbf\xbd.txt: not an image this library recognises"')"
+  iconv -f UTF-8 -t UTF-8 out.txt >/dev/null 2>&1 || fail "info --json wrote text that is not UTF-8"
+else
+  skip "file names that are not UTF-8 (Wine)"
+fi
+pvimage info --json text.txt >out.txt 2>/dev/null
+has out.txt '"error": "cannot read text.txt: not an image this library recognises"'
+
+# .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.
+[ "$(stat -c %s sample.raw)" -eq $((96 * 64 * 4)) ] || fail "sample.raw is not 96 x 64 x 4 bytes"
+
+# --- batches ---------------------------------------------------------------------------
+# A batch reports every failure and a summary with the time, and exits 1.
+mkdir -p batch-in
+cp bad-crc.png batch-in/a.png
+cp no-ihdr.png batch-in/b.png
+echo "checksums" >batch-in/SHA256SUMS
+pvimage convert --jobs 2 batch-in batch-out >/dev/null 2>err.txt
+[ $? -eq 1 ] || fail "a failed batch did not exit with status 1"
+[ "$(sed -E 's/in [0-9]+\.[0-9]{2} s/in TIME/' err.txt)" = "pvimage: cannot read batch-in/a.png: PNG header refused: damaged or unsupported (its IHDR checksum is wrong)
+pvimage: cannot read batch-in/b.png: PNG header refused: damaged or unsupported (no IHDR chunk first)
+pvimage: 2 of 2 files failed, in TIME; skipped 1 file that is not an image" ] || fail "a failed batch reported: $(cat err.txt)"
+[ -z "$(ls -A batch-out)" ] || fail "a failed batch left files in its output folder"
+rm batch-in/a.png batch-in/b.png
+expect 1 "pvimage: no images to convert; skipped 1 file that is not an image" -- pvimage convert batch-in batch-out
+
+# A batch that succeeds writes one file per input under the input's name;
+# files that are not images are skipped and counted, folders need --recursive.
+mkdir -p good/deeper/deepest good/.hidden
+cp sample.bmp good/one.bmp
+cp sample.gif good/two.gif
+cp copy.png good/three.png
+cp sample.bmp good/deeper/four.bmp
+cp sample.gif good/deeper/deepest/five.gif
+cp sample.bmp good/.hidden/six.bmp
+echo "read me" >good/README
+expect 0 "" -- pvimage convert --to jpg --jobs 3 good good-out
+grep -qE '^converted 3 files into good-out in [0-9]+\.[0-9]{2} s; skipped 1 file that is not an image, 1 folder \(--recursive converts it\)$' out.txt ||
+  fail "batch summary: $(cat out.txt)"
+[ "$(ls good-out | tr '\n' ' ')" = "one.jpg three.jpg two.jpg " ] || fail "batch wrote $(ls good-out)"
+no_leftovers good-out
+expect 0 "" -- pvimage convert --recursive --quiet --to bmp good deep-out
+[ ! -s out.txt ] || fail "--quiet printed $(cat out.txt)"
+[ "$(cd deep-out && find . -type f | sort | tr '\n' ' ')" = \
+  "./deeper/deepest/five.bmp ./deeper/four.bmp ./one.bmp ./three.bmp ./two.bmp " ] ||
+  fail "a recursive batch wrote $(cd deep-out && find . -type f | sort)"
+expect 1 "pvimage: cannot write clash/one.png: two inputs would write this file" -- \
+  pvimage convert good/one.bmp good/deeper/four.bmp own/same.bmp sample.bmp good/one.bmp clash
+# A progress line on a terminal (here a pseudo-terminal), none with --quiet.
+if native && command -v script >/dev/null; then
+  script -qec "'$tool_program' convert --to png --jobs 2 good progress-out" /dev/null >progress.txt
+  grep -q "3 of 3 done, 0 failed" progress.txt || fail "no progress line on a terminal: $(cat -v progress.txt)"
+  script -qec "'$tool_program' convert --quiet --to png --jobs 2 good quiet-out" /dev/null >progress.txt
+  ! grep -q "done" progress.txt || fail "--quiet still showed progress: $(cat -v progress.txt)"
+else
+  skip "the progress line (needs script(1) and a pseudo-terminal)"
+fi
+
+# --- transparency written as BMP or JPEG ---------------------------------------------------
+# A 2 x 1 GIF whose pixels are transparent: a BMP stores the alpha but the
+# library reads every BMP back opaque, and JPEG has none; said once per run.
+{ printf 'GIF89a\x02\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+  printf '\x21\xf9\x04\x01\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x04\x01\x00\x3b'; } >clear.gif
+expect 0 "" -- pvimage convert clear.gif clear.png
+expect 0 "pvimage: warning: clear.png has transparent pixels: a BMP stores its alpha, but reads back opaque" -- \
+  pvimage convert clear.png clear.bmp
+expect 0 "pvimage: warning: clear.png has transparent pixels: JPEG has no alpha, so they turn opaque" -- \
+  pvimage convert clear.png clear.jpg
+expect 0 "" -- pvimage convert clear.bmp back.png
+expect 0 "" -- pvimage convert back.png back.raw
+[ "$(od -An -tu1 -j3 -N1 back.raw | tr -d ' ')" = 255 ] || fail "a BMP read back kept its alpha: $(od -An -tx1 back.raw)"
+mkdir -p clear-in && cp clear.gif clear-in/a.gif && cp clear.gif clear-in/b.gif && cp sample.bmp clear-in/c.bmp
+expect 0 "pvimage: warning: clear-in/a.gif has transparent pixels: a BMP stores its alpha, but reads back opaque" -- \
+  pvimage convert --quiet --to bmp --jobs 1 clear-in clear-out
+expect 0 "" -- pvimage convert sample.bmp opaque.jpg
+
+# --- round trips on the generated images ------------------------------------------------------
+# The decoded pixels of a lossless copy equal those of the original: .raw
+# holds them byte for byte.
+expect 0 "" -- pvimage convert sample.bmp copy.bmp
+expect 0 "" -- pvimage convert copy.bmp copy.raw
 cmp -s sample.raw copy.raw || fail "BMP -> BMP changed the pixels"
-expect 0 "" -- "$tool" convert sample.bmp copy.png
-expect 0 "" -- "$tool" convert copy.png png.raw
+expect 0 "" -- pvimage convert copy.png png.raw
 cmp -s sample.raw png.raw || fail "BMP -> PNG changed the pixels"
 
 # JPEG is lossy: the copy reads back at the same size, and close to the original.
-expect 0 "" -- "$tool" convert sample.bmp copy.jpg
-expect 0 "" -- "$tool" info --json copy.jpg
-grep -qF '"format": "JPEG", "width": 96, "height": 64' out.txt || fail "info of the JPEG copy: $(cat out.txt)"
-expect 0 "" -- "$tool" convert copy.jpg jpg.raw
+expect 0 "" -- pvimage convert copy.jpg jpg.raw
 # Mean absolute difference per byte (alpha included, which stays 255).
 difference=$(paste <(od -An -v -tu1 -w1 sample.raw) <(od -An -v -tu1 -w1 jpg.raw) |
   awk '{ d = $1 - $2; s += d < 0 ? -d : d } END { printf "%d", s / NR }')
 [ "$difference" -le 6 ] || fail "the JPEG copy differs from the original by $difference on average"
 
 # Containers: wrap and unwrap give back the very bytes; the metadata reads back.
-expect 0 "" -- "$tool" wrap --nine 1,2,3,4 --key 0a0B0c0D --uv 0,0,48,32 --user1 7 --user2 65535 sample.bmp s.qbx
-expect 0 "" -- "$tool" unwrap s.qbx unwrapped.bmp
+expect 0 "" -- pvimage wrap --nine 1,2,3,4 --key 0a0B0c0D --uv 0,0,48,32 --user1 7 --user2 65535 sample.bmp s.qbx
+expect 0 "" -- pvimage unwrap s.qbx unwrapped.bmp
 cmp -s sample.bmp unwrapped.bmp || fail "wrap then unwrap changed the image"
-expect 0 "" -- "$tool" info --json s.qbx
+expect 0 "" -- pvimage info --json s.qbx
 for want in '"format": "QBX"' '"userValue1": 7' '"userValue2": 65535' '"nineGrid": [1, 2, 3, 4]' \
-            '"key": "0A0B0C0D"' '"rectangles": [[0, 0, 48, 32]]'; do
-  grep -qF "$want" out.txt || fail "info --json of a wrapped image lacks $want"
+            '"key": "0A0B0C0D"' '[0, 0, 48, 32]' '"embedded": {' '"bitCount": 24'; do
+  has out.txt "$want"
 done
 printf 'hello' >note.bin
-expect 0 "" -- "$tool" convert --chunk NOTE:note.bin sample.bmp wrapped.png.qbx
-expect 0 "" -- "$tool" info --json wrapped.png.qbx
-grep -qF '"chunks": [{"tag": "NOTE", "bytes": 13}]' out.txt || fail "an opaque chunk does not read back"
-expect 0 "" -- "$tool" unwrap wrapped.png.qbx inner.png
-expect 0 "" -- "$tool" convert inner.png inner.raw
+expect 0 "" -- pvimage convert --chunk NOTE:note.bin sample.bmp wrapped.png.qbx
+expect 0 "" -- pvimage info --json wrapped.png.qbx
+has out.txt '"tag": "NOTE"'
+has out.txt '"bytes": 13'
+expect 0 "" -- pvimage info wrapped.png.qbx
+has out.txt "tag=NOTE bytes=13"
+expect 0 "" -- pvimage unwrap wrapped.png.qbx inner.png
+expect 0 "" -- pvimage convert inner.png inner.raw
 cmp -s sample.raw inner.raw || fail "convert into a container changed the pixels"
 
 # A frame delay makes the container's rectangles its frames.
-expect 0 "" -- "$tool" wrap --uv 0,0,48,32 --uv 48,32,96,64 --delay 150 sample.bmp anim.qbx
-expect 0 "" -- "$tool" convert --frame 1 anim.qbx rect1.raw
+expect 0 "" -- pvimage wrap --uv 0,0,48,32 --uv 48,32,96,64 --delay 150 sample.bmp anim.qbx
+expect 0 "" -- pvimage convert --frame 1 anim.qbx rect1.raw
 [ "$(stat -c %s rect1.raw)" -eq $((48 * 32 * 4)) ] || fail "frame 1 of a rectangle animation is not 48 x 32"
-expect 0 "" -- "$tool" frames anim.qbx rects
+# Its rows are those of the image's lower right quarter.
+for ((y = 0; y < 32; y++)); do
+  cmp -s <(tail -c +$(((32 + y) * 96 * 4 + 48 * 4 + 1)) sample.raw | head -c $((48 * 4))) \
+    <(tail -c +$((y * 48 * 4 + 1)) rect1.raw | head -c $((48 * 4))) || { fail "row $y of rectangle 1 differs"; break; }
+done
+expect 0 "" -- pvimage frames anim.qbx rects
 [ "$(ls rects | tr '\n' ' ')" = "anim_000.png anim_001.png " ] || fail "frames of anim.qbx: $(ls rects)"
+expect 0 "" -- pvimage sheet anim.qbx anim-sheet.png
 
 # A still image has frame 0 only.
-expect 1 "cannot read sample.bmp: there is no frame 1 (the image has 1)" -- "$tool" convert --frame 1 sample.bmp x.png
+expect 1 "pvimage: cannot read sample.bmp: there is no frame 1 (the image has 1)" -- \
+  pvimage convert --frame 1 sample.bmp x.png
 [ ! -e x.png ] || fail "a failed convert left its output"
 
-# GIF: the timeline, frames by time with and without looping.
-expect 0 "" -- "$tool" info sample.gif
-grep -q "frames: 5" out.txt && grep -q "length: 120" out.txt && grep -q "keyFrameTimes: 0 20 30 40 70" out.txt ||
-  fail "info of the sample GIF: $(cat out.txt)"
-expect 0 "" -- "$tool" frames --at 0.35 sample.gif at
-expect 0 "" -- "$tool" frames --at 1.25 sample.gif at-looped
-expect 0 "" -- "$tool" frames --at 1.25 --no-loop sample.gif at-once
+# GIF: frames by time with and without looping.
+expect 0 "" -- pvimage frames --at 0.35 sample.gif at
+expect 0 "" -- pvimage frames --at 1.25 sample.gif at-looped
+expect 0 "" -- pvimage frames --at 1.25 --no-loop sample.gif at-once
 [ "$(ls at at-looped at-once | grep png | tr '\n' ' ')" = "sample_002.png sample_000.png sample_004.png " ] ||
   fail "frames --at chose $(ls at at-looped at-once | grep png | tr '\n' ' ')"
-expect 0 "" -- "$tool" sheet sample.gif sheet.png
-expect 1 "cannot read sample.gif: there is no frame 5 (the image has 5)" -- "$tool" convert --frame 5 sample.gif x.png
+expect 1 "pvimage: cannot read sample.gif: there is no frame 5 (the image has 5)" -- \
+  pvimage convert --frame 5 sample.gif x.png
 
-# A batch that succeeds writes one file per input under the input's name.
-mkdir -p good
-cp sample.bmp good/one.bmp
-cp sample.gif good/two.gif
-cp copy.png good/three.png
-expect 0 "" -- "$tool" convert --to jpg --jobs 3 good good-out
-[ "$(ls good-out | tr '\n' ' ')" = "one.jpg three.jpg two.jpg " ] || fail "batch wrote $(ls good-out)"
-no_leftovers good-out
+# --- sheet ---------------------------------------------------------------------------------
+expect 0 "" -- pvimage sheet sample.gif sheet.png
+expect 0 "" -- pvimage info sheet.png
+has out.txt "width: 216"
+# The sheet's size comes from the frame count and the screen before any
+# frame is kept: 16 or 300 one-pixel frames on a 4096 x 4096 screen are
+# refused at once (they used to take 1.2 GB, and 20 GB or std::bad_alloc).
+make_gif 4096 4096 16 >screen16.gif
+make_gif 4096 4096 300 >screen300.gif
+expect 1 "pvimage: cannot write s16.png: a sheet of 16 frames in cells of 4096 x 4096 would be 16414 x 16470 pixels, more than the 16383 a side that the writers take" \
+  -- pvimage sheet screen16.gif s16.png
+expect 1 "pvimage: cannot write s300.png: a sheet of 300 frames in cells of 4096 x 4096 would be 73842 x 69978 pixels, more than the 16383 a side that the writers take" \
+  -- pvimage sheet screen300.gif s300.png
+expect 1 "pvimage: cannot read huge-screen.gif: 65535 x 65535: GIF screens above 4096 x 4096 are not decoded" \
+  -- pvimage sheet huge-screen.gif huge-sheet.png
+[ ! -e s16.png ] && [ ! -e s300.png ] && [ ! -e huge-sheet.png ] || fail "a refused sheet left its output"
+# One frame and the sheet at a time: four 4096 x 4096 frames in two columns
+# make a 270 MB sheet, which fits in 600 MB beside one 64 MB frame and the
+# library's canvas, but not beside all four frames.
+make_gif 4096 4096 4 >screen4.gif
+if native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan; then
+  (ulimit -v 600000; exec "$tool_program" sheet --columns 2 screen4.gif s4.raw) 2>err.txt
+  [ $? -eq 0 ] || fail "a sheet of four large frames under 600 MB: $(cat err.txt)"
+  [ "$(stat -c %s s4.raw 2>/dev/null)" = $((8210 * 8238 * 4)) ] || fail "s4.raw is not 8210 x 8238 pixels"
+  rm -f s4.raw
+else
+  skip "the sheet under an address-space limit (AddressSanitizer reserves more; Wine)"
+fi
 
+# --- manual page and completion ----------------------------------------------------------------
+if [ -n "${PVIMAGE_MANPAGE:-}" ]; then
+  for command in info convert frames sheet wrap unwrap version; do
+    grep -q "^\.SS $command$" "$PVIMAGE_MANPAGE" || fail "the manual page has no section for $command"
+  done
+  grep -q '^\.SH SYNOPSIS' "$PVIMAGE_MANPAGE" || fail "the manual page has no synopsis"
+else
+  skip "the manual page (not built here)"
+fi
+if [ -n "${PVIMAGE_COMPLETION:-}" ]; then
+  # complete WORD...: what the completion offers for the last word.
+  complete_words() {
+    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pvimage; printf "%s\n" "${COMPREPLY[@]}"' \
+      - "$PVIMAGE_COMPLETION" "$@"
+  }
+  [ "$(complete_words pvimage co)" = "convert" ] || fail "completion of 'co': $(complete_words pvimage co)"
+  [ "$(complete_words pvimage convert --to p)" = "$(printf 'png\npng.qbx')" ] ||
+    fail "completion of --to p: $(complete_words pvimage convert --to p)"
+  # Every option a command's help names is offered for that command.
+  for command in info convert frames sheet wrap unwrap; do
+    offered=$(complete_words pvimage "$command" --)
+    for option in $(pvimage "$command" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
+      grep -qx -- "$option" <<<"$offered" || fail "completion of '$command --' lacks $option"
+    done
+  done
+else
+  skip "the bash completion (not given)"
+fi
+
+for reason in "${skipped[@]}"; do echo "skipped: $reason"; done
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

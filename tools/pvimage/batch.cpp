@@ -1,7 +1,5 @@
 #include "batch.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -11,37 +9,38 @@
 
 namespace pvtool {
 
-BatchResult RunBatch(size_t count, unsigned workers, const std::function<void(size_t)> &job) {
+BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::function<void(size_t)> &job) {
     if (workers == 0) workers = std::thread::hardware_concurrency();
     if (workers == 0) workers = 1;
     if (workers > count) workers = static_cast<unsigned>(count);
 
     std::vector<std::string> errors(count);
     std::atomic<size_t> next{0};
-    std::mutex progress;
+    std::mutex done;
     size_t finished = 0, failed = 0;
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
 
     auto work = [&] {
         for (size_t i; (i = next++) < count;) {
             std::string error;
             try {
                 job(i);
-            } catch (const std::exception &e) {  // ToolError, or memory running out
+            } catch (const std::bad_alloc &) {
+                error = "out of memory";
+            } catch (const std::exception &e) {  // ToolError
                 error = e.what();
             }
-            const std::lock_guard<std::mutex> lock(progress);
+            const std::lock_guard<std::mutex> lock(done);
             errors[i] = error;
             ++finished;
             failed += error.empty() ? 0 : 1;
-            if (terminal) std::fprintf(stderr, "\r%zu of %zu done, %zu failed", finished, count, failed);
+            if (progress) std::fprintf(stderr, "\r%zu of %zu done, %zu failed", finished, count, failed);
         }
     };
     std::vector<std::thread> pool;
     for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
     work();
     for (std::thread &thread : pool) thread.join();
-    if (terminal && count > 0) std::fprintf(stderr, "\r\033[K");
+    if (progress && count > 0) std::fprintf(stderr, "\r\033[K");
 
     BatchResult result;
     result.failed = failed;

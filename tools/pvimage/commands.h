@@ -1,17 +1,22 @@
 // The tool's subcommands; each lives in a file of its own.
 #pragma once
 
-#include <string>
+#include <functional>
 
-#include "options.h"
+#include "command_line.h"
 
 namespace pvtool {
+
+// What runs a command once its command line is parsed; returns the exit status.
+using Runner = std::function<int()>;
 
 struct Command {
     const char *name;
     const char *summary;  // one line for the tool's --help
     const char *usage;    // the subcommand's --help
-    int (*run)(const Args &args);
+    // Declares the command's options and arguments on `app` and returns what
+    // runs it with the values they receive.
+    Runner (*declare)(CLI::App &app);
 };
 
 extern const Command kInfoCommand;
@@ -20,8 +25,9 @@ extern const Command kFramesCommand;
 extern const Command kSheetCommand;
 extern const Command kWrapCommand;
 extern const Command kUnwrapCommand;
+extern const Command kVersionCommand;
 
-// The name of the format that the first bytes of `path` announce, or "unknown".
-std::string SniffFormat(const std::string &path);
+// "pvimage 0.1.0" and the library's version, as `version` and --version print them.
+std::string VersionText();
 
 }  // namespace pvtool

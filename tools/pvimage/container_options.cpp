@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "errors.h"
-#include "image_writer.h"
+#include "input_bytes.h"
 
 namespace pvtool {
 
@@ -28,39 +28,61 @@ int HexDigit(char c) {
     return -1;
 }
 
+uint16_t UserValue(const ContainerArgs &args, const std::string &name, const std::string &text) {
+    return static_cast<uint16_t>(args.given(name) ? ParseInteger(text, 0, 65535, name) : 0);
+}
+
 }  // namespace
 
-ContainerOptions::ContainerOptions(const Options &options) {
-    for (const char *name : {"--nine", "--key", "--uv", "--user1", "--user2", "--delay", "--chunk"}) {
-        any_ = any_ || options.has(name);
+void ContainerArgs::declare(CLI::App &app) {
+    declared = {AddValue(app, "--nine", nine),   AddValue(app, "--key", key),     AddList(app, "--uv", uv),
+                AddValue(app, "--user1", user1), AddValue(app, "--user2", user2), AddValue(app, "--delay", delay),
+                AddList(app, "--chunk", chunks)};
+}
+
+bool ContainerArgs::any() const {
+    for (const CLI::Option *option : declared) {
+        if (option->count() > 0) return true;
     }
-    info_.userValue1 = static_cast<uint16_t>(options.integer("--user1", 0, 0, 65535));
-    info_.userValue2 = static_cast<uint16_t>(options.integer("--user2", 0, 0, 65535));
-    if (options.has("--nine")) {
-        const QbxRect nine = ParseRect(options.value("--nine"), "--nine");
+    return false;
+}
+
+bool ContainerArgs::given(const std::string &name) const {
+    for (const CLI::Option *option : declared) {
+        if (option->get_name() == name) return option->count() > 0;
+    }
+    return false;
+}
+
+ContainerOptions::ContainerOptions(const ContainerArgs &args) {
+    any_ = args.any();
+    info_.userValue1 = UserValue(args, "--user1", args.user1);
+    info_.userValue2 = UserValue(args, "--user2", args.user2);
+    if (args.given("--nine")) {
+        const QbxRect nine = ParseRect(args.nine, "--nine");
         info_.nineLeft = nine.left;
         info_.nineTop = nine.top;
         info_.nineRight = nine.right;
         info_.nineBottom = nine.bottom;
     }
-    if (options.has("--key")) {
-        std::string hex = options.value("--key");
+    if (args.given("--key")) {
+        std::string hex = args.key;
         if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
         for (size_t i = 0; i < 8 && hex.size() == 8; ++i) {
             if (HexDigit(hex[i]) < 0) hex.clear();
         }
-        if (hex.size() != 8) throw UsageError("--key wants eight hex digits, not '" + options.value("--key") + "'");
+        if (hex.size() != 8) throw UsageError("--key wants eight hex digits, not '" + args.key + "'");
         for (size_t i = 0; i < 4; ++i) {
             info_.key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
         }
     }
-    for (const std::string &text : options.values("--uv")) rects_.push_back(ParseRect(text, "--uv"));
-    if (options.has("--delay")) {
+    for (const std::string &text : args.uv) rects_.push_back(ParseRect(text, "--uv"));
+    if (args.given("--delay")) {
         std::vector<uint8_t> body;
-        PutLe(body, static_cast<uint32_t>(options.integer("--delay", 0, 1, 65535)), 2);
+        PutLe(body, static_cast<uint32_t>(ParseInteger(args.delay, 1, 65535, "--delay")), 2);
         addChunk("AC\0\0", body);
     }
-    for (const std::string &text : options.values("--chunk")) {
+    for (const std::string &text : args.chunks) {
         const size_t colon = text.find(':');
         const std::string tag = text.substr(0, colon);
         if (colon == std::string::npos || tag.empty() || tag.size() > 4) {
@@ -71,7 +93,7 @@ ContainerOptions::ContainerOptions(const Options &options) {
         }
         char padded[4] = {};  // shorter tags end in zero bytes, like "KEY\0"
         std::copy(tag.begin(), tag.end(), padded);
-        addChunk(padded, ReadFileBytes(text.substr(colon + 1)));
+        addChunk(padded, InputBytes(text.substr(colon + 1)).readAll());
     }
     info_.uvCount = static_cast<uint16_t>(rects_.size());
     info_.uvRects = rects_.empty() ? nullptr : rects_.data();

@@ -2,18 +2,25 @@
 // gathered into a QbxInfo that owns its rectangle list and extra chunks.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "options.h"
+#include "command_line.h"
 #include "pvimage.h"
 
 namespace pvtool {
 
-// The option names, for listing in a subcommand's Options.
-#define PVTOOL_CONTAINER_OPTIONS                                                                                  \
-    {"--nine", true}, {"--key", true}, {"--uv", true}, {"--user1", true}, {"--user2", true}, {"--delay", true}, { \
-        "--chunk", true                                                                                           \
-    }
+// The container options as the command line gives them.
+struct ContainerArgs {
+    std::string nine, key, user1, user2, delay;
+    std::vector<std::string> uv, chunks;
+    std::vector<CLI::Option *> declared;
+
+    void declare(CLI::App &app);
+    // True when any container option was given.
+    bool any() const;
+    bool given(const std::string &name) const;
+};
 
 // Their --help text, for joining onto a subcommand's usage.
 #define PVTOOL_CONTAINER_HELP                                                    \
@@ -32,7 +39,7 @@ class ContainerOptions {
 public:
     // Reads the options; throws UsageError on a malformed value and
     // ToolError when a --chunk file cannot be read.
-    explicit ContainerOptions(const Options &options);
+    explicit ContainerOptions(const ContainerArgs &args);
     ContainerOptions(const ContainerOptions &) = delete;
     ContainerOptions &operator=(const ContainerOptions &) = delete;
 

@@ -1,123 +1,200 @@
 // `pvimage convert`: decode one frame and write it in the format that the
 // output's extension names; several inputs or a folder convert as a batch.
+#include <chrono>
 #include <filesystem>
-#include <set>
 
 #include "batch.h"
+#include "batch_plan.h"
 #include "commands.h"
 #include "container_options.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_guard.h"
+#include "lost_alpha_warning.h"
+#include "output_file.h"
+#include "platform.h"
 
 namespace pvtool {
 namespace {
 
 namespace fs = std::filesystem;
 
+struct ConvertArgs {
+    Args paths;
+    std::string frame = "0", to, jobs;
+    bool qbx = false, force = false, quiet = false, recursive = false;
+    CLI::Option *toOption = nullptr;
+    CLI::Option *jobsOption = nullptr;
+    ContainerArgs container;
+};
+
 struct ConvertSettings {
     int32_t frame;
     bool container;  // --qbx, or any container option
     const ContainerOptions *metadata;
+    LostAlphaWarning *alpha;
 };
 
-void ConvertOne(const std::string &in, const std::string &out, const ConvertSettings &settings) {
-    const OutputTarget target = TargetFor(out);  // a bad extension fails before any decoding
+void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
+                const ConvertSettings &settings) {
     ImageSource source(in);
-    const Picture &picture = source.frame(settings.frame);
+    const PictureView picture = source.frame(settings.frame);
+    settings.alpha->check(picture, target.format, source.name());
+    source.closeInput();  // so that --force can replace it
     const bool wrap = target.container || settings.container;
     WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
 }
 
-// The files to convert: the inputs named, with each folder replaced by the
-// files directly in it (hidden files left out), in name order.
-std::vector<std::string> ExpandInputs(const Args &inputs) {
-    std::vector<std::string> files;
-    for (const std::string &input : inputs) {
-        std::error_code error;
-        if (!fs::is_directory(input, error)) {
-            files.push_back(input);
-            continue;
-        }
-        std::set<std::string> inFolder;
-        for (const fs::directory_entry &entry : fs::directory_iterator(input, error)) {
-            const std::string name = entry.path().filename().string();
-            if (name[0] != '.' && entry.is_regular_file(error)) inFolder.insert(entry.path().string());
-        }
-        if (error) throw CannotRead(input, error.message());
-        files.insert(files.end(), inFolder.begin(), inFolder.end());
+// The output format of a batch or of standard output, from --to EXT;
+// `name` is what the messages call the output.
+OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) {
+    try {
+        return TargetFor("x" + suffix);
+    } catch (const ToolError &) {
+        throw CannotWrite(name, "unknown extension " + suffix);
     }
-    return files;
 }
 
-int ConvertBatch(const Args &inputs, const std::string &folder, const std::string &extension, unsigned jobs,
-                 const ConvertSettings &settings) {
-    const std::vector<std::string> files = ExpandInputs(inputs);
-    if (files.empty()) throw UsageError("no input files");
-    std::string suffix = extension.empty() || extension[0] == '.' ? extension : "." + extension;
-    try {
-        TargetFor("x" + suffix);  // refuse an unknown format before any work starts
-    } catch (const ToolError &) {
-        throw CannotWrite(folder, "unknown extension " + suffix);
+std::string SuffixOf(const std::string &to) { return to.empty() || to[0] == '.' ? to : "." + to; }
+
+std::string Seconds(std::chrono::steady_clock::duration taken) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(taken).count());
+    return text;
+}
+
+std::string Plural(size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "; skipped 2 files that are not images, 1 folder (--recursive converts it)"
+std::string SkippedText(const BatchPlan &plan) {
+    std::string text;
+    if (plan.notImages > 0) {
+        text += Plural(plan.notImages, "file that is not an image", "files that are not images");
+    }
+    if (plan.folders > 0) {
+        text += (text.empty() ? "" : ", ") + Plural(plan.folders, "folder", "folders") + " (--recursive converts " +
+                (plan.folders == 1 ? "it)" : "them)");
+    }
+    return text.empty() ? "" : "; skipped " + text;
+}
+
+int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &settings) {
+    const auto start = std::chrono::steady_clock::now();
+    const Args inputs(args.paths.begin(), args.paths.end() - 1);
+    const std::string &folder = args.paths.back();
+    for (const std::string &input : inputs) {
+        if (InputBytes::IsStandardInput(input)) throw UsageError("a batch cannot read standard input");
+    }
+    const std::string suffix = SuffixOf(args.to.empty() ? "png" : args.to);
+    const OutputTarget target = TargetOfSuffix(folder, suffix);  // before any work starts
+
+    const BatchPlan plan = PlanBatch(inputs, folder, suffix, args.recursive);
+    if (plan.jobs.empty()) throw ToolError("no images to convert" + SkippedText(plan));
+    InputGuard guard(args.force);
+    for (const BatchJob &job : plan.jobs) guard.addInput(job.input);
+    for (const BatchJob &job : plan.jobs) {
+        guard.checkOutput(job.output);
+        std::error_code error;
+        const fs::path parent = fs::path(job.output).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, error);
+        if (error) throw CannotWrite(parent.generic_string(), LowerFirst(error.message()));
     }
 
-    std::vector<std::string> outputs;
-    std::set<std::string> seen;
-    for (const std::string &file : files) {
-        outputs.push_back((fs::path(folder) / fs::path(file).stem()).string() + suffix);
-        if (!seen.insert(outputs.back()).second) throw CannotWrite(outputs.back(), "two inputs would write this file");
-    }
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw CannotWrite(folder, error.message());
-
-    const BatchResult result =
-        RunBatch(files.size(), jobs, [&](size_t i) { ConvertOne(files[i], outputs[i], settings); });
-    for (const std::string &line : result.errors) std::fprintf(stderr, "%s\n", line.c_str());
+    const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
+    const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
+        try {
+            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings);
+        } catch (const std::bad_alloc &) {
+            throw CannotRead(plan.jobs[i].input, "out of memory");
+        }
+    });
+    settings.alpha->print();
+    for (const std::string &line : result.errors) PrintError(line);
+    const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
     if (result.failed > 0) {
-        std::fprintf(stderr, "pvimage convert: %zu of %zu files failed\n", result.failed, files.size());
+        PrintError(std::to_string(result.failed) + " of " + Plural(plan.jobs.size(), "file", "files") + " failed, in " +
+                   taken + SkippedText(plan));
         return 1;
     }
-    std::printf("converted %zu files into %s\n", files.size(), folder.c_str());
+    if (!args.quiet) {
+        std::printf("converted %s into %s in %s%s\n", Plural(plan.jobs.size(), "file", "files").c_str(), folder.c_str(),
+                    taken.c_str(), SkippedText(plan).c_str());
+    }
     return 0;
 }
 
-int RunConvert(const Args &args) {
-    const Options options(
-        args, {{"--frame", true}, {"--qbx", false}, {"--to", true}, {"--jobs", true}, PVTOOL_CONTAINER_OPTIONS});
-    const Args &paths = options.positional();
-    if (paths.size() < 2) throw UsageError("convert needs IN and OUT");
-    const ContainerOptions metadata(options);
-    const ConvertSettings settings{static_cast<int32_t>(options.integer("--frame", 0, 0, INT32_MAX)),
-                                   options.has("--qbx") || metadata.any(), &metadata};
-    const unsigned jobs = static_cast<unsigned>(options.integer("--jobs", 0, 1, 1024));
+int RunConvert(const ConvertArgs &args) {
+    if (args.paths.size() < 2) throw UsageError("convert needs IN and OUT");
+    const ContainerOptions metadata(args.container);
+    LostAlphaWarning alpha;
+    const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
+                                   args.qbx || metadata.any(), &metadata, &alpha};
+    const unsigned jobs =
+        args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
 
+    const std::string &in = args.paths.front();
+    const std::string &out = args.paths.back();
+    const bool toStandardOutput = OutputFile::IsStandardOutput(out);
     std::error_code error;
-    const bool batch = paths.size() > 2 || options.has("--to") || fs::is_directory(paths[0], error);
-    if (!batch) {
-        ConvertOne(paths[0], paths[1], settings);
-        return 0;
-    }
-    const Args inputs(paths.begin(), paths.end() - 1);
-    return ConvertBatch(inputs, paths.back(), options.value("--to", "png"), jobs, settings);
+    const bool batch =
+        args.paths.size() > 2 || fs::is_directory(in, error) || (args.toOption->count() > 0 && !toStandardOutput);
+    if (batch && toStandardOutput) throw UsageError("a batch writes into a folder, not to standard output");
+    if (batch) return ConvertBatch(args, jobs, settings);
+
+    if (toStandardOutput && args.toOption->count() == 0) throw UsageError("standard output needs --to EXT");
+    // A bad extension fails before any decoding.
+    const OutputTarget target =
+        toStandardOutput ? TargetOfSuffix(OutputFile::NameOf(out), SuffixOf(args.to)) : TargetFor(out);
+    InputGuard guard(args.force);
+    guard.addInput(in);
+    guard.checkOutput(out);
+    ConvertOne(in, out, target, settings);
+    alpha.print();
+    return 0;
+}
+
+Runner DeclareConvert(CLI::App &app) {
+    auto args = std::make_shared<ConvertArgs>();
+    AddValue(app, "--frame", args->frame);
+    AddFlag(app, "--qbx", args->qbx);
+    args->toOption = AddValue(app, "--to", args->to);
+    args->jobsOption = AddValue(app, "--jobs", args->jobs);
+    AddFlag(app, "--force", args->force);
+    AddFlag(app, "--quiet", args->quiet);
+    AddFlag(app, "--recursive", args->recursive);
+    args->container.declare(app);
+    AddPaths(app, args->paths);
+    return [args] { return RunConvert(*args); };
 }
 
 }  // namespace
 
-const Command kConvertCommand = {"convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
-                                 "usage: pvimage convert [options] IN OUT\n"
-                                 "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
-                                 "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
-                                 "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
-                                 "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
-                                 "in icon.png.qbx, wraps the image in a QBX container.\n"
-                                 "With several inputs, or a folder, every file is converted into OUTDIR\n"
-                                 "under its own name with the extension EXT (default png), on N worker\n"
-                                 "threads (default: one per core).\n"
-                                 "  --frame N   the frame to decode (GIF frames; a container's rectangles)\n"
-                                 "  --qbx       wrap the output in a QBX container (implied by the options below)\n"
-                                 "  --to EXT    batch output format: png, jpg, bmp, raw, png.qbx, ...\n"
-                                 "  --jobs N    batch worker threads\n" PVTOOL_CONTAINER_HELP,
-                                 RunConvert};
+const Command kConvertCommand = {
+    "convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
+    "Usage: pvimage convert [options] IN OUT\n"
+    "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
+    "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
+    "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
+    "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
+    "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
+    "input; OUT - writes standard output in the format --to names.\n"
+    "With several inputs, or a folder, every file is converted into OUTDIR\n"
+    "under its own name with the extension EXT (default png), on N worker\n"
+    "threads (default: one per core). Files in a folder whose first bytes are\n"
+    "no image signature are skipped and counted, not failed.\n"
+    "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
+    "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
+    "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
+    "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
+    "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
+    "  --jobs N      batch worker threads\n"
+    "  --recursive   convert the folders inside the input folders too, into\n"
+    "                folders of the same names under OUTDIR\n"
+    "  --force       write over an input (refused otherwise)\n"
+    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_CONTAINER_HELP,
+    DeclareConvert};
 
 }  // namespace pvtool

@@ -2,14 +2,22 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace pvtool {
 
-std::string SystemError() {
-    std::string text = std::strerror(errno);
+std::string LowerFirst(std::string text) {
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }
+
+std::string SystemError(int error) { return LowerFirst(std::strerror(error)); }
+
+std::string SystemError() { return SystemError(errno); }
+
+void PrintError(const std::string &text) { std::fputs(("pvimage: " + text + "\n").c_str(), stderr); }
+
+void PrintWarning(const std::string &text) { PrintError("warning: " + text); }
 
 }  // namespace pvtool

@@ -1,5 +1,6 @@
-// How a subcommand reports failure: the message is the one line that the
-// tool prints on standard error.
+// How the tool reports failure. Every line it prints on standard error has
+// one shape: "pvimage: " and a text in lower case, such as
+// "pvimage: cannot read a.png: no such file or directory".
 #pragma once
 
 #include <stdexcept>
@@ -12,12 +13,16 @@ struct ToolError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The command line itself is wrong (exit status 2; the usage follows).
+// The command line itself is wrong (exit status 2).
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// strerror's text for errno, starting lower case to fit after a colon.
+// `text` with its first letter in lower case, to fit after a colon.
+std::string LowerFirst(std::string text);
+
+// strerror's text for `error` (errno by default), in lower case.
+std::string SystemError(int error);
 std::string SystemError();
 
 inline ToolError CannotRead(const std::string &path, const std::string &why) {
@@ -27,5 +32,11 @@ inline ToolError CannotRead(const std::string &path, const std::string &why) {
 inline ToolError CannotWrite(const std::string &path, const std::string &why) {
     return ToolError("cannot write " + path + ": " + why);
 }
+
+// Prints "pvimage: TEXT" on standard error, as one write.
+void PrintError(const std::string &text);
+
+// Prints "pvimage: warning: TEXT" on standard error.
+void PrintWarning(const std::string &text);
 
 }  // namespace pvtool

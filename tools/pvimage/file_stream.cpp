@@ -1,8 +1,8 @@
 #include "file_stream.h"
 
-namespace pvtool {
+#include <climits>
 
-FileStream::FileStream(const std::string &path, const char *mode) : file_(std::fopen(path.c_str(), mode)) {}
+namespace pvtool {
 
 FileStream::~FileStream() { close(); }
 
@@ -12,6 +12,16 @@ bool FileStream::close() {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     return clean && closed;
+}
+
+size_t FileStream::readAt(uint64_t offset, uint8_t *into, size_t count) {
+    if (file_ == nullptr || offset > LONG_MAX) return 0;
+    const long before = std::ftell(file_);
+    if (before < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+    const size_t got = std::fread(into, 1, count, file_);
+    std::clearerr(file_);
+    std::fseek(file_, before, SEEK_SET);
+    return got;
 }
 
 int32_t FileStream::Read(void *user, void *buffer, int32_t count) {

@@ -1,8 +1,8 @@
 // ImageStream callbacks over a C FILE*: the reference host of the library.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "pvimage.h"
 
@@ -10,8 +10,6 @@ namespace pvtool {
 
 class FileStream {
 public:
-    // Opens `path` with fopen's `mode`; check ok() before use.
-    FileStream(const std::string &path, const char *mode);
     // Takes over an open file (null is allowed and gives !ok()).
     explicit FileStream(std::FILE *file) : file_(file) {}
     ~FileStream();
@@ -20,6 +18,9 @@ public:
 
     bool ok() const { return file_ != nullptr; }
     ImageStream *stream() { return &stream_; }
+    // Up to `count` bytes at `offset`, leaving the stream's position where
+    // it was.
+    size_t readAt(uint64_t offset, uint8_t *into, size_t count);
     // Flushes and closes; false when anything failed to reach the disk.
     bool close();
 

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_guard.h"
 
 namespace pvtool {
 namespace {
@@ -25,44 +26,64 @@ uint32_t ParseSeconds(const std::string &text) {
     return static_cast<uint32_t>(std::lround(seconds * 100));
 }
 
-int RunFrames(const Args &args) {
-    const Options options(args, {{"--at", true}, {"--no-loop", false}});
-    if (options.positional().size() != 2) throw UsageError("frames needs IN and OUTDIR");
-    const std::string &in = options.positional()[0];
-    const std::string &folder = options.positional()[1];
-    const bool at = options.has("--at");
-    const uint32_t time = at ? ParseSeconds(options.value("--at")) : 0;
+struct FramesArgs {
+    Args paths;
+    std::string at;
+    CLI::Option *atOption = nullptr;
+    bool noLoop = false, force = false;
+};
+
+int RunFrames(const FramesArgs &args) {
+    if (args.paths.size() != 2) throw UsageError("frames needs IN and OUTDIR");
+    const std::string &in = args.paths[0];
+    const std::string &folder = args.paths[1];
+    const bool at = args.atOption->count() > 0;
+    const uint32_t time = at ? ParseSeconds(args.at) : 0;
 
     ImageSource source(in);
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) throw CannotWrite(folder, error.message());
+    if (error) throw CannotWrite(folder, LowerFirst(error.message()));
+    InputGuard guard(args.force);
+    guard.addInput(in);
 
-    const int32_t first = at ? source.frameAt(time, !options.has("--no-loop")) : 0;
+    const int32_t first = at ? source.frameAt(time, !args.noLoop) : 0;
     const int32_t last = at ? first : source.frameCount() - 1;
-    const std::string stem = fs::path(in).stem().string();
+    const std::string stem = InputBytes::IsStandardInput(in) ? "stdin" : fs::path(in).stem().string();
     for (int32_t frame = first; frame <= last; ++frame) {
         char number[16];
         std::snprintf(number, sizeof number, "_%03d.png", frame);
-        const std::string out = (fs::path(folder) / (stem + number)).string();
+        const std::string out = (fs::path(folder) / (stem + number)).generic_string();
+        guard.checkOutput(out);
         WritePicture(source.frame(frame), OutputFormat::Png, nullptr, out);
         std::printf("%s\n", out.c_str());
     }
     return 0;
 }
 
+Runner DeclareFrames(CLI::App &app) {
+    auto args = std::make_shared<FramesArgs>();
+    args->atOption = AddValue(app, "--at", args->at);
+    AddFlag(app, "--no-loop", args->noLoop);
+    AddFlag(app, "--force", args->force);
+    AddPaths(app, args->paths);
+    return [args] { return RunFrames(*args); };
+}
+
 }  // namespace
 
 const Command kFramesCommand = {"frames", "write the frames of an animation as numbered PNG files",
-                                "usage: pvimage frames [--at SECONDS] [--no-loop] IN OUTDIR\n"
+                                "Usage: pvimage frames [--at SECONDS] [--no-loop] [--force] IN OUTDIR\n"
                                 "Writes every frame of IN as OUTDIR/NAME_000.png, NAME_001.png, ... where\n"
-                                "NAME is IN's name without its extension. The frames of an animated GIF are\n"
-                                "composed as a player shows them; a container with a frame delay and\n"
-                                "rectangles gives one frame per rectangle; a still image has frame 0 only.\n"
+                                "NAME is IN's name without its extension (stdin for -). The frames of an\n"
+                                "animated GIF are composed as a player shows them; a container with a frame\n"
+                                "delay and rectangles gives one frame per rectangle; a still image has\n"
+                                "frame 0 only.\n"
                                 "  --at SECONDS  write only the frame due at this time (GIF delays are in\n"
                                 "                hundredths of a second; a container's delay counts the same)\n"
                                 "  --no-loop     with --at: play once, so late times give the last frame\n"
-                                "                (by default the animation loops)\n",
-                                RunFrames};
+                                "                (by default the animation loops)\n"
+                                "  --force       write over an input (refused otherwise)\n",
+                                DeclareFrames};
 
 }  // namespace pvtool

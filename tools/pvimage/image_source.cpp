@@ -1,21 +1,33 @@
 #include "image_source.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "diagnosis.h"
 #include "errors.h"
 
 namespace pvtool {
 
-ImageSource::ImageSource(const std::string &path) : path_(path), file_(path, "rb") {
-    if (!file_.ok()) throw CannotRead(path, SystemError());
-    context_.stream = file_.stream();
-    if (pvReadImageInfo(&context_) != 1) throw CannotRead(path, "not an image this library recognises");
+ImageSource::ImageSource(const std::string &path) : input_(path) {
+    context_.stream = input_.stream();
+    if (pvReadImageInfo(&context_) != 1) throw CannotRead(name(), WhyHeaderRefused(facts()));
+}
+
+const HeaderFacts &ImageSource::facts() {
+    if (!facts_) {
+        const ReadAt read = [this](uint64_t offset, uint8_t *into, size_t count) {
+            return input_.readAt(offset, into, count);
+        };
+        facts_ = std::make_unique<HeaderFacts>(ReadHeaderFacts(read, input_.size()));
+    }
+    return *facts_;
 }
 
 uint32_t ImageSource::startTime(int32_t index) const {
     if (context_.keyFrameTimes == nullptr || index < 0 || index >= context_.frameCount) return 0;
     return context_.keyFrameTimes[index];
+}
+
+uint32_t ImageSource::delay(int32_t index) const {
+    const uint32_t end = index + 1 < context_.frameCount ? startTime(index + 1) : length();
+    return end > startTime(index) ? end - startTime(index) : 0;
 }
 
 int32_t ImageSource::frameAt(uint32_t time, bool loop) const {
@@ -33,39 +45,61 @@ bool ImageSource::isRectangleAnimation() const {
     return info != nullptr && context_.frameCount > 0 && info->uvRects != nullptr;
 }
 
+void ImageSource::frameSize(int32_t index, int32_t &width, int32_t &height) const {
+    width = context_.width;
+    height = context_.height;
+    if (!isRectangleAnimation() || index < 0 || index >= context_.qbxInfo->uvCount) return;
+    // The library has clamped the rectangle to the image already.
+    const QbxRect &rect = context_.qbxInfo->uvRects[index];
+    width = rect.right > rect.left ? rect.right - rect.left : 0;
+    height = rect.bottom > rect.top ? rect.bottom - rect.top : 0;
+}
+
+void ImageSource::checkDecodable() {
+    const std::string why = WhySizeNotDecoded(facts(), context_.width, context_.height);
+    if (!why.empty()) throw CannotRead(name(), why);
+}
+
+void ImageSource::checkIndex(int32_t index) const {
+    if (index < 0 || index >= frameCount()) {
+        throw CannotRead(name(), "there is no frame " + std::to_string(index) + " (the image has " +
+                                     std::to_string(frameCount()) + ")");
+    }
+}
+
 void ImageSource::decodeFrame(int32_t index) {
     if (decoded_ == index) return;
-    if (context_.width <= 0 || context_.height <= 0) throw CannotRead(path_, "the image has no pixels");
+    checkDecodable();
     if (canvas_.pixels.empty()) canvas_ = Picture(context_.width, context_.height);
     context_.pixels = canvas_.pixels.data();
     // GIF frames need exactly 4 x width; every other format accepts it too.
     context_.pitch = canvas_.pitch();
     if (pvReadImageFrame(&context_, index) != 1) {
-        throw CannotRead(path_, "frame " + std::to_string(index) + " cannot be decoded");
+        throw CannotRead(name(), WhyFrameFailed(facts(), index, context_.frameCount > 0 && !isRectangleAnimation()));
     }
     decoded_ = index;
 }
 
-const Picture &ImageSource::frame(int32_t index) {
-    if (index < 0 || index >= frameCount()) {
-        throw CannotRead(path_, "there is no frame " + std::to_string(index) + " (the image has " +
-                                    std::to_string(frameCount()) + ")");
-    }
+void ImageSource::closeInput() {
+    pvDestroyDecoder(&context_);
+    input_.close();
+}
+
+PictureView ImageSource::frame(int32_t index) {
+    checkIndex(index);
     const bool rectangles = isRectangleAnimation();
     decodeFrame(rectangles ? 0 : index);
+    if (!rectangles) return canvas_.view();
 
-    if (!rectangles) return canvas_;
-
-    // The library has clamped the rectangle to the image already.
     const QbxRect &rect = context_.qbxInfo->uvRects[index];
-    if (rect.right <= rect.left || rect.bottom <= rect.top) {
-        throw CannotRead(path_, "rectangle " + std::to_string(index) + " of the container is empty");
+    PictureView view;
+    frameSize(index, view.width, view.height);
+    if (view.width == 0 || view.height == 0) {
+        throw CannotRead(name(), "rectangle " + std::to_string(index) + " of the container is empty");
     }
-    rectangle_ = Picture(rect.right - rect.left, rect.bottom - rect.top);
-    for (int32_t y = 0; y < rectangle_.height; ++y) {
-        std::memcpy(rectangle_.row(y), canvas_.at(rect.left, rect.top + y), static_cast<size_t>(rectangle_.pitch()));
-    }
-    return rectangle_;
+    view.pitch = canvas_.pitch();
+    view.pixels = canvas_.at(rect.left, rect.top);
+    return view;
 }
 
 }  // namespace pvtool

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "file_stream.h"
+#include "header_facts.h"
+#include "input_bytes.h"
 #include "picture.h"
 #include "pvimage.h"
 
@@ -15,32 +16,50 @@ namespace pvtool {
 
 class ImageSource {
 public:
-    // Opens `path` and reads its information; throws ToolError when the
-    // file cannot be opened or the library does not recognise it.
+    // Opens `path` ("-": standard input) and reads its information; throws
+    // ToolError, with the reason the tool works out, when the file cannot be
+    // opened or the library refuses it.
     explicit ImageSource(const std::string &path);
     ImageSource(const ImageSource &) = delete;
     ImageSource &operator=(const ImageSource &) = delete;
 
-    const std::string &path() const { return path_; }
+    InputBytes &input() { return input_; }
+    // How messages name the image.
+    std::string name() const { return input_.name(); }
     // Everything pvReadImageInfo reported; valid while the source exists.
     const DecodeContext &context() const { return decoder_.context; }
+    // What the file's own header says, read on first use.
+    const HeaderFacts &facts();
     // Frames a person sees: 1 for a still image.
     int32_t frameCount() const { return context().frameCount > 0 ? context().frameCount : 1; }
     // Start of frame `index` and the length of one pass, in hundredths of a
     // second for GIF, in the container's delay unit for a container.
     uint32_t startTime(int32_t index) const;
     uint32_t length() const { return context().animLength; }
+    // How long frame `index` shows: up to the next frame's start, and for
+    // the last frame up to the end of the pass.
+    uint32_t delay(int32_t index) const;
     // The frame due at `time` when playing with or without looping.
     int32_t frameAt(uint32_t time, bool loop) const;
 
-    // Decodes frame `index`; throws ToolError when it cannot be decoded.
-    // A container whose rectangles are its frames gives each rectangle of
-    // the embedded image as a picture of its own. The picture stays valid
-    // until the next call.
-    const Picture &frame(int32_t index);
+    // The width and height of frame `index`, known without decoding it.
+    void frameSize(int32_t index, int32_t &width, int32_t &height) const;
+    // Throws ToolError when the library does not decode an image of the
+    // reported size; nothing is allocated before this check.
+    void checkDecodable();
+    // Decodes frame `index`; throws ToolError when it cannot be decoded. A
+    // container whose rectangles are its frames gives each rectangle of the
+    // embedded image as a view of its own. The view stays valid until the
+    // next call.
+    PictureView frame(int32_t index);
+    // Ends decoding and closes the input, keeping the frame decoded last, so
+    // that the input can be written over (Windows refuses that while the file
+    // is open). Nothing but that frame's view may be used afterwards.
+    void closeInput();
 
 private:
     bool isRectangleAnimation() const;
+    void checkIndex(int32_t index) const;
     void decodeFrame(int32_t index);
 
     // Owns the context from pvCreateDecoder to pvDestroyDecoder, also when
@@ -53,14 +72,13 @@ private:
         Decoder &operator=(const Decoder &) = delete;
     };
 
-    std::string path_;
-    FileStream file_;  // declared before the decoder, so it outlives it
+    InputBytes input_;  // declared before the decoder, so it outlives it
     Decoder decoder_;
     DecodeContext &context_ = decoder_.context;
+    std::unique_ptr<HeaderFacts> facts_;
     // The whole image, decoded in place: a GIF composes each frame over the
     // previous one in this same buffer, so it lives as long as the decoder.
     Picture canvas_;
-    Picture rectangle_;  // the last frame cut out of a container's image
     int32_t decoded_ = -1;
 };
 

@@ -1,11 +1,8 @@
 #include "image_writer.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 
 #include "errors.h"
-#include "file_stream.h"
 #include "output_file.h"
 
 namespace pvtool {
@@ -37,14 +34,14 @@ void Encode(EncodeContext &request, const std::string &path) {
     request.stream = out.stream();
     const bool written = pvWriteImageFrame(&request) == 1;
     pvDestroyEncoder(&request);
-    if (!written) throw CannotWrite(path, "the encoder refused the image");
+    if (!written) throw CannotWrite(OutputFile::NameOf(path), "the encoder refused the image");
     out.commit();
 }
 
 }  // namespace
 
 std::string ExtensionOf(const std::string &path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     return path.substr(dot);
@@ -64,19 +61,38 @@ OutputTarget TargetFor(const std::string &path) {
     return target;
 }
 
-void WritePicture(const Picture &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
+const char *FormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Jpeg:
+            return "JPEG";
+        case OutputFormat::Png:
+            return "PNG";
+        case OutputFormat::Bmp:
+            return "BMP";
+        case OutputFormat::Raw:
+            break;
+    }
+    return "raw";
+}
+
+void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
     EncodeContext request;
     pvCreateEncoder(&request);
     request.kind = static_cast<int32_t>(format);
     request.qbxInfo = container;
+    std::vector<uint8_t> packed;  // raw rows of a view whose rows lie apart
     if (format == OutputFormat::Raw) {
-        request.rawData = picture.pixels.data();
-        request.rawSize = static_cast<int32_t>(picture.pixels.size());
+        const size_t row = 4 * static_cast<size_t>(picture.width);
+        for (int32_t y = 0; y < picture.height && picture.pitch != picture.width * 4; ++y) {
+            packed.insert(packed.end(), picture.row(y), picture.row(y) + row);
+        }
+        request.rawData = packed.empty() ? picture.pixels : packed.data();
+        request.rawSize = static_cast<int32_t>(row * static_cast<size_t>(picture.height));
     } else {
         request.width = picture.width;
         request.height = picture.height;
-        request.pixels = picture.pixels.data();
-        request.pitch = picture.pitch();
+        request.pixels = picture.pixels;
+        request.pitch = picture.pitch;
     }
     Encode(request, path);
 }
@@ -90,19 +106,6 @@ void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, con
     request.rawSize = static_cast<int32_t>(bytes.size());
     request.qbxInfo = container;
     Encode(request, path);
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string &path) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw CannotRead(path, SystemError());
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw CannotRead(path, "read error");
-    return bytes;
 }
 
 }  // namespace pvtool

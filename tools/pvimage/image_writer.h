@@ -28,14 +28,14 @@ OutputTarget TargetFor(const std::string &path);
 // The extension (with its dot) that `path` ends in, or "".
 std::string ExtensionOf(const std::string &path);
 
-// Encodes `picture` as `format` into `path`, wrapped in a container when
-// `container` is not null. Throws ToolError on failure.
-void WritePicture(const Picture &picture, OutputFormat format, const QbxInfo *container, const std::string &path);
+// The name of a format for messages: "PNG", "JPEG", "BMP", "raw".
+const char *FormatName(OutputFormat format);
+
+// Encodes `picture` as `format` into `path` ("-": standard output), wrapped
+// in a container when `container` is not null. Throws ToolError on failure.
+void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path);
 
 // Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);
-
-// The whole content of a file; throws ToolError.
-std::vector<uint8_t> ReadFileBytes(const std::string &path);
 
 }  // namespace pvtool

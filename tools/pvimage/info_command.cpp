@@ -1,122 +1,145 @@
-// `pvimage info FILE...`: what the library reports about each file, as text
-// or as JSON.
+// `pvimage info FILE...`: what the library reports about each file, and what
+// the file's own header adds, as text or as JSON.
 #include <cstdio>
-#include <cstring>
 
 #include "commands.h"
+#include "diagnosis.h"
+#include "display_text.h"
 #include "errors.h"
 #include "image_source.h"
 #include "report.h"
 
 namespace pvtool {
-
-std::string SniffFormat(const std::string &path) {
-    unsigned char probe[8] = {};
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return "unknown";
-    const size_t got = std::fread(probe, 1, sizeof probe, file);
-    std::fclose(file);
-    if (got < sizeof probe) return "unknown";
-    if (std::memcmp(probe, "QBX\0", 4) == 0) return "QBX";
-    if (std::memcmp(probe, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
-    if (std::memcmp(probe, "\xFF\xD8\xFF", 3) == 0) return "JPEG";
-    if (std::memcmp(probe, "BM", 2) == 0) return "BMP";
-    if (std::memcmp(probe, "GIF", 3) == 0) return "GIF";
-    return "unknown";
-}
-
 namespace {
 
-// A chunk tag for people: its letters, trailing zero bytes dropped.
+// A chunk tag for people: its bytes, trailing zero bytes dropped.
 std::string TagText(const uint8_t *tag) {
-    std::string text;
-    int length = 4;
+    size_t length = 4;
     while (length > 0 && tag[length - 1] == 0) --length;
-    for (int i = 0; i < length; ++i) {
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", tag[i]);
-        text += (tag[i] >= 0x20 && tag[i] < 0x7F) ? std::string(1, static_cast<char>(tag[i])) : escaped;
-    }
-    return text;
+    return Printable(tag, length);
 }
 
 Report ContainerReport(const QbxInfo &info) {
-    Report out = Report::Object();
-    out.set("userValue1", info.userValue1);
-    out.set("userValue2", info.userValue2);
-    Report &nine = out.set("nineGrid", Report::List());
-    for (int32_t margin : {info.nineLeft, info.nineTop, info.nineRight, info.nineBottom}) nine.add(margin);
+    Report out = Report::object();
+    out["userValue1"] = info.userValue1;
+    out["userValue2"] = info.userValue2;
+    out["nineGrid"] = {info.nineLeft, info.nineTop, info.nineRight, info.nineBottom};
     char key[9];
     std::snprintf(key, sizeof key, "%02X%02X%02X%02X", info.key[0], info.key[1], info.key[2], info.key[3]);
-    out.set("key", std::string(key));
-    Report &rects = out.set("rectangles", Report::List());
+    out["key"] = key;
+    Report &rects = out["rectangles"] = Report::array();
     for (uint16_t i = 0; i < info.uvCount && info.uvRects != nullptr; ++i) {
         const QbxRect &r = info.uvRects[i];
-        Report &rect = rects.add(Report::List());
-        for (int32_t edge : {r.left, r.top, r.right, r.bottom}) rect.add(edge);
+        rects.push_back({r.left, r.top, r.right, r.bottom});
     }
-    out.set("frameDelay", info.frameDelay);
+    out["frameDelay"] = info.frameDelay;
     // The chunks the library kept unread: tag, whole length, body.
-    Report &chunks = out.set("chunks", Report::List());
+    Report &chunks = out["chunks"] = Report::array();
     for (int32_t p = 0; info.extraData != nullptr && p + 8 <= info.extraLength;) {
         const uint8_t *chunk = info.extraData + p;
         const uint32_t length = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<uint32_t>(chunk[7]) << 24;
         if (length < 8 || length > static_cast<uint32_t>(info.extraLength - p)) break;
-        Report &entry = chunks.add(Report::Object());
-        entry.set("tag", TagText(chunk));
-        entry.set("bytes", length);
+        chunks.push_back({{"tag", TagText(chunk)}, {"bytes", length}});
         p += static_cast<int32_t>(length);
     }
     return out;
 }
 
-void AddInfo(Report &out, const ImageSource &source) {
-    const DecodeContext &info = source.context();
-    out.set("format", SniffFormat(source.path()));
-    out.set("width", info.width);
-    out.set("height", info.height);
-    out.set("hasAlpha", info.hasAlpha);
-    out.set("frames", info.frameCount);
-    if (info.frameCount > 0) {
-        out.set("length", info.animLength);
-        Report &times = out.set("keyFrameTimes", Report::List());
-        for (int32_t i = 0; i < info.frameCount; ++i) times.add(source.startTime(i));
+// The header's own fields, and an embedded image's under "embedded".
+Report HeaderReport(const HeaderFacts &facts) {
+    Report out = facts.fields;
+    if (facts.embedded) {
+        Report embedded = {{"format", facts.embedded->format}};
+        embedded.update(HeaderReport(*facts.embedded));
+        out["embedded"] = embedded;
     }
-    if (info.qbxInfo != nullptr) out.set("container", ContainerReport(*info.qbxInfo));
+    return out;
 }
 
-int RunInfo(const Args &args) {
-    const Options options(args, {{"--json", false}});
-    if (options.positional().empty()) throw UsageError("no FILE given");
-    const bool json = options.has("--json");
-    Report files = Report::List();
+double Seconds(uint32_t hundredths) { return hundredths / 100.0; }
+
+void AddTimeline(Report &out, const ImageSource &source) {
+    const int32_t count = source.context().frameCount;
+    out["length"] = source.length();
+    out["lengthSeconds"] = Seconds(source.length());
+    Report &times = out["keyFrameTimes"] = Report::array();
+    Report &timeSeconds = out["keyFrameSeconds"] = Report::array();
+    Report &delays = out["delays"] = Report::array();
+    Report &delaySeconds = out["delaySeconds"] = Report::array();
+    for (int32_t i = 0; i < count; ++i) {
+        times.push_back(source.startTime(i));
+        timeSeconds.push_back(Seconds(source.startTime(i)));
+        delays.push_back(source.delay(i));
+        delaySeconds.push_back(Seconds(source.delay(i)));
+    }
+}
+
+void AddInfo(Report &out, ImageSource &source) {
+    const DecodeContext &info = source.context();
+    const HeaderFacts &facts = source.facts();
+    out["format"] = facts.format;
+    out["fileSize"] = facts.fileSize;
+    out["width"] = info.width;
+    out["height"] = info.height;
+    out["hasAlpha"] = info.hasAlpha;
+    out["frames"] = info.frameCount;
+    if (info.frameCount > 0) AddTimeline(out, source);
+    const std::string notDecoded = WhySizeNotDecoded(facts, info.width, info.height);
+    if (!notDecoded.empty()) out["notDecoded"] = notDecoded;
+    const Report header = HeaderReport(facts);
+    if (!header.empty()) out["header"] = header;
+    if (info.qbxInfo != nullptr) out["container"] = ContainerReport(*info.qbxInfo);
+}
+
+struct InfoArgs {
+    Args paths;
+    bool json = false;
+};
+
+int RunInfo(const InfoArgs &args) {
+    if (args.paths.empty()) throw UsageError("no FILE given");
+    Report files = Report::array();
     bool allOk = true;
-    for (const std::string &path : options.positional()) {
-        Report &file = files.add(Report::Object());
-        if (json) file.set("file", path);
+    for (const std::string &path : args.paths) {
+        Report file = Report::object();
+        if (args.json) file["file"] = ValidUtf8(path);
         try {
-            const ImageSource source(path);
+            ImageSource source(path);
             AddInfo(file, source);
-            if (!json) std::printf("%s\n%s", path.c_str(), file.text(2).c_str());
+            if (!args.json) std::printf("%s\n%s", source.name().c_str(), ReportText(file, 2).c_str());
         } catch (const ToolError &error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            if (json) file.set("error", std::string(error.what()));
+            PrintError(error.what());
+            file["error"] = ValidUtf8(error.what());
             allOk = false;
         }
+        files.push_back(std::move(file));
     }
-    if (json) std::printf("%s\n", files.json().c_str());
+    if (args.json) std::printf("%s\n", ReportJson(files).c_str());
     return allOk ? 0 : 1;
+}
+
+Runner DeclareInfo(CLI::App &app) {
+    auto args = std::make_shared<InfoArgs>();
+    AddFlag(app, "--json", args->json);
+    AddPaths(app, args->paths);
+    return [args] { return RunInfo(*args); };
 }
 
 }  // namespace
 
-const Command kInfoCommand = {"info", "print what the library reports about each image",
-                              "usage: pvimage info [--json] FILE...\n"
-                              "Prints each file's format, width, height, hasAlpha, frame count, animation\n"
-                              "length and key frame times (hundredths of a second for GIF), and a\n"
-                              "container's metadata: user values, nine-grid margins, key bytes,\n"
-                              "rectangles, frame delay and the tags and sizes of its opaque chunks.\n"
-                              "  --json   one JSON array with an object per file\n",
-                              RunInfo};
+const Command kInfoCommand = {"info", "print what the library reports about each image, and what its header says",
+                              "Usage: pvimage info [--json] FILE...\n"
+                              "Prints each file's format, size in bytes, width, height, hasAlpha and frame\n"
+                              "count; for an animation its length, the start time and the delay of each\n"
+                              "frame, in hundredths of a second and in seconds; what the file's own header\n"
+                              "says (PNG bit depth, colour type and interlacing; JPEG coding, precision and\n"
+                              "subsampling; BMP header, bit count, compression and row order; GIF version\n"
+                              "and loop count; the image inside a container); and a container's metadata:\n"
+                              "user values, nine-grid margins, key bytes, rectangles, frame delay and the\n"
+                              "tags and sizes of its opaque chunks. FILE - reads standard input.\n"
+                              "  --json   one JSON array with an object per file, in the order given; file\n"
+                              "           names that are not valid UTF-8 have each stray byte replaced by\n"
+                              "           U+FFFD\n",
+                              DeclareInfo};
 
 }  // namespace pvtool

@@ -1,57 +1,84 @@
 // pvimage: a command-line host of the library, built only on its exports.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "commands.h"
 #include "errors.h"
+#include "platform.h"
 
 namespace {
 
 const pvtool::Command *const kCommands[] = {
-    &pvtool::kInfoCommand,  &pvtool::kConvertCommand, &pvtool::kFramesCommand,
-    &pvtool::kSheetCommand, &pvtool::kWrapCommand,    &pvtool::kUnwrapCommand,
+    &pvtool::kInfoCommand, &pvtool::kConvertCommand, &pvtool::kFramesCommand,  &pvtool::kSheetCommand,
+    &pvtool::kWrapCommand, &pvtool::kUnwrapCommand,  &pvtool::kVersionCommand,
 };
 
 void PrintUsage(std::FILE *out) {
-    std::fprintf(out, "usage: pvimage COMMAND [ARGS]   (pvimage COMMAND --help for details)\ncommands:\n");
+    std::fprintf(out,
+                 "Usage: pvimage COMMAND [ARGS]...\n"
+                 "Reads, converts and lays out BMP, JPEG, PNG, GIF and QBX images with the\n"
+                 "pvImage library (pvimage COMMAND --help for the details of a command).\n"
+                 "A FILE of - is standard input, or standard output where it is written.\n"
+                 "\n"
+                 "Commands:\n");
     for (const pvtool::Command *command : kCommands) std::fprintf(out, "  %-8s %s\n", command->name, command->summary);
+    std::fprintf(out,
+                 "\n"
+                 "Options:\n"
+                 "  -h, --help   this text\n"
+                 "  --version    the tool's and the library's version\n"
+                 "\n"
+                 "Exit status:\n"
+                 "  0 done, 1 a file failed, 2 a wrong command line; a signal ends the tool\n"
+                 "  with 128 + its number, its temporary files removed.\n");
 }
 
 bool IsHelp(const char *arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
 
+int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
+    const std::string see = " (see pvimage " + std::string(command.name) + " --help)";
+    try {
+        CLI::App app(command.summary, std::string("pvimage ") + command.name);
+        const pvtool::Runner run = command.declare(app);
+        if (!pvtool::ParseCommandLine(app, args)) {
+            std::fputs(command.usage, stdout);
+            return 0;
+        }
+        return run();
+    } catch (const pvtool::UsageError &error) {
+        pvtool::PrintError(error.what() + see);
+        return 2;
+    } catch (const pvtool::ToolError &error) {
+        pvtool::PrintError(error.what());
+        return 1;
+    } catch (const std::bad_alloc &) {
+        pvtool::PrintError("out of memory");
+        return 1;
+    } catch (const std::exception &error) {
+        pvtool::PrintError(pvtool::LowerFirst(error.what()));
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    pvtool::platform::UseBinaryStandardStreams();
+    pvtool::platform::RemoveTemporariesOnSignals();
     if (argc < 2 || IsHelp(argv[1])) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    const pvtool::Command *command = nullptr;
-    for (const pvtool::Command *candidate : kCommands) {
-        if (std::strcmp(argv[1], candidate->name) == 0) command = candidate;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(pvtool::VersionText().c_str(), stdout);
+        return 0;
     }
-    if (command == nullptr) {
-        std::fprintf(stderr, "pvimage: unknown command '%s'\n", argv[1]);
-        PrintUsage(stderr);
-        return 2;
+    for (const pvtool::Command *command : kCommands) {
+        if (std::strcmp(argv[1], command->name) == 0) return RunCommand(*command, pvtool::Args(argv + 2, argv + argc));
     }
-    const pvtool::Args args(argv + 2, argv + argc);
-    for (const std::string &arg : args) {
-        if (IsHelp(arg.c_str())) {
-            std::fputs(command->usage, stdout);
-            return 0;
-        }
-    }
-    try {
-        return command->run(args);
-    } catch (const pvtool::UsageError &error) {
-        std::fprintf(stderr, "pvimage %s: %s (see pvimage %s --help)\n", command->name, error.what(), command->name);
-        return 2;
-    } catch (const pvtool::ToolError &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "pvimage %s: %s\n", command->name, error.what());
-        return 1;
-    }
+    const bool option = argv[1][0] == '-' && argv[1][1] != '\0';
+    pvtool::PrintError(std::string(option ? "unknown option " : "unknown command ") + argv[1] +
+                       " (see pvimage --help)");
+    return 2;
 }

@@ -1,11 +1,32 @@
-// A decoded picture in the library's layout: BGRA, top row first, rows
-// 4 x width bytes apart.
+// Decoded pictures in the library's layout: BGRA, top row first. A Picture
+// owns its rows, 4 x width bytes apart; a PictureView looks at rows that
+// something else owns, `pitch` bytes apart (a rectangle of a larger picture,
+// say).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 namespace pvtool {
+
+struct PictureView {
+    const uint8_t *pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+
+    const uint8_t *row(int32_t y) const { return pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    // True when any pixel is not fully opaque.
+    bool hasTransparency() const {
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t *p = row(y);
+            for (int32_t x = 0; x < width; ++x) {
+                if (p[4 * x + 3] != 255) return true;
+            }
+        }
+        return false;
+    }
+};
 
 struct Picture {
     int32_t width = 0;
@@ -17,9 +38,7 @@ struct Picture {
     int32_t pitch() const { return 4 * width; }
     uint8_t *at(int32_t x, int32_t y) { return row(y) + 4 * static_cast<size_t>(x); }
     uint8_t *row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch()); }
-    const uint8_t *row(int32_t y) const {
-        return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch());
-    }
+    PictureView view() const { return PictureView{pixels.data(), width, height, pitch()}; }
 };
 
 }  // namespace pvtool

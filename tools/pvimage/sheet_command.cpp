@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_guard.h"
 #include "label_font.h"
 
 namespace pvtool {
@@ -21,7 +22,7 @@ constexpr int32_t kMaxSide = 16383;
 
 // Draws `frame` at (left, top) over a checkerboard, so that transparent
 // and translucent pixels stay visible.
-void Place(Picture &sheet, const Picture &frame, int left, int top) {
+void Place(Picture &sheet, const PictureView &frame, int left, int top) {
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t *from = frame.row(y);
         uint8_t *to = sheet.at(left, top + y);
@@ -40,56 +41,96 @@ std::string Label(int32_t frame, uint32_t start) {
     return text;
 }
 
-int RunSheet(const Args &args) {
-    const Options options(args, {{"--columns", true}});
-    if (options.positional().size() != 2) throw UsageError("sheet needs IN and OUT.png");
-    const std::string &in = options.positional()[0];
-    const std::string &out = options.positional()[1];
+// Where the cells go, worked out from the frame count, the frame sizes the
+// library reports and the labels, before any frame is decoded.
+struct Layout {
+    int columns = 1, rows = 1;
+    int cellWidth = 0, cellHeight = 0;
+    int64_t width = 0, height = 0;
+};
+
+Layout LayOut(const ImageSource &source, int columns) {
+    Layout layout;
+    const int32_t count = source.frameCount();
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t width, height;
+        source.frameSize(i, width, height);
+        layout.cellWidth = std::max({layout.cellWidth, width, LabelWidth(Label(i, source.startTime(i)), kScale)});
+        layout.cellHeight = std::max(layout.cellHeight, height);
+    }
+    layout.columns = columns;
+    layout.rows = (count + columns - 1) / columns;
+    layout.width = kGap + int64_t{layout.columns} * (layout.cellWidth + kGap);
+    layout.height = kGap + int64_t{layout.rows} * (layout.cellHeight + kLabelHeight + kGap);
+    return layout;
+}
+
+struct SheetArgs {
+    Args paths;
+    std::string columns;
+    CLI::Option *columnsOption = nullptr;
+    bool force = false;
+};
+
+int RunSheet(const SheetArgs &args) {
+    if (args.paths.size() != 2) throw UsageError("sheet needs IN and OUT.png");
+    const std::string &in = args.paths[0];
+    const std::string &out = args.paths[1];
     const OutputTarget target = TargetFor(out);
+    InputGuard guard(args.force);
+    guard.addInput(in);
+    guard.checkOutput(out);
 
     ImageSource source(in);
+    source.checkDecodable();
     const int32_t count = source.frameCount();
-    std::vector<Picture> frames;
-    int cellWidth = 0, cellHeight = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        frames.push_back(source.frame(i));
-        cellWidth = std::max({cellWidth, frames.back().width, LabelWidth(Label(i, source.startTime(i)), kScale)});
-        cellHeight = std::max(cellHeight, frames.back().height);
-    }
+    const int64_t square = std::lround(std::ceil(std::sqrt(count)));
     const int columns =
-        static_cast<int>(options.integer("--columns", std::lround(std::ceil(std::sqrt(count))), 1, count));
-    const int rows = (count + columns - 1) / columns;
-    const int64_t width = kGap + int64_t{columns} * (cellWidth + kGap);
-    const int64_t height = kGap + int64_t{rows} * (cellHeight + kLabelHeight + kGap);
-    if (width > kMaxSide || height > kMaxSide) {
-        throw CannotWrite(out, "the sheet would be " + std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels, more than the 16383 a side that the writers take");
+        static_cast<int>(args.columnsOption->count() > 0 ? ParseInteger(args.columns, 1, count, "--columns") : square);
+    const Layout layout = LayOut(source, columns);
+    if (layout.width > kMaxSide || layout.height > kMaxSide) {
+        throw CannotWrite(out, "a sheet of " + std::to_string(count) + " frames in cells of " +
+                                   std::to_string(layout.cellWidth) + " x " + std::to_string(layout.cellHeight) +
+                                   " would be " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                                   " pixels, more than the 16383 a side that the " + "writers take");
     }
 
-    Picture sheet(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    // The sheet and the frame being placed are all that is held.
+    Picture sheet(static_cast<int32_t>(layout.width), static_cast<int32_t>(layout.height));
     for (size_t i = 0; i < sheet.pixels.size(); i += 4) {
         const uint8_t grey[4] = {0x40, 0x40, 0x40, 0xFF};
         std::copy(grey, grey + 4, sheet.pixels.begin() + static_cast<std::ptrdiff_t>(i));
     }
     const uint8_t ink[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     for (int32_t i = 0; i < count; ++i) {
-        const int left = kGap + (i % columns) * (cellWidth + kGap);
-        const int top = kGap + (i / columns) * (cellHeight + kLabelHeight + kGap);
-        Place(sheet, frames[static_cast<size_t>(i)], left, top);
-        DrawLabel(sheet, left, top + cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
+        const int left = kGap + (i % columns) * (layout.cellWidth + kGap);
+        const int top = kGap + (i / columns) * (layout.cellHeight + kLabelHeight + kGap);
+        Place(sheet, source.frame(i), left, top);
+        DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
-    WritePicture(sheet, target.format, nullptr, out);
+    source.closeInput();  // so that --force can replace it
+    WritePicture(sheet.view(), target.format, nullptr, out);
     return 0;
+}
+
+Runner DeclareSheet(CLI::App &app) {
+    auto args = std::make_shared<SheetArgs>();
+    args->columnsOption = AddValue(app, "--columns", args->columns);
+    AddFlag(app, "--force", args->force);
+    AddPaths(app, args->paths);
+    return [args] { return RunSheet(*args); };
 }
 
 }  // namespace
 
 const Command kSheetCommand = {"sheet", "lay out all frames of an animation in one picture",
-                               "usage: pvimage sheet [--columns N] IN OUT.png\n"
+                               "Usage: pvimage sheet [--columns N] [--force] IN OUT.png\n"
                                "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
                                "transparency, with its frame number and start time in seconds under it.\n"
-                               "OUT may also be .jpg, .bmp or .raw.\n"
-                               "  --columns N   frames per row (default: a square-ish grid)\n",
-                               RunSheet};
+                               "OUT may also be .jpg, .bmp or .raw. A sheet more than 16383 pixels wide\n"
+                               "or high is refused before any frame is decoded.\n"
+                               "  --columns N   frames per row (default: a square-ish grid)\n"
+                               "  --force       write over the input (refused otherwise)\n",
+                               DeclareSheet};
 
 }  // namespace pvtool

@@ -2,6 +2,8 @@
 #include "commands.h"
 #include "errors.h"
 #include "image_writer.h"
+#include "input_bytes.h"
+#include "input_guard.h"
 
 namespace pvtool {
 namespace {
@@ -12,28 +14,48 @@ namespace {
 constexpr size_t kHeaderSize = 20;
 constexpr size_t kDataOffsetAt = 16;
 
-int RunUnwrap(const Args &args) {
-    const Options options(args, {});
-    if (options.positional().size() != 2) throw UsageError("unwrap needs IN.qbx and OUT");
-    const std::string &in = options.positional()[0];
-    const std::vector<uint8_t> bytes = ReadFileBytes(in);
+struct UnwrapArgs {
+    Args paths;
+    bool force = false;
+};
+
+int RunUnwrap(const UnwrapArgs &args) {
+    if (args.paths.size() != 2) throw UsageError("unwrap needs IN.qbx and OUT");
+    const std::string &in = args.paths[0];
+    InputGuard guard(args.force);
+    guard.addInput(in);
+    guard.checkOutput(args.paths[1]);
+    InputBytes input(in);
+    const std::vector<uint8_t> bytes = input.readAll();
+    input.close();  // so that --force can replace it
     if (bytes.size() < kHeaderSize || bytes[0] != 'Q' || bytes[1] != 'B' || bytes[2] != 'X' || bytes[3] != 0) {
-        throw CannotRead(in, "not a QBX container");
+        throw CannotRead(input.name(), "not a QBX container");
     }
     const uint8_t *field = bytes.data() + kDataOffsetAt;
     size_t offset = field[0] | field[1] << 8 | field[2] << 16 | static_cast<size_t>(field[3]) << 24;
     if (offset == 0) offset = kHeaderSize;
-    if (offset < kHeaderSize || offset > bytes.size()) throw CannotRead(in, "the embedded image lies outside the file");
+    if (offset < kHeaderSize || offset > bytes.size()) {
+        throw CannotRead(input.name(), "the embedded image lies outside the file");
+    }
     WriteBytes(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()), nullptr,
-               options.positional()[1]);
+               args.paths[1]);
     return 0;
+}
+
+Runner DeclareUnwrap(CLI::App &app) {
+    auto args = std::make_shared<UnwrapArgs>();
+    AddFlag(app, "--force", args->force);
+    AddPaths(app, args->paths);
+    return [args] { return RunUnwrap(*args); };
 }
 
 }  // namespace
 
 const Command kUnwrapCommand = {"unwrap", "write the image inside a QBX container, unchanged",
-                                "usage: pvimage unwrap IN.qbx OUT\n"
-                                "Writes the embedded image of the container IN, byte for byte, to OUT.\n",
-                                RunUnwrap};
+                                "Usage: pvimage unwrap [--force] IN.qbx OUT\n"
+                                "Writes the embedded image of the container IN, byte for byte, to OUT.\n"
+                                "IN - reads standard input, OUT - writes standard output.\n"
+                                "  --force   write over the input (refused otherwise)\n",
+                                DeclareUnwrap};
 
 }  // namespace pvtool

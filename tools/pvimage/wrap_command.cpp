@@ -4,26 +4,49 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_guard.h"
 
 namespace pvtool {
 namespace {
 
-int RunWrap(const Args &args) {
-    const Options options(args, {PVTOOL_CONTAINER_OPTIONS});
-    if (options.positional().size() != 2) throw UsageError("wrap needs IN and OUT.qbx");
-    const std::string &in = options.positional()[0];
-    const ContainerOptions metadata(options);
-    const ImageSource image(in);  // only images the library reads go in
-    WriteBytes(ReadFileBytes(image.path()), metadata.info(), options.positional()[1]);
+struct WrapArgs {
+    Args paths;
+    bool force = false;
+    ContainerArgs container;
+};
+
+int RunWrap(const WrapArgs &args) {
+    if (args.paths.size() != 2) throw UsageError("wrap needs IN and OUT.qbx");
+    const std::string &in = args.paths[0];
+    const std::string &out = args.paths[1];
+    const ContainerOptions metadata(args.container);
+    InputGuard guard(args.force);
+    guard.addInput(in);
+    for (const std::string &chunk : args.container.chunks) guard.addInput(chunk.substr(chunk.find(':') + 1));
+    guard.checkOutput(out);
+    ImageSource image(in);  // only images the library reads go in
+    const std::vector<uint8_t> bytes = image.input().readAll();
+    image.closeInput();  // so that --force can replace it
+    WriteBytes(bytes, metadata.info(), out);
     return 0;
+}
+
+Runner DeclareWrap(CLI::App &app) {
+    auto args = std::make_shared<WrapArgs>();
+    AddFlag(app, "--force", args->force);
+    args->container.declare(app);
+    AddPaths(app, args->paths);
+    return [args] { return RunWrap(*args); };
 }
 
 }  // namespace
 
 const Command kWrapCommand = {"wrap", "put an image, unchanged, into a QBX container with metadata",
-                              "usage: pvimage wrap [container options] IN OUT.qbx\n"
+                              "Usage: pvimage wrap [--force] [container options] IN OUT.qbx\n"
                               "Writes IN byte for byte behind a QBX container header that carries the\n"
-                              "metadata given below.\n" PVTOOL_CONTAINER_HELP,
-                              RunWrap};
+                              "metadata given below. IN - reads standard input, OUT - writes standard\n"
+                              "output.\n"
+                              "  --force           write over an input (refused otherwise)\n" PVTOOL_CONTAINER_HELP,
+                              DeclareWrap};
 
 }  // namespace pvtool

@@ -1,0 +1,69 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "errors.h"
+
+namespace pvtool {
+
+CLI::Option *AddValue(CLI::App &app, const std::string &name, std::string &into) {
+    return app.add_option(name, into)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::Option *AddList(CLI::App &app, const std::string &name, std::vector<std::string> &into) {
+    // One value per occurrence, so that "--uv 0,0,4,4 in out" leaves the paths alone.
+    return app.add_option(name, into)->allow_extra_args(false)->take_all();
+}
+
+CLI::Option *AddFlag(CLI::App &app, const std::string &name, bool &into) { return app.add_flag(name, into); }
+
+void AddPaths(CLI::App &app, Args &into) { app.add_option("paths", into); }
+
+bool ParseCommandLine(CLI::App &app, const Args &args) {
+    // Unknown options are left over rather than refused, so that the message
+    // can name them; CLI11 also leaves over the "--" that ended the options.
+    app.allow_extras();
+    Args reversed(args.rbegin(), args.rend());  // CLI11 takes its arguments last first
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp &) {
+        return false;
+    } catch (const CLI::ArgumentMismatch &error) {
+        // "--at: 1 required TEXT missing": the option's name comes first.
+        const std::string what = error.what();
+        throw UsageError("option " + what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError &error) {
+        throw UsageError(LowerFirst(error.what()));
+    }
+    for (const std::string &extra : app.remaining()) {
+        if (extra == "--") continue;
+        if (extra.size() > 1 && extra[0] == '-') throw UsageError("unknown option " + extra.substr(0, extra.find('=')));
+        throw UsageError("unexpected argument '" + extra + "'");
+    }
+    return true;
+}
+
+int64_t ParseInteger(const std::string &text, int64_t low, int64_t high, const std::string &what) {
+    char *end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || number < low || number > high) {
+        throw UsageError(what + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not '" + text + "'");
+    }
+    return number;
+}
+
+std::vector<std::string> SplitList(const std::string &text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+}  // namespace pvtool

@@ -1,0 +1,52 @@
+#include "diagnosis.h"
+
+#include "pvimage.h"
+
+namespace pvtool {
+namespace {
+
+constexpr int32_t kMaxGifScreen = 4096;
+
+std::string WithNote(const std::string &text, const HeaderFacts &facts) {
+    return facts.note.empty() ? text : text + " (" + facts.note + ")";
+}
+
+std::string Size(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+}  // namespace
+
+std::string WhyHeaderRefused(const HeaderFacts &facts) {
+    const HeaderFacts &image = facts.innermost();
+    const std::string embedded = &image == &facts ? "" : "embedded ";
+    if (image.format == "unknown" && !embedded.empty()) return "the embedded image is not one this library recognises";
+    if (image.format == "unknown" && image.fileSize < 8) {
+        return "too short to be an image (" + std::to_string(image.fileSize) + " bytes)";
+    }
+    if (image.format == "unknown") return "not an image this library recognises";
+    // JPEG and GIF headers are read together with data beyond them (the
+    // scans of a progressive file, every GIF frame's records): behind a
+    // sound header, the data is what failed.
+    if (image.sound && (image.format == "JPEG" || image.format == "GIF")) return "damaged or truncated data";
+    return WithNote(embedded + image.format + " header refused: damaged or unsupported", image);
+}
+
+std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animated) {
+    // A note names what the tool saw; without one, the likely cause.
+    const HeaderFacts &image = facts.innermost();
+    const std::string text =
+        image.note.empty() ? "damaged or truncated data" : WithNote("damaged or unsupported data", image);
+    return animated ? "frame " + std::to_string(frame) + ": " + text : text;
+}
+
+std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return Size(width, height) + ": the image has no pixels";
+    if (facts.innermost().format == "GIF" && (width > kMaxGifScreen || height > kMaxGifScreen)) {
+        return Size(width, height) + ": GIF screens above 4096 x 4096 are not decoded";
+    }
+    if (width > PV_MAX_DIMENSION || height > PV_MAX_DIMENSION) {
+        return Size(width, height) + ": sides above 16383 are not decoded";
+    }
+    return "";
+}
+
+}  // namespace pvtool

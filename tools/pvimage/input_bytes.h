@@ -1,0 +1,44 @@
+// The bytes of one input named on the command line: a file, or "-" for
+// standard input, which is read into memory first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_stream.h"
+#include "memory_stream.h"
+
+namespace pvtool {
+
+class InputBytes {
+public:
+    // Throws ToolError for a folder, a file that cannot be opened, or
+    // standard input that cannot be read.
+    explicit InputBytes(const std::string &path);
+
+    static bool IsStandardInput(const std::string &path) { return path == "-"; }
+    // How messages name the input: its path, or "standard input".
+    static std::string NameOf(const std::string &path) { return IsStandardInput(path) ? "standard input" : path; }
+
+    const std::string &path() const { return path_; }
+    std::string name() const { return NameOf(path_); }
+    uint64_t size() const { return size_; }
+    ImageStream *stream() { return memory_ ? memory_->stream() : file_->stream(); }
+    // Up to `count` bytes at `offset`; the stream's position stays.
+    size_t readAt(uint64_t offset, uint8_t *into, size_t count);
+    // Every byte; throws ToolError.
+    std::vector<uint8_t> readAll();
+    // Lets go of the file (or the bytes) before the input is written over;
+    // nothing may be read afterwards.
+    void close();
+
+private:
+    std::string path_;
+    uint64_t size_ = 0;
+    std::unique_ptr<FileStream> file_;
+    std::unique_ptr<MemoryStream> memory_;
+};
+
+}  // namespace pvtool

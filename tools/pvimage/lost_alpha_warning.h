@@ -1,0 +1,29 @@
+// The warning for transparency that an output format loses: JPEG has no
+// alpha, and a BMP keeps the alpha bytes but the library reads every BMP
+// back opaque. Said once per run, for the first such image, however many
+// workers convert at once.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "image_writer.h"
+#include "picture.h"
+
+namespace pvtool {
+
+class LostAlphaWarning {
+public:
+    // Notes `input` when `picture` has transparent pixels and `format` loses them.
+    void check(const PictureView &picture, OutputFormat format, const std::string &input);
+    // Prints the warning, if there is one.
+    void print() const;
+
+private:
+    bool said() const;
+
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+}  // namespace pvtool
