@@ -99,6 +99,10 @@ private:
     uint8_t firstPassDisposal_ = 0;
     // Set while a request reads the frames before the one it asks for.
     bool passingOver_ = false;
+    // Set by a rewind: the canvas counts as transparent black whatever it
+    // holds, and is cleared when it is next written, so that a rewind to
+    // frame 0 costs no more than a step.
+    bool clearPending_ = false;
     uint64_t canvasSize_ = 0;  // screen width x height x 4
     int32_t screenWidth_ = 0;  // logical screen, as read by Load
     int32_t screenHeight_ = 0;

@@ -113,6 +113,8 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
     const bool inCanvas = draw && passingOver_ && canvas_ != nullptr;
     uint8_t *target = draw ? buffer : nullptr;
     if (inCanvas) {
+        if (clearPending_) std::memset(canvas_.get(), 0, static_cast<size_t>(canvasSize_));
+        clearPending_ = false;
         target = nullptr;
         if (disposal_ != kDisposeToBackground && disposal_ != kDisposeToPrevious) {
             CopyRect(buffer, canvas_.get(), image, pitch);
@@ -195,9 +197,12 @@ bool GifAnimation::UpdateCanvas() {
     if (disposal_ == kDisposeToPrevious) return true;
 
     const GifImageDesc &image = reader_->Image;
-    if (created) {
-        // No canvas was there to draw over: the frame lies on the host's pixels.
+    if (created || clearPending_) {
+        // The frame was drawn over the host's pixels (there was no canvas) or
+        // over a cleared buffer (the canvas is still to be cleared): the
+        // whole buffer is the new canvas.
         std::memcpy(canvas_.get(), lastOutput_, static_cast<size_t>(canvasSize_));
+        clearPending_ = false;
     } else if (!passingOver_) {
         // The buffer holds the canvas with this image drawn over it, so only
         // the rectangle differs. A frame passed over is in the canvas already.

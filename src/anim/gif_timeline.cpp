@@ -50,7 +50,7 @@ bool GifAnimation::SetAnimCurrFrame(int32_t frame, uint8_t *buffer, int32_t pitc
         // canvas with the disposal the first pass started with, so that a
         // frame looks the same however it was reached.
         if (!Reopen()) return false;
-        if (canvas_ != nullptr) std::memset(canvas_.get(), 0, static_cast<size_t>(canvasSize_));
+        clearPending_ = canvas_ != nullptr;
         disposal_ = firstPassDisposal_;
         next = 0;
     }
@@ -58,7 +58,11 @@ bool GifAnimation::SetAnimCurrFrame(int32_t frame, uint8_t *buffer, int32_t pitc
     // goes into the buffer once, and the requested frame is drawn over it.
     if (!PassOver(target - next, buffer, pitch)) return false;
     if (buffer != nullptr && pitch > 0 && canvas_ != nullptr) {
-        std::memcpy(buffer, canvas_.get(), static_cast<size_t>(canvasSize_));
+        if (clearPending_) {
+            std::memset(buffer, 0, static_cast<size_t>(canvasSize_));
+        } else {
+            std::memcpy(buffer, canvas_.get(), static_cast<size_t>(canvasSize_));
+        }
     }
     if (!DecodeNextFrame(buffer, pitch)) return false;
     currentFrame_ = target;
