@@ -122,8 +122,14 @@ TEST(GifReplacedFile, ReopenThatReadsAnotherScreenIsRefused) {
 struct Player {
     explicit Player(const std::vector<uint8_t> &bytes) : source(bytes) {}
 
+    // False, with no buffer, unless the animation loads with a screen that
+    // can be drawn.
     bool load() {
         if (!anim.Load(source.stream(), true) || !anim.GetAnimSize(&width, &height)) return false;
+        if (width < 1 || height < 1 || width > Pavo::Animation::kMaxScreenDimension ||
+            height > Pavo::Animation::kMaxScreenDimension) {
+            return false;
+        }
         buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
         return true;
     }
@@ -204,33 +210,48 @@ std::vector<uint8_t> MixedDisposals() {
 
 // What a host whose buffer starts cleared sees of each frame: in order from
 // the load, on the second pass, and after a jump back from a later frame.
+// The pictures are kept as digests: a 4096 x 4096 screen holds 64 MiB, and
+// a 32-bit host has no room for a pass of them.
+uint64_t Digest(const std::vector<uint8_t> &bytes) {
+    uint64_t hash = 1469598103934665603u;  // 64-bit FNV-1a
+    for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211u;
+    return hash;
+}
+
 void ExpectEveryRouteShowsTheSameFrames(const std::vector<uint8_t> &bytes, int32_t maxFrames) {
-    Player probe(bytes);
-    if (!probe.load() || probe.width < 1 || probe.height < 1 || probe.width > 4096 || probe.height > 4096) return;
-    const int32_t count = probe.anim.GetAnimFrameCount();
+    int32_t count = 0;
+    {
+        Player probe(bytes);
+        if (!probe.load()) return;
+        count = probe.anim.GetAnimFrameCount();
+    }
     const int32_t frames = std::min(count, maxFrames);
 
     struct Shown {
         bool ok;
-        std::vector<uint8_t> pixels;
+        uint64_t pixels;
     };
-    auto show = [](Player &play, int32_t frame) { return Shown{play.frame(frame), play.buffer}; };
+    auto show = [](Player &play, int32_t frame) {
+        const bool ok = play.frame(frame);
+        return Shown{ok, Digest(play.buffer)};
+    };
     auto expectSame = [](const Shown &route, const Shown &inOrder, const char *name, int32_t frame) {
         EXPECT_EQ(route.ok, inOrder.ok) << name << ", frame " << frame;
         if (route.ok && inOrder.ok) {
-            EXPECT_TRUE(route.pixels == inOrder.pixels) << name << ", frame " << frame;
+            EXPECT_EQ(route.pixels, inOrder.pixels) << name << ", frame " << frame;
         }
     };
 
-    Player inOrder(bytes);
-    ASSERT_TRUE(inOrder.load());
     std::vector<Shown> firstPass;
-    for (int32_t f = 0; f < frames; ++f) firstPass.push_back(show(inOrder, f));
-
-    // The second pass: on to the last frame, then round again.
-    if (count > 1) {
-        inOrder.frame(count - 1);
-        for (int32_t f = 0; f < frames; ++f) expectSame(show(inOrder, f), firstPass[f], "second pass", f);
+    {
+        Player inOrder(bytes);
+        ASSERT_TRUE(inOrder.load());
+        for (int32_t f = 0; f < frames; ++f) firstPass.push_back(show(inOrder, f));
+        // The second pass: on to the last frame, then round again.
+        if (count > 1) {
+            inOrder.frame(count - 1);
+            for (int32_t f = 0; f < frames; ++f) expectSame(show(inOrder, f), firstPass[f], "second pass", f);
+        }
     }
     // Back one frame at a time, from the frame after the last one compared.
     Player back(bytes);
