@@ -534,7 +534,7 @@ TEST(GifCompose, RestoreToBackgroundClearsTheRectangleOfFrameZero) {
     EXPECT_EQ(play.pixel(9, 12), Bgra(1));
 }
 
-TEST(GifCompose, FrameZeroOfALaterPassIsDrawnOverTheLastFrame) {
+TEST(GifCompose, FrameZeroOfALaterPassIsDrawnOnACleanCanvas) {
     GifBuilder gif(2, 1, pvtest::DistinctColours(4));
     gif.graphicControl(10).image(SolidImage(0, 0, 1, 1, 1));
     gif.graphicControl(10).image(SolidImage(1, 0, 1, 1, 2)).trailer();
@@ -545,7 +545,7 @@ TEST(GifCompose, FrameZeroOfALaterPassIsDrawnOverTheLastFrame) {
     ASSERT_TRUE(play.frame(1));
     ASSERT_TRUE(play.frame(0));
     EXPECT_EQ(play.pixel(0, 0), Bgra(1));
-    EXPECT_EQ(play.pixel(1, 0), Bgra(2));
+    EXPECT_EQ(play.pixel(1, 0), kTransparentBlack);
 }
 
 TEST(GifCompose, TransparencyCarriesOverUntilAControlBlockClearsIt) {

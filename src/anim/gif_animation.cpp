@@ -1,6 +1,7 @@
 // GifAnimation: loading, the load scan and the record loops over giflib.
 #include "anim/gif_animation.h"
 
+#include <algorithm>
 #include <new>
 
 #include "anim/gif_input.h"
@@ -14,6 +15,12 @@ constexpr int kGraphicControlLabel = GRAPHICS_EXT_FUNC_CODE;  // 0xF9
 // other minimum.
 constexpr uint32_t kZeroDelayStandIn = 10;
 constexpr int kGraphicControlBytes = 4;  // packed fields, delay (2 bytes), transparent index
+
+// Delays add up in 64 bits and stop at the latest time the timeline can hold,
+// so that a file of many long delays never wraps round to early times.
+uint32_t AddDelay(uint32_t time, uint32_t delay) {
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{time} + delay, UINT32_MAX));
+}
 
 }  // namespace
 
@@ -37,13 +44,11 @@ bool GifAnimation::Load(ImageStream *stream, bool loop) {
     // The position just behind the global colour table, where the records start.
     const uint32_t firstRecord = io.tell();
 
-    if (!BuildTimeline()) {
-        Close();
-        return false;
-    }
+    if (!BuildTimeline()) return CloseAndFail();
     ReleaseReader();
     transparentIndex_ = -1;
     transparentEnabled_ = false;
+    firstPassDisposal_ = disposal_;
 
     // Reopen so that giflib's state is fresh, then stand at the first record.
     io.seekTo(0);
@@ -62,6 +67,11 @@ bool GifAnimation::Close() {
     loop_ = true;
     lastOutput_ = nullptr;
     return true;
+}
+
+bool GifAnimation::CloseAndFail() {
+    Close();
+    return false;
 }
 
 void GifAnimation::ReleaseReader() {
@@ -90,19 +100,15 @@ bool GifAnimation::BuildTimeline() {
         if (DGifGetRecordType(reader_, &type) == GIF_ERROR) {
             // A file that stops after its images (no trailer, or junk) keeps them.
             if (!keyFrameTimes_.empty()) {
-                totalLength_ += pending;
+                totalLength_ = AddDelay(totalLength_, pending);
                 return true;
             }
-            Close();
-            return false;
+            return CloseAndFail();
         }
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE:
-                if (!keyFrameTimes_.append(totalLength_)) {
-                    Close();
-                    return false;
-                }
-                totalLength_ += pending;
+                if (!keyFrameTimes_.append(totalLength_)) return CloseAndFail();
+                totalLength_ = AddDelay(totalLength_, pending);
                 pending = 0;
                 // An image that cannot be read ends the scan; it still counts.
                 if (!ReadImage(nullptr, 0)) return true;
@@ -112,18 +118,16 @@ bool GifAnimation::BuildTimeline() {
                 if (!ReadExtension(&delay)) {
                     totalLength_ = 0;
                     keyFrameTimes_.clear();
-                    Close();
-                    return false;
+                    return CloseAndFail();
                 }
-                pending += delay;
+                pending = AddDelay(pending, delay);
                 break;
             }
             case TERMINATE_RECORD_TYPE:
-                totalLength_ += pending;
+                totalLength_ = AddDelay(totalLength_, pending);
                 return true;
             default:
-                Close();
-                return false;
+                return CloseAndFail();
         }
     }
 }
@@ -131,10 +135,7 @@ bool GifAnimation::BuildTimeline() {
 bool GifAnimation::ReadExtension(uint32_t *delay) {
     int code = 0;
     GifByteType *block = nullptr;  // length byte first, then the data
-    if (reader_ == nullptr || DGifGetExtension(reader_, &code, &block) == GIF_ERROR) {
-        Close();
-        return false;
-    }
+    if (reader_ == nullptr || DGifGetExtension(reader_, &code, &block) == GIF_ERROR) return CloseAndFail();
     if (block == nullptr) return true;
 
     if (code == kGraphicControlLabel) {
@@ -152,10 +153,7 @@ bool GifAnimation::ReadExtension(uint32_t *delay) {
     // Every other label (comments, plain text, application blocks such as a
     // stored loop count) is read through: looping is the host's choice alone.
     while (block != nullptr) {
-        if (DGifGetExtensionNext(reader_, &block) == GIF_ERROR) {
-            Close();
-            return false;
-        }
+        if (DGifGetExtensionNext(reader_, &block) == GIF_ERROR) return CloseAndFail();
     }
     return true;
 }
@@ -164,28 +162,18 @@ bool GifAnimation::DecodeNextFrame(uint8_t *buffer, int32_t pitch) {
     if (reader_ == nullptr) return false;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(reader_, &type) == GIF_ERROR) {
-            Close();
-            return false;
-        }
+        if (DGifGetRecordType(reader_, &type) == GIF_ERROR) return CloseAndFail();
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE:
-                if (!ReadImage(buffer, pitch)) {
-                    Close();
-                    return false;
-                }
+                if (!ReadImage(buffer, pitch)) return CloseAndFail();
                 return true;
             case EXTENSION_RECORD_TYPE:
-                if (!ReadExtension(nullptr)) {
-                    Close();
-                    return false;
-                }
+                if (!ReadExtension(nullptr)) return CloseAndFail();
                 break;
             case TERMINATE_RECORD_TYPE:
                 return true;  // nothing left to draw
             default:
-                Close();
-                return false;
+                return CloseAndFail();
         }
     }
 }

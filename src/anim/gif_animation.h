@@ -1,8 +1,10 @@
 // GifAnimation plays a GIF read through a host's ImageStream. Loading scans
 // the stream once for the frame start times and the total length; no decoded
 // frame is kept. Every frame request reads the stream again, forward from the
-// reader's position or from the start for an earlier frame, and composes the
-// images into the host's buffer over one canvas that the object owns.
+// reader's position or from the start for an earlier frame. The frames it
+// passes over are composed in one canvas that the object owns; the canvas is
+// then copied into the host's buffer once and the requested frame drawn over
+// it.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +60,13 @@ private:
     // 4 x logical width is safe. A null buffer or a pitch that is not positive
     // means decoding without drawing and always fits.
     bool BufferFits(const uint8_t *buffer, int32_t pitch) const;
+    // Runs Close and gives false: how every failed record read ends.
+    bool CloseAndFail();
     // Closes the reader, if any, and opens a new one at the stream's start.
     bool Reopen();
+    // Reads the next `frames` frames on the way to a requested one, composing
+    // them in the canvas (with `buffer` as scratch) instead of in `buffer`.
+    bool PassOver(int32_t frames, uint8_t *buffer, int32_t pitch);
     void ReleaseReader();
     // What each of the 256 indices draws for the image just read: worked out
     // once per image from its colour table and the transparent index.
@@ -68,6 +75,8 @@ private:
     // Draws the indices of one row of the image just read into `buffer`;
     // false at the first index outside the colour table.
     bool DrawRow(const uint8_t *row, const IndexTable &table, int32_t y, uint8_t *buffer, int32_t pitch) const;
+    // Whether DrawRow would draw the whole row: no index stops it.
+    bool RowDraws(const uint8_t *row, const IndexTable &table) const;
 
     ImageStream *stream_ = nullptr;  // the host's; not owned
     GifFileType *reader_ = nullptr;  // owned; released with DGifCloseFile
@@ -84,8 +93,18 @@ private:
     std::unique_ptr<uint8_t[]> canvas_;  // canvasSize_ bytes, pitch 4 x screen width
     int32_t pitch_ = 0;                  // pitch given with the last ReadImage
     uint8_t disposal_ = 0;               // from the last Graphic Control Extension read
-    uint64_t canvasSize_ = 0;            // screen width x height x 4
-    int32_t screenWidth_ = 0;            // logical screen, as read by Load
+    // The disposal in force when the first pass starts (the last one the load
+    // scan read). Every pass starts from it again, so that a first image
+    // without a control block of its own looks the same in every pass.
+    uint8_t firstPassDisposal_ = 0;
+    // Set while a request reads the frames before the one it asks for.
+    bool passingOver_ = false;
+    // Set by a rewind: the canvas counts as transparent black whatever it
+    // holds, and is cleared when it is next written, so that a rewind to
+    // frame 0 costs no more than a step.
+    bool clearPending_ = false;
+    uint64_t canvasSize_ = 0;  // screen width x height x 4
+    int32_t screenWidth_ = 0;  // logical screen, as read by Load
     int32_t screenHeight_ = 0;
 };
 

@@ -28,6 +28,20 @@ size_t Offset(int32_t x, int32_t y, int32_t pitch) {
     return static_cast<size_t>(y) * static_cast<size_t>(pitch) + 4u * static_cast<size_t>(x);
 }
 
+// Copies the image's rectangle from `from` to `to`, both laid out with `pitch`.
+void CopyRect(uint8_t *to, const uint8_t *from, const GifImageDesc &image, int32_t pitch) {
+    const size_t rowBytes = 4u * static_cast<size_t>(image.Width);
+    if (rowBytes == static_cast<size_t>(pitch)) {  // whole rows: one block
+        const size_t at = Offset(0, image.Top, pitch);
+        std::memcpy(to + at, from + at, rowBytes * static_cast<size_t>(image.Height));
+        return;
+    }
+    for (int32_t r = 0; r < image.Height; ++r) {
+        const size_t at = Offset(image.Left, image.Top + r, pitch);
+        std::memcpy(to + at, from + at, rowBytes);
+    }
+}
+
 // Whether the rectangle lies on a logical screen whose sides are within the
 // drawing limit. Images are not clipped: one that reaches outside is refused.
 bool FitsScreen(const GifImageDesc &image, int32_t width, int32_t height) {
@@ -77,34 +91,44 @@ bool GifAnimation::BufferFits(const uint8_t *buffer, int32_t pitch) const {
 
 bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
     pitch_ = pitch;
-    if (reader_ == nullptr || DGifGetImageDesc(reader_) == GIF_ERROR) {
-        Close();
-        return false;
-    }
+    if (reader_ == nullptr || DGifGetImageDesc(reader_) == GIF_ERROR) return CloseAndFail();
     const bool draw = buffer != nullptr && pitch > 0;
     const GifImageDesc &image = reader_->Image;
     // The canvas and every caller buffer are sized from the screen that Load
     // read; a stream whose header changed since is refused.
     if ((draw && !BufferFits(buffer, pitch)) || reader_->SWidth != screenWidth_ || reader_->SHeight != screenHeight_ ||
         !FitsScreen(image, screenWidth_, screenHeight_)) {
-        Close();
-        return false;
+        return CloseAndFail();
     }
 
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[std::max(screenWidth_, 1)]);
-    if (row == nullptr) {
-        Close();
-        return false;
+    if (row == nullptr) return CloseAndFail();
+
+    // Where the pixels go. The requested frame is drawn over the buffer,
+    // which the request has filled from the canvas. A frame passed over is
+    // drawn straight into the canvas, its rectangle saved in the buffer first
+    // so that a damaged image can be taken back out; one whose disposal
+    // restores the background or the previous picture leaves the canvas as
+    // the disposal says whatever it shows, so its rows are only checked.
+    const bool inCanvas = draw && passingOver_ && canvas_ != nullptr;
+    uint8_t *target = draw ? buffer : nullptr;
+    if (inCanvas) {
+        if (clearPending_) std::memset(canvas_.get(), 0, static_cast<size_t>(canvasSize_));
+        clearPending_ = false;
+        target = nullptr;
+        if (disposal_ != kDisposeToBackground && disposal_ != kDisposeToPrevious) {
+            CopyRect(buffer, canvas_.get(), image, pitch);
+            target = canvas_.get();
+        }
     }
-    // The composition starts from the previous frame after its disposal.
-    if (canvas_ != nullptr && draw) std::memcpy(buffer, canvas_.get(), static_cast<size_t>(canvasSize_));
 
     IndexTable table;
     if (draw) FillIndexTable(table);
     // One row of W indices lands in columns L to L + W - 1 of `row`.
     auto readRow = [&](int32_t y) {
         if (DGifGetLine(reader_, row.get() + image.Left, image.Width) == GIF_ERROR) return false;
-        return !draw || DrawRow(row.get(), table, y, buffer, pitch);
+        if (!draw) return true;
+        return target != nullptr ? DrawRow(row.get(), table, y, target, pitch) : RowDraws(row.get(), table);
     };
     bool complete = true;
     if (image.Interlace) {
@@ -119,10 +143,11 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
 
     if (!complete) {
         // Damaged pixel data or an index outside the colour table: the rows
-        // drawn so far stay, the canvas keeps its previous content.
+        // drawn so far stay in the buffer, the canvas keeps its previous
+        // content.
+        if (inCanvas && target != nullptr) CopyRect(canvas_.get(), buffer, image, pitch);
         if (!keyFrameTimes_.empty()) return true;
-        Close();
-        return false;
+        return CloseAndFail();
     }
     lastOutput_ = buffer;
     UpdateCanvas();
@@ -149,8 +174,16 @@ bool GifAnimation::DrawRow(const uint8_t *row, const IndexTable &table, int32_t 
     return true;
 }
 
+bool GifAnimation::RowDraws(const uint8_t *row, const IndexTable &table) const {
+    const GifImageDesc &image = reader_->Image;
+    const uint8_t *const begin = row + image.Left;
+    return std::none_of(begin, begin + image.Width,
+                        [&table](uint8_t index) { return table.action[index] == IndexTable::kStop; });
+}
+
 bool GifAnimation::UpdateCanvas() {
-    if (canvas_ == nullptr) {
+    const bool created = canvas_ == nullptr;
+    if (created) {
         if (canvasSize_ > kMaxCanvasBytes) return false;
         canvas_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(canvasSize_)]());  // transparent black
         if (canvas_ == nullptr) return false;
@@ -163,8 +196,18 @@ bool GifAnimation::UpdateCanvas() {
     // was drawn over, which is what the next frame must be drawn on.
     if (disposal_ == kDisposeToPrevious) return true;
 
-    std::memcpy(canvas_.get(), lastOutput_, static_cast<size_t>(canvasSize_));
     const GifImageDesc &image = reader_->Image;
+    if (created || clearPending_) {
+        // The frame was drawn over the host's pixels (there was no canvas) or
+        // over a cleared buffer (the canvas is still to be cleared): the
+        // whole buffer is the new canvas.
+        std::memcpy(canvas_.get(), lastOutput_, static_cast<size_t>(canvasSize_));
+        clearPending_ = false;
+    } else if (!passingOver_) {
+        // The buffer holds the canvas with this image drawn over it, so only
+        // the rectangle differs. A frame passed over is in the canvas already.
+        CopyRect(canvas_.get(), lastOutput_, image, pitch_);
+    }
     if (disposal_ == kDisposeToBackground && FitsScreen(image, screenWidth_, screenHeight_)) {
         // The screen's background colour index is not used: the area becomes
         // transparent black.

@@ -1,6 +1,7 @@
 // GifAnimation: the timeline (which frame is due when) and frame requests,
 // which step forward through the stream or rewind it to the start.
 #include <algorithm>
+#include <cstring>
 
 #include "anim/gif_animation.h"
 #include "anim/gif_input.h"
@@ -9,8 +10,10 @@ namespace Pavo::Animation {
 
 bool GifAnimation::GetAnimSize(int32_t *width, int32_t *height) {
     if (reader_ == nullptr) return false;
-    if (width != nullptr) *width = reader_->SWidth;
-    if (height != nullptr) *height = reader_->SHeight;
+    // The screen that Load read: the canvas and every buffer are sized from
+    // it, whatever a later reopen of a changed stream reads.
+    if (width != nullptr) *width = screenWidth_;
+    if (height != nullptr) *height = screenHeight_;
     return true;
 }
 
@@ -19,7 +22,7 @@ int32_t GifAnimation::GetAnimFrameCount() { return static_cast<int32_t>(keyFrame
 uint32_t GifAnimation::GetAnimLength() { return totalLength_; }
 
 bool GifAnimation::GetAnimKeyFrameTime(uint32_t *times, int32_t first, int32_t count) {
-    if (first < 0) return false;
+    if (times == nullptr || first < 0) return false;
     // 64-bit: first + count may pass INT32_MAX.
     const int64_t end = std::min(static_cast<int64_t>(first) + count, static_cast<int64_t>(keyFrameTimes_.size()));
     for (int64_t i = first; i < end; ++i) times[i - first] = keyFrameTimes_[static_cast<size_t>(i)];
@@ -41,21 +44,37 @@ bool GifAnimation::SetAnimCurrFrame(int32_t frame, uint8_t *buffer, int32_t pitc
     const auto target = static_cast<int32_t>(count == 0 ? 0 : static_cast<uint32_t>(frame) % count);
     if (target == currentFrame_) return true;
 
-    if (currentFrame_ >= 0 && currentFrame_ < target) {
-        // Forward: only the frames in between are read, all into `buffer`.
-        for (int32_t i = currentFrame_; i < target; ++i) {
-            if (!DecodeNextFrame(buffer, pitch)) return false;
-        }
-    } else {
-        // Back (or first request): reread from the start. The canvas stays as
-        // the last composed frame left it.
+    int32_t next = currentFrame_ + 1;  // the frame the reader stands before
+    if (currentFrame_ < 0 || currentFrame_ > target) {
+        // Back (or first request): reread from the start, composing on a clean
+        // canvas with the disposal the first pass started with, so that a
+        // frame looks the same however it was reached.
         if (!Reopen()) return false;
-        for (int32_t i = 0; i <= target; ++i) {
-            if (!DecodeNextFrame(buffer, pitch)) return false;
+        clearPending_ = canvas_ != nullptr;
+        disposal_ = firstPassDisposal_;
+        next = 0;
+    }
+    // The frames before the requested one only build the canvas; the canvas
+    // goes into the buffer once, and the requested frame is drawn over it.
+    if (!PassOver(target - next, buffer, pitch)) return false;
+    if (buffer != nullptr && pitch > 0 && canvas_ != nullptr) {
+        if (clearPending_) {
+            std::memset(buffer, 0, static_cast<size_t>(canvasSize_));
+        } else {
+            std::memcpy(buffer, canvas_.get(), static_cast<size_t>(canvasSize_));
         }
     }
+    if (!DecodeNextFrame(buffer, pitch)) return false;
     currentFrame_ = target;
     return true;
+}
+
+bool GifAnimation::PassOver(int32_t frames, uint8_t *buffer, int32_t pitch) {
+    passingOver_ = true;
+    bool read = true;
+    for (int32_t i = 0; read && i < frames; ++i) read = DecodeNextFrame(buffer, pitch);
+    passingOver_ = false;
+    return read;
 }
 
 uint32_t GifAnimation::WrapTime(uint32_t time) {
