@@ -85,13 +85,13 @@ done
 echo "ok: library under its soname, development files, tool without RPATH, exact dependencies"
 
 echo "== lintian"
-# Accepted warnings are overridden inside the packages, each with its reason
-# (cmake/debian/*.lintian-overrides).
+# Errors and warnings both fail the check. Accepted warnings are overridden
+# inside the packages, each with its reason (cmake/debian/*.lintian-overrides).
 status=0
-report=$(lintian --fail-on error "$debs"/*.deb 2>&1) || status=$?
+report=$(lintian --fail-on error,warning "$debs"/*.deb 2>&1) || status=$?
 report=$(grep -v 'running with root privileges' <<<"$report" || true)
 if [ -n "$report" ]; then echo "$report"; else echo "lintian: nothing to report"; fi
-[ "$status" -eq 0 ] || fail "lintian found errors"
+[ "$status" -eq 0 ] || fail "lintian found errors or warnings"
 
 "$build/tools/pvimage_sample" "$work/sample.bmp"
 "$build/tools/pvimage_sample" "$work/sample.gif"

@@ -1,7 +1,8 @@
 # Writes the pvimage manual page with help2man: the tool's own --help and
 # the first line of its --version, every command's --help text after the
-# list of commands, and the hand-written sections of SECTIONS.
-# Usage: cmake -DTOOL=pvimage -DHELP2MAN=help2man -DSECTIONS=pvimage.h2m -DOUTPUT=pvimage.1 -P make_man.cmake
+# list of commands, and the hand-written sections of SECTIONS; then OUTPUT.gz
+# beside it, compressed with GZIP -9n.
+# Usage: cmake -DTOOL=pvimage -DHELP2MAN=help2man -DGZIP=gzip -DSECTIONS=pvimage.h2m -DOUTPUT=pvimage.1 -P make_man.cmake
 execute_process(COMMAND ${TOOL} --help OUTPUT_VARIABLE overview COMMAND_ERROR_IS_FATAL ANY)
 
 execute_process(COMMAND ${TOOL} --version OUTPUT_VARIABLE version COMMAND_ERROR_IS_FATAL ANY)
@@ -29,3 +30,4 @@ file(READ ${SECTIONS} sections)
 file(WRITE ${include} "${commands}\n${sections}")
 execute_process(COMMAND ${HELP2MAN} --no-info --section=1 "--version-string=${version}" --include=${include} --output=${OUTPUT} ${TOOL}
   COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${GZIP} -9n -c ${OUTPUT} OUTPUT_FILE ${OUTPUT}.gz COMMAND_ERROR_IS_FATAL ANY)
