@@ -103,13 +103,7 @@ bool JpgDecoder::ReadInfo(DecodeContext &context) {
 }
 
 bool JpgDecoder::ReadFrame(DecodeContext &context) {
-    if (!FrameTargetValid(context)) return false;
-    // The host sized its buffer from the width and height it was given; a
-    // frame of any other size would not fit it.
-    if (static_cast<JDIMENSION>(context.width) != decompressor_.output_width ||
-        static_cast<JDIMENSION>(context.height) != decompressor_.output_height) {
-        return false;
-    }
+    if (!FrameTargetValid(context, decompressor_.output_width, decompressor_.output_height)) return false;
     FrameJob job{&decompressor_, context.pixels, context.pitch};
     return RunGuarded(errorManager_, DecodeFrame, &job);
 }
