@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_stream.h"
 #include "pvimage.h"
 #include "support/gif_builder.h"
-#include "support/memory_stream.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: gif_jump [frames >= 2] [side >= 1]\n");
         return 2;
     }
-    pvtest::MemoryStream source(ManyPixelFrames(frames, side));
-    std::printf("file: %zu bytes, %d frames on %u x %u\n", source.data().size(), frames, side, side);
+    const std::vector<uint8_t> file = ManyPixelFrames(frames, side);
+    pvbench::BenchStream source(&file);
+    std::printf("file: %zu bytes, %d frames on %u x %u\n", file.size(), frames, side, side);
 
     PvAnimation *anim = nullptr;
     bool ok = false;

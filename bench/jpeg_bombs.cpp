@@ -26,6 +26,7 @@
 #include "bench_stream.h"
 #include "peak_memory.h"
 #include "pvimage.h"
+#include "support/decode_session.h"
 #include "support/jpeg_builder.h"
 
 namespace {
@@ -104,8 +105,7 @@ void Run(const Crafted &crafted) {
     context.stream = input.stream();
     const Figures info = Measure([&context] { return pvReadImageInfo(&context) == 1; });
     std::string frame = "— | — | —";
-    if (info.ok && context.width > 0 && context.height > 0 && context.width <= PV_MAX_DIMENSION &&
-        context.height <= PV_MAX_DIMENSION) {
+    if (info.ok && pvtest::SizeInLimits(context.width, context.height)) {
         // The host's buffer, left as the allocator gives it, as a host would.
         const size_t bytes = static_cast<size_t>(context.width) * static_cast<size_t>(context.height) * 4;
         std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);

@@ -16,6 +16,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "pvimage.h"
+#include "support/decode_session.h"
 #include "support/memory_stream.h"
 
 namespace {
@@ -94,16 +95,12 @@ void Apply(const HostChange &change, DecodeContext &context) {
     if (change.fields & 4) context.pitch = Changed(context.pitch, change);
 }
 
-bool WithinLimits(int32_t width, int32_t height) {
-    return width >= 1 && width <= PV_MAX_DIMENSION && height >= 1 && height <= PV_MAX_DIMENSION;
-}
-
 // The buffer a host sizes from the context's fields as they stand: `height`
 // rows of `pitch` bytes, each row at least 4 x `width` bytes. Fields outside
 // the limits get a token buffer, which no decoder may write beyond. Nothing
 // lies behind it, so the sanitizer sees any write past what the fields allow.
 size_t HostBufferBytes(const DecodeContext &context) {
-    if (!WithinLimits(context.width, context.height)) return 16;
+    if (!pvtest::SizeInLimits(context.width, context.height)) return 16;
     const int64_t row = std::max<int64_t>(context.pitch, 4 * static_cast<int64_t>(context.width));
     return static_cast<size_t>(context.height) * static_cast<size_t>(row);
 }
@@ -149,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (info) {
         const int32_t reportedWidth = context.width;
         const int32_t reportedHeight = context.height;
-        const bool sized = WithinLimits(context.width, context.height);
+        const bool sized = pvtest::SizeInLimits(context.width, context.height);
         // Rows wider than the image, except where the animation needs exactly
         // four bytes a pixel.
         int32_t pitch = sized ? context.width * 4 : 16;

@@ -5,6 +5,7 @@
 # Usage: scripts/jpeg-bombs.sh [NAME...]   (default: every file)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/deps.sh"
 "$root/scripts/build.sh" "$root/build/release" >/dev/null
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "${PVIMAGE_BENCH_CPU:-$(($(nproc) - 1))}")

@@ -18,11 +18,13 @@ packages=(libpvimage0 libpvimage-dev pvimage-tools)
 work=$(mktemp -d)
 chmod 755 "$work"  # apt reads the packages as its own user
 installed=0
+remove_packages() {
+  echo "== removing the packages"
+  $sudo dpkg --purge "${packages[@]}" >/dev/null && installed=0
+}
 cleanup() {
   if [ "$installed" -eq 1 ]; then
-    echo "== removing the packages"
-    $sudo dpkg --purge "${packages[@]}" >/dev/null ||
-      echo "test-packages: removing the packages failed; purge ${packages[*]} by hand" >&2
+    remove_packages || echo "test-packages: removing the packages failed; purge ${packages[*]} by hand" >&2
   fi
   rm -rf "$work"
 }
@@ -137,9 +139,7 @@ echo "== the installed tool"
 loads_system_library "$tool"
 "$tool" info "$work/sample.bmp" "$work/sample.gif"
 
-echo "== removing the packages"
-$sudo dpkg --purge "${packages[@]}" >/dev/null
-installed=0
+remove_packages
 echo "the packages were installed for $((SECONDS - installed_at)) s"
 [ ! -e /usr/include/pvimage.h ] || fail "pvimage.h is left in /usr/include"
 if /sbin/ldconfig -p | grep -q libpvimage; then fail "the dynamic linker still lists libpvimage"; fi

@@ -18,8 +18,11 @@ using pvtest::Call;
 using pvtest::CallRecord;
 using pvtest::DecodeSession;
 using pvtest::MemoryStream;
+using pvtest::ReadRecord;
 using pvtest::RleBytes;
+using pvtest::SeekToRecord;
 using pvtest::StoredRows;
+using pvtest::TellRecord;
 
 // Decoded alpha is always 255, so a pixel still all kUntouched bytes is one
 // the decoder left alone.
@@ -794,12 +797,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BmpRepeat, ::testing::ValuesIn(RepeatCases()),
 
 // --- the stream calls ------------------------------------------------------
 
-CallRecord Read(int64_t count, int64_t got, uint32_t before) {
-    return {Call::Read, count, 0, got, before, static_cast<uint32_t>(before + got)};
-}
-CallRecord Tell(uint32_t at) { return {Call::Tell, 0, 0, at, at, at}; }
-CallRecord SeekTo(uint32_t to, uint32_t from) { return {Call::Seek, to, 0, 0, from, to}; }
-
 struct SequenceCase {
     const char *name;
     BmpLayout layout;
@@ -818,9 +815,11 @@ std::vector<SequenceCase> SequenceCases() {
         cases.push_back({"Palette",
                          s,
                          0,
-                         {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62), Read(4, 4, 62), Read(4, 4, 66)},
+                         {TellRecord(54), SeekToRecord(54, 54), ReadRecord(8, 8, 54), SeekToRecord(62, 62),
+                          ReadRecord(4, 4, 62), ReadRecord(4, 4, 66)},
                          // The repeat measures from the headers' end, not from 70.
-                         {Tell(70), SeekTo(54, 70), Read(8, 8, 54), SeekTo(62, 62), Read(4, 4, 62), Read(4, 4, 66)}});
+                         {TellRecord(70), SeekToRecord(54, 70), ReadRecord(8, 8, 54), SeekToRecord(62, 62),
+                          ReadRecord(4, 4, 62), ReadRecord(4, 4, 66)}});
     }
     {
         BmpLayout s = pvtest::PictureLayout(16, {{0x1234}}, false);
@@ -829,36 +828,40 @@ std::vector<SequenceCase> SequenceCases() {
         cases.push_back({"Bitfields",
                          s,
                          0,
-                         {Tell(54), SeekTo(54, 54), Read(12, 12, 54), SeekTo(54, 66), SeekTo(66, 54), Read(4, 4, 66)},
-                         {Tell(70), SeekTo(54, 70), Read(12, 12, 54), SeekTo(54, 66), SeekTo(66, 54), Read(4, 4, 66)}});
+                         {TellRecord(54), SeekToRecord(54, 54), ReadRecord(12, 12, 54), SeekToRecord(54, 66),
+                          SeekToRecord(66, 54), ReadRecord(4, 4, 66)},
+                         {TellRecord(70), SeekToRecord(54, 70), ReadRecord(12, 12, 54), SeekToRecord(54, 66),
+                          SeekToRecord(66, 54), ReadRecord(4, 4, 66)}});
     }
     {
         BmpLayout s = pvtest::PictureLayout(16, {{0x1234}}, false);
-        cases.push_back({"SixteenBitDefaultMasks",
-                         s,
-                         0,
-                         {Tell(54), SeekTo(54, 54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54)},
-                         {}});
+        cases.push_back(
+            {"SixteenBitDefaultMasks",
+             s,
+             0,
+             {TellRecord(54), SeekToRecord(54, 54), SeekToRecord(54, 54), SeekToRecord(54, 54), ReadRecord(4, 4, 54)},
+             {}});
     }
     {
         BmpLayout s = pvtest::PictureLayout(24, {{0x1234}, {0x5678}}, true);
-        cases.push_back({"TwentyFourBit",
-                         s,
-                         0,
-                         {Tell(54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54), Read(4, 4, 58)},
-                         {Tell(62), SeekTo(54, 62), SeekTo(54, 54), Read(4, 4, 54), Read(4, 4, 58)}});
+        cases.push_back(
+            {"TwentyFourBit",
+             s,
+             0,
+             {TellRecord(54), SeekToRecord(54, 54), SeekToRecord(54, 54), ReadRecord(4, 4, 54), ReadRecord(4, 4, 58)},
+             {TellRecord(62), SeekToRecord(54, 62), SeekToRecord(54, 54), ReadRecord(4, 4, 54), ReadRecord(4, 4, 58)}});
     }
     {
         // biSize 108: the 3-entry palette stands at 54 + 68 = 122, pixels at 134.
         BmpLayout s = pvtest::PictureLayout(4, {{0, 1, 2}}, false, Grays(3));
         s.infoSize = 108;
         s.coloursUsed = 3;
-        cases.push_back(
-            {"LongHeaderPalette",
-             s,
-             0,
-             {Tell(54), SeekTo(54, 54), SeekTo(122, 54), Read(12, 12, 122), SeekTo(134, 134), Read(4, 4, 134)},
-             {}});
+        cases.push_back({"LongHeaderPalette",
+                         s,
+                         0,
+                         {TellRecord(54), SeekToRecord(54, 54), SeekToRecord(122, 54), ReadRecord(12, 12, 122),
+                          SeekToRecord(134, 134), ReadRecord(4, 4, 134)},
+                         {}});
     }
     {
         // The compressed data is fetched in 1024-byte reads; an end of bitmap
@@ -867,31 +870,40 @@ std::vector<SequenceCase> SequenceCases() {
         s.coloursUsed = 2;
         s.compression = pvtest::kBiRle8;
         s.pixels = RleBytes().Run(2, 1).EndOfBitmap().bytes();
-        cases.push_back(
-            {"Rle8", s, 0, {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62), Read(1024, 4, 62)}, {}});
+        cases.push_back({"Rle8",
+                         s,
+                         0,
+                         {TellRecord(54), SeekToRecord(54, 54), ReadRecord(8, 8, 54), SeekToRecord(62, 62),
+                          ReadRecord(1024, 4, 62)},
+                         {}});
         s.pixels = RleBytes().Run(2, 1).bytes();
-        cases.push_back(
-            {"Rle8WithoutEnd",
-             s,
-             0,
-             {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62), Read(1024, 2, 62), Read(1024, 0, 64)},
-             {}});
+        cases.push_back({"Rle8WithoutEnd",
+                         s,
+                         0,
+                         {TellRecord(54), SeekToRecord(54, 54), ReadRecord(8, 8, 54), SeekToRecord(62, 62),
+                          ReadRecord(1024, 2, 62), ReadRecord(1024, 0, 64)},
+                         {}});
     }
     {
         // A short row ends the rows: no further reads.
         BmpLayout s = pvtest::PictureLayout(24, {{1}, {2}, {3}}, false);
-        cases.push_back({"CutRows",
-                         s,
-                         pvtest::kBmpHeadersSize + 6,
-                         {Tell(54), SeekTo(54, 54), SeekTo(54, 54), Read(4, 4, 54), Read(4, 2, 58)},
-                         {}});
+        cases.push_back(
+            {"CutRows",
+             s,
+             pvtest::kBmpHeadersSize + 6,
+             {TellRecord(54), SeekToRecord(54, 54), SeekToRecord(54, 54), ReadRecord(4, 4, 54), ReadRecord(4, 2, 58)},
+             {}});
     }
     {
         // An unsupported compression for the depth fails after the seek to the pixels.
         BmpLayout s = pvtest::PictureLayout(8, {{1}}, false, Grays(2));
         s.coloursUsed = 2;
         s.compression = pvtest::kBiRle4;
-        cases.push_back({"WrongCompression", s, 0, {Tell(54), SeekTo(54, 54), Read(8, 8, 54), SeekTo(62, 62)}, {}});
+        cases.push_back({"WrongCompression",
+                         s,
+                         0,
+                         {TellRecord(54), SeekToRecord(54, 54), ReadRecord(8, 8, 54), SeekToRecord(62, 62)},
+                         {}});
     }
     return cases;
 }
@@ -917,7 +929,7 @@ TEST_P(BmpCalls, MakesExactlyTheseStreamCalls) {
     ASSERT_TRUE(session.info());
     // The probe and its step back, then the two headers read whole.
     const std::vector<CallRecord> info = {
-        Read(8, 8, 0), {Call::Seek, -8, 1, 0, 8, 0}, Read(14, 14, 0), Read(40, 40, 14)};
+        ReadRecord(8, 8, 0), {Call::Seek, -8, 1, 0, 8, 0}, ReadRecord(14, 14, 0), ReadRecord(40, 40, 14)};
     EXPECT_EQ(source.calls(), info) << source.describeCalls();
 
     session.allocate();

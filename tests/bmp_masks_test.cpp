@@ -3,7 +3,6 @@
 // green, red masks and files without room for masks keep the bytes as they lie.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,7 +198,7 @@ TEST(BmpThirtyTwoBitMasks, ARepeatedRequestAppliesTheMasksAgain) {
     ASSERT_TRUE(session.decode());
     const std::vector<uint8_t> first = session.packed();
     EXPECT_EQ(session.pixel(0, 0), Reversed(kPicture[0][0]));
-    std::fill(session.buffer().begin(), session.buffer().end(), pvtest::kUntouched);
+    session.refill();
     ASSERT_TRUE(session.frame());
     EXPECT_EQ(session.packed(), first);
 }

@@ -35,7 +35,7 @@ std::vector<uint8_t> DecodeFrame(const fs::path &file, int32_t frame, int32_t *w
     for (int32_t f = 0; f <= frame; ++f) {
         if (!session.frame(f)) return {};
     }
-    return session.packed();
+    return session.takePacked();
 }
 
 TEST(GifCorpus, EveryFileLoadsOrFailsCleanlyAndEveryFrameComposes) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 namespace {
 
 using Pavo::Animation::GifAnimation;
-using pvtest::CallRecord;
 using pvtest::GifBuilder;
 using pvtest::GifImage;
 using pvtest::MemoryStream;
@@ -38,7 +36,6 @@ public:
     explicit ReplacedFile(std::vector<std::vector<uint8_t>> versions)
         : versions_(std::move(versions)), file_(versions_.front()) {}
     ImageStream *stream() { return &stream_; }
-    MemoryStream &file() { return file_; }
 
 private:
     static ReplacedFile &Of(void *user) { return *static_cast<ReplacedFile *>(user); }
@@ -219,14 +216,6 @@ uint64_t Digest(const std::vector<uint8_t> &bytes) {
 }
 
 void ExpectEveryRouteShowsTheSameFrames(const std::vector<uint8_t> &bytes, int32_t maxFrames) {
-    int32_t count = 0;
-    {
-        Player probe(bytes);
-        if (!probe.load()) return;
-        count = probe.anim.GetAnimFrameCount();
-    }
-    const int32_t frames = std::min(count, maxFrames);
-
     struct Shown {
         bool ok;
         uint64_t pixels;
@@ -242,10 +231,14 @@ void ExpectEveryRouteShowsTheSameFrames(const std::vector<uint8_t> &bytes, int32
         }
     };
 
+    int32_t count = 0;
+    int32_t frames = 0;
     std::vector<Shown> firstPass;
     {
         Player inOrder(bytes);
-        ASSERT_TRUE(inOrder.load());
+        if (!inOrder.load()) return;
+        count = inOrder.anim.GetAnimFrameCount();
+        frames = std::min(count, maxFrames);
         for (int32_t f = 0; f < frames; ++f) firstPass.push_back(show(inOrder, f));
         // The second pass: on to the last frame, then round again.
         if (count > 1) {

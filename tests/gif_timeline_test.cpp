@@ -92,9 +92,7 @@ TEST(GifTimelineLimits, DelaySumsStopAtTheLatestTime) {
         ASSERT_TRUE(session.info());
         EXPECT_EQ(session.context().animLength, c.length);
         ASSERT_EQ(session.context().frameCount, static_cast<int32_t>(c.keyTimes.size()));
-        EXPECT_EQ(std::vector<uint32_t>(session.context().keyFrameTimes,
-                                        session.context().keyFrameTimes + session.context().frameCount),
-                  c.keyTimes);
+        EXPECT_EQ(session.keyFrameTimes(), c.keyTimes);
     }
 }
 

@@ -66,7 +66,7 @@ TEST(JpgBounds, HeaderReadReadsTheHeaderOnly) {
         EXPECT_EQ(session.context().width, c.width);
         EXPECT_EQ(session.context().height, c.height);
         const std::vector<CallRecord> expected = {
-            {Call::Read, 8, 0, 8, 0, 8}, {Call::Seek, -8, 1, 0, 8, 0}, {Call::Read, 4096, 0, 4096, 0, 4096}};
+            pvtest::ReadRecord(8, 8, 0), {Call::Seek, -8, 1, 0, 8, 0}, pvtest::ReadRecord(4096, 4096, 0)};
         EXPECT_TRUE(session.source().calls() == expected) << session.source().describeCalls();
         if (!c.decodable) continue;
         session.allocate();

@@ -174,14 +174,8 @@ TEST(JpgDecoder, OversizedFilesReportTheirSizeButNoFrame) {
 // decompression would need half a gigabyte for its coefficients.
 TEST(JpgDecoder, ClaimedHugeProgressiveFileIsNotStarted) {
     std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::Grey, 16, 16, 1, 1, true));
-    const long sof = pvtest::FindJpegMarker(file, 0xC2);
-    ASSERT_GT(sof, 0);
-    // Marker, length (2), precision (1), then height and width, big-endian.
-    const size_t dims = static_cast<size_t>(sof) + 5;
-    file[dims] = 0x40;
-    file[dims + 1] = 0x00;
-    file[dims + 2] = 0x40;
-    file[dims + 3] = 0x00;
+    ASSERT_GT(pvtest::FindJpegMarker(file, 0xC2), 0);
+    ASSERT_TRUE(pvtest::ClaimJpegSize(file, 16384, 16384));
     DecodeSession session(file);
     ASSERT_TRUE(session.info());
     EXPECT_EQ(session.context().width, 16384);

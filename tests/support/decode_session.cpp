@@ -27,11 +27,6 @@ void DecodeSession::destroy() {
 
 bool DecodeSession::info() { return pvReadImageInfo(&context_) == 1; }
 
-bool DecodeSession::sizeInLimits() const {
-    return context_.width >= 1 && context_.width <= PV_MAX_DIMENSION && context_.height >= 1 &&
-           context_.height <= PV_MAX_DIMENSION;
-}
-
 std::vector<uint32_t> DecodeSession::keyFrameTimes() const {
     if (context_.keyFrameTimes == nullptr || context_.frameCount <= 0) return {};
     return std::vector<uint32_t>(context_.keyFrameTimes, context_.keyFrameTimes + context_.frameCount);

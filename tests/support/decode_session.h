@@ -22,6 +22,11 @@ constexpr uint32_t kUntouchedPixel = 0xCDCDCDCDu;
 // Bytes of kUntouched after the last row of every session buffer.
 constexpr size_t kGuardBytes = 64;
 
+// Both sides 1 to PV_MAX_DIMENSION: a size a frame can have.
+inline bool SizeInLimits(int32_t width, int32_t height) {
+    return width >= 1 && width <= PV_MAX_DIMENSION && height >= 1 && height <= PV_MAX_DIMENSION;
+}
+
 class DecodeSession {
 public:
     // Over bytes of its own, in a MemoryStream the session owns.
@@ -38,9 +43,8 @@ public:
 
     // pvReadImageInfo.
     bool info();
-    // The reported width and height are both 1 to PV_MAX_DIMENSION: a size a
-    // frame can have.
-    bool sizeInLimits() const;
+    // SizeInLimits of the reported width and height.
+    bool sizeInLimits() const { return SizeInLimits(context_.width, context_.height); }
     // A buffer of `rows` rows `pitch` bytes apart (4 x width and the reported
     // height by default), all kUntouched, then kGuardBytes more; its start and
     // `pitch` go into the context. A pitch below 4 x width (0 and negative
@@ -69,9 +73,6 @@ public:
     // The whole buffer, guard bytes included.
     const std::vector<uint8_t> &buffer() const { return buffer_; }
     std::vector<uint8_t> &buffer() { return buffer_; }
-    int32_t pitch() const { return pitch_; }
-    // The rows the buffer was allocated for.
-    int32_t rows() const { return rows_; }
     // The pixel at column x of buffer row y, as 0xAARRGGBB.
     uint32_t pixel(int32_t x, int32_t y) const;
     const uint8_t *row(int32_t y) const;

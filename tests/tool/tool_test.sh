@@ -25,6 +25,9 @@ pvsample() { ${emulator:+"$emulator"} "$sample_program" "$@"; }
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 skip() { skipped+=("$*"); }
 native() { [ -z "$emulator" ]; }
+# Address-space limits (ulimit -v) tell memory use apart only for a native
+# tool built without AddressSanitizer, which reserves terabytes up front.
+memory_limits_apply() { native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan; }
 
 # expect STATUS STDERR -- COMMAND...: the command exits with STATUS and prints
 # exactly STDERR (nothing, when it is empty) on standard error.
@@ -200,7 +203,7 @@ expect 0 "" -- pvimage convert progressive.jpg progressive.raw
 
 # Sizes are checked before anything is allocated: under a 1 GB address-space
 # limit the 17 GB canvas of the huge screen would end in "out of memory".
-if native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan; then
+if memory_limits_apply; then
   (ulimit -v 1000000; exec "$tool_program" convert huge-screen.gif out.png) 2>err.txt
   has err.txt "GIF screens above 4096 x 4096 are not decoded"
 else
@@ -535,7 +538,7 @@ expect 1 "pvimage: cannot read huge-screen.gif: 65535 x 65535: GIF screens above
 # make a 270 MB sheet, which fits in 600 MB beside one 64 MB frame and the
 # library's canvas, but not beside all four frames.
 make_gif 4096 4096 4 >screen4.gif
-if native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan; then
+if memory_limits_apply; then
   (ulimit -v 600000; exec "$tool_program" sheet --columns 2 screen4.gif s4.raw) 2>err.txt
   [ $? -eq 0 ] || fail "a sheet of four large frames under 600 MB: $(cat err.txt)"
   [ "$(stat -c %s s4.raw 2>/dev/null)" = $((8210 * 8238 * 4)) ] || fail "s4.raw is not 8210 x 8238 pixels"

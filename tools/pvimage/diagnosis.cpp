@@ -23,9 +23,9 @@ std::string WhyHeaderRefused(const HeaderFacts &facts) {
         return "too short to be an image (" + std::to_string(image.fileSize) + " bytes)";
     }
     if (image.format == "unknown") return "not an image this library recognises";
-    // JPEG and GIF headers are read together with data beyond them (the
-    // scans of a progressive file, every GIF frame's records): behind a
-    // sound header, the data is what failed.
+    // A GIF header is read together with every frame's records, and a JPEG
+    // header together with tables the tool does not check: behind a header
+    // the tool finds sound, the data is what failed.
     if (image.sound && (image.format == "JPEG" || image.format == "GIF")) return "damaged or truncated data";
     return WithNote(embedded + image.format + " header refused: damaged or unsupported", image);
 }

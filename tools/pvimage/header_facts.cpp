@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display_text.h"
+#include "pvimage.h"
 
 namespace pvtool {
 namespace {
@@ -14,7 +15,7 @@ constexpr int kMaxJpegSegments = 1000;
 // GIF blocks and sub-blocks walked before the first image.
 constexpr int kMaxGifBlocks = 4096;
 // The largest side the library decodes; a BMP height above it is refused.
-constexpr int64_t kMaxSide = 16383;
+constexpr int64_t kMaxSide = PV_MAX_DIMENSION;
 
 uint32_t Le16(const uint8_t *p) { return p[0] | p[1] << 8; }
 uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }

@@ -10,6 +10,7 @@
 #include "image_writer.h"
 #include "input_guard.h"
 #include "label_font.h"
+#include "pvimage.h"
 
 namespace pvtool {
 namespace {
@@ -18,7 +19,6 @@ constexpr int kGap = 6;    // pixels around and between cells
 constexpr int kScale = 2;  // label glyphs at twice their size
 constexpr int kLabelHeight = kGlyphHeight * kScale + 4;
 constexpr int kChecker = 8;  // squares of the pattern behind transparent pixels
-constexpr int32_t kMaxSide = 16383;
 
 // Draws `frame` at (left, top) over a checkerboard, so that transparent
 // and translucent pixels stay visible.
@@ -88,7 +88,7 @@ int RunSheet(const SheetArgs &args) {
     const int columns =
         static_cast<int>(args.columnsOption->count() > 0 ? ParseInteger(args.columns, 1, count, "--columns") : square);
     const Layout layout = LayOut(source, columns);
-    if (layout.width > kMaxSide || layout.height > kMaxSide) {
+    if (layout.width > PV_MAX_DIMENSION || layout.height > PV_MAX_DIMENSION) {
         throw CannotWrite(out, "a sheet of " + std::to_string(count) + " frames in cells of " +
                                    std::to_string(layout.cellWidth) + " x " + std::to_string(layout.cellHeight) +
                                    " would be " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
