@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Static analysis: clang-tidy (checks in .clang-tidy) over the library and the
-# tools, cppcheck over the same sources. Exits non-zero on any finding.
+# Static analysis: clang-tidy (checks in .clang-tidy) over the library, the
+# host library and the tools, cppcheck over the same sources. Exits non-zero on any finding.
 # Usage: scripts/lint.sh            clang-tidy and cppcheck
 #        scripts/lint.sh --format   only check the formatting against .clang-format
 #        scripts/lint.sh --all      all three
@@ -28,7 +28,7 @@ if [ "$analyse" -eq 1 ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPVIMAGE_BUILD_TESTS=OFF >/dev/null
   # run-clang-tidy also prints its command lines and counts; show each
   # diagnostic once (a header's finding repeats in every file that includes it).
-  if ! run-clang-tidy -p "$dir" -j "$jobs" -quiet "^$root/(src|tools)/.*\.cpp$" \
+  if ! run-clang-tidy -p "$dir" -j "$jobs" -quiet "^$root/(src|host|tools|python/src)/.*\.cpp$" \
       > "$dir/clang-tidy.log" 2>&1; then
     sed 's/\x1b\[[0-9;]*m//g' "$dir/clang-tidy.log" | awk '
       /^[^ ]+:[0-9]+:[0-9]+: (warning|error): / { keep = !seen[$0]++ }
@@ -44,7 +44,7 @@ if [ "$analyse" -eq 1 ]; then
   if ! cppcheck --quiet --std=c++17 --language=c++ -j "$jobs" \
       --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
       --suppress=missingIncludeSystem \
-      -I "$root/include" -I "$root/src" "$root/src" "$root/tools"; then
+      -I "$root/include" -I "$root/src" -I "$root/host" "$root/src" "$root/host" "$root/tools"; then
     status=1
   fi
 fi

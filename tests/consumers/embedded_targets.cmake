@@ -1,7 +1,7 @@
 # Shared by the embedding hosts: once pvImage is part of the build, only its
 # libraries may be there.
 function(pvhost_check_embedded)
-  foreach(target pvimage_tests pvtest_support pvimage_tool pvimage_sample gif_soak pvfuzz_seeds)
+  foreach(target pvimage_tests pvtest_support pvimage_host pvimage_tool pvimage_sample gif_soak pvfuzz_seeds)
     if(TARGET ${target})
       message(FATAL_ERROR "an embedded pvImage builds ${target}")
     endif()

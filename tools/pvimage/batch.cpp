@@ -8,6 +8,7 @@
 #include "errors.h"
 
 namespace pvtool {
+using namespace pvhost;
 
 BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::function<void(size_t)> &job) {
     if (workers == 0) workers = std::thread::hardware_concurrency();
@@ -26,7 +27,7 @@ BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::f
                 job(i);
             } catch (const std::bad_alloc &) {
                 error = "out of memory";
-            } catch (const std::exception &e) {  // ToolError
+            } catch (const std::exception &e) {  // HostError
                 error = e.what();
             }
             const std::lock_guard<std::mutex> lock(done);

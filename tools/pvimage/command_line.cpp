@@ -6,6 +6,7 @@
 #include "errors.h"
 
 namespace pvtool {
+using namespace pvhost;
 
 CLI::Option *AddValue(CLI::App &app, const std::string &name, std::string &into) {
     return app.add_option(name, into)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -6,6 +6,7 @@
 #include "input_bytes.h"
 
 namespace pvtool {
+using namespace pvhost;
 
 namespace {
 

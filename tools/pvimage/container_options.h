@@ -38,7 +38,7 @@ struct ContainerArgs {
 class ContainerOptions {
 public:
     // Reads the options; throws UsageError on a malformed value and
-    // ToolError when a --chunk file cannot be read.
+    // HostError when a --chunk file cannot be read.
     explicit ContainerOptions(const ContainerArgs &args);
     ContainerOptions(const ContainerOptions &) = delete;
     ContainerOptions &operator=(const ContainerOptions &) = delete;

@@ -16,6 +16,7 @@
 #include "platform.h"
 
 namespace pvtool {
+using namespace pvhost;
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ void ConvertOne(const std::string &in, const std::string &out, const OutputTarge
 OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) {
     try {
         return TargetFor("x" + suffix);
-    } catch (const ToolError &) {
+    } catch (const HostError &) {
         throw CannotWrite(name, "unknown extension " + suffix);
     }
 }
@@ -92,7 +93,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     const OutputTarget target = TargetOfSuffix(folder, suffix);  // before any work starts
 
     const BatchPlan plan = PlanBatch(inputs, folder, suffix, args.recursive);
-    if (plan.jobs.empty()) throw ToolError("no images to convert" + SkippedText(plan));
+    if (plan.jobs.empty()) throw HostError("no images to convert" + SkippedText(plan));
     InputGuard guard(args.force);
     for (const BatchJob &job : plan.jobs) guard.addInput(job.input);
     for (const BatchJob &job : plan.jobs) {

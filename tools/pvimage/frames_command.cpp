@@ -12,6 +12,7 @@
 #include "input_guard.h"
 
 namespace pvtool {
+using namespace pvhost;
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include "report.h"
 
 namespace pvtool {
+using namespace pvhost;
 namespace {
 
 // A chunk tag for people: its bytes, trailing zero bytes dropped.
@@ -107,7 +108,7 @@ int RunInfo(const InfoArgs &args) {
             ImageSource source(path);
             AddInfo(file, source);
             if (!args.json) std::printf("%s\n%s", source.name().c_str(), ReportText(file, 2).c_str());
-        } catch (const ToolError &error) {
+        } catch (const HostError &error) {
             PrintError(error.what());
             file["error"] = ValidUtf8(error.what());
             allOk = false;

@@ -7,6 +7,7 @@
 #include "picture.h"
 
 namespace pvtool {
+using namespace pvhost;
 
 constexpr int kGlyphWidth = 3;
 constexpr int kGlyphHeight = 5;

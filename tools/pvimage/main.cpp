@@ -46,17 +46,17 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
             return 0;
         }
         return run();
-    } catch (const pvtool::UsageError &error) {
-        pvtool::PrintError(error.what() + see);
+    } catch (const pvhost::UsageError &error) {
+        pvhost::PrintError(error.what() + see);
         return 2;
-    } catch (const pvtool::ToolError &error) {
-        pvtool::PrintError(error.what());
+    } catch (const pvhost::HostError &error) {
+        pvhost::PrintError(error.what());
         return 1;
     } catch (const std::bad_alloc &) {
-        pvtool::PrintError("out of memory");
+        pvhost::PrintError("out of memory");
         return 1;
     } catch (const std::exception &error) {
-        pvtool::PrintError(pvtool::LowerFirst(error.what()));
+        pvhost::PrintError(pvhost::LowerFirst(error.what()));
         return 1;
     }
 }
@@ -64,8 +64,8 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    pvtool::platform::UseBinaryStandardStreams();
-    pvtool::platform::RemoveTemporariesOnSignals();
+    pvhost::platform::UseBinaryStandardStreams();
+    pvhost::platform::RemoveTemporariesOnSignals();
     if (argc < 2 || IsHelp(argv[1])) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
         if (std::strcmp(argv[1], command->name) == 0) return RunCommand(*command, pvtool::Args(argv + 2, argv + argc));
     }
     const bool option = argv[1][0] == '-' && argv[1][1] != '\0';
-    pvtool::PrintError(std::string(option ? "unknown option " : "unknown command ") + argv[1] +
+    pvhost::PrintError(std::string(option ? "unknown option " : "unknown command ") + argv[1] +
                        " (see pvimage --help)");
     return 2;
 }

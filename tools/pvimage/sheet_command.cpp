@@ -13,6 +13,7 @@
 #include "pvimage.h"
 
 namespace pvtool {
+using namespace pvhost;
 namespace {
 
 constexpr int kGap = 6;    // pixels around and between cells

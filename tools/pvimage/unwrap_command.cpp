@@ -6,6 +6,7 @@
 #include "input_guard.h"
 
 namespace pvtool {
+using namespace pvhost;
 namespace {
 
 // The container header is 20 bytes: "QBX\0", reserved words, two user

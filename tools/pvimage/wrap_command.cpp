@@ -7,6 +7,7 @@
 #include "input_guard.h"
 
 namespace pvtool {
+using namespace pvhost;
 namespace {
 
 struct WrapArgs {

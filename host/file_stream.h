@@ -6,7 +6,7 @@
 
 #include "pvimage.h"
 
-namespace pvtool {
+namespace pvhost {
 
 class FileStream {
 public:
@@ -34,4 +34,4 @@ private:
     ImageStream stream_{Read, Write, Tell, Seek, nullptr, this};
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -4,7 +4,7 @@
 #include "input_bytes.h"
 #include "output_file.h"
 
-namespace pvtool {
+namespace pvhost {
 
 void InputGuard::addInput(const std::string &path) {
     platform::FileIdentity identity;
@@ -21,4 +21,4 @@ void InputGuard::checkOutput(const std::string &output) const {
     throw CannotWrite(output, which + " (--force writes over it)");
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

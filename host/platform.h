@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace pvtool::platform {
+namespace pvhost::platform {
 
 // What makes a file the same file under any of its names (hard links and
 // "./a" against "a" included): the device and the file's number on it.
@@ -63,4 +63,4 @@ private:
     int slot_ = -1;
 };
 
-}  // namespace pvtool::platform
+}  // namespace pvhost::platform

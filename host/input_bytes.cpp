@@ -6,7 +6,7 @@
 
 #include "errors.h"
 
-namespace pvtool {
+namespace pvhost {
 namespace {
 
 // Positions in the library's streams are 32-bit.
@@ -59,4 +59,4 @@ std::vector<uint8_t> InputBytes::readAll() {
     return bytes;
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

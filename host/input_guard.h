@@ -8,7 +8,7 @@
 
 #include "platform.h"
 
-namespace pvtool {
+namespace pvhost {
 
 class InputGuard {
 public:
@@ -17,7 +17,7 @@ public:
     // Remembers an input; standard input and files that do not exist are
     // no file an output could be.
     void addInput(const std::string &path);
-    // Throws ToolError when `output` is one of the inputs.
+    // Throws HostError when `output` is one of the inputs.
     void checkOutput(const std::string &output) const;
 
 private:
@@ -25,4 +25,4 @@ private:
     std::map<platform::FileIdentity, std::string> inputs_;
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pvtool {
+namespace pvhost {
 
 struct PictureView {
     const uint8_t *pixels = nullptr;
@@ -41,4 +41,4 @@ struct Picture {
     PictureView view() const { return PictureView{pixels.data(), width, height, pitch()}; }
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

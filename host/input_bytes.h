@@ -10,11 +10,11 @@
 #include "file_stream.h"
 #include "memory_stream.h"
 
-namespace pvtool {
+namespace pvhost {
 
 class InputBytes {
 public:
-    // Throws ToolError for a folder, a file that cannot be opened, or
+    // Throws HostError for a folder, a file that cannot be opened, or
     // standard input that cannot be read.
     explicit InputBytes(const std::string &path);
 
@@ -28,7 +28,7 @@ public:
     ImageStream *stream() { return memory_ ? memory_->stream() : file_->stream(); }
     // Up to `count` bytes at `offset`; the stream's position stays.
     size_t readAt(uint64_t offset, uint8_t *into, size_t count);
-    // Every byte; throws ToolError.
+    // Every byte; throws HostError.
     std::vector<uint8_t> readAll();
     // Lets go of the file (or the bytes) before the input is written over;
     // nothing may be read afterwards.
@@ -41,4 +41,4 @@ private:
     std::unique_ptr<MemoryStream> memory_;
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -13,11 +13,11 @@
 #include "memory_stream.h"
 #include "platform.h"
 
-namespace pvtool {
+namespace pvhost {
 
 class OutputFile {
 public:
-    // Throws ToolError when the temporary file cannot be created.
+    // Throws HostError when the temporary file cannot be created.
     explicit OutputFile(const std::string &path);
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -28,7 +28,7 @@ public:
 
     ImageStream *stream() { return file_ ? file_->stream() : memory_->stream(); }
     // Puts the bytes in place: renames the temporary file to the final name,
-    // or writes standard output. Throws ToolError when the data did not
+    // or writes standard output. Throws HostError when the data did not
     // reach the disk.
     void commit();
 
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<MemoryStream> memory_;
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace pvtool {
+namespace pvhost {
 
 // A file could not be read, decoded, encoded or written (exit status 1).
-struct ToolError : std::runtime_error {
+struct HostError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -25,12 +25,12 @@ std::string LowerFirst(std::string text);
 std::string SystemError(int error);
 std::string SystemError();
 
-inline ToolError CannotRead(const std::string &path, const std::string &why) {
-    return ToolError("cannot read " + path + ": " + why);
+inline HostError CannotRead(const std::string &path, const std::string &why) {
+    return HostError("cannot read " + path + ": " + why);
 }
 
-inline ToolError CannotWrite(const std::string &path, const std::string &why) {
-    return ToolError("cannot write " + path + ": " + why);
+inline HostError CannotWrite(const std::string &path, const std::string &why) {
+    return HostError("cannot write " + path + ": " + why);
 }
 
 // Prints "pvimage: TEXT" on standard error, as one write.
@@ -39,4 +39,4 @@ void PrintError(const std::string &text);
 // Prints "pvimage: warning: TEXT" on standard error.
 void PrintWarning(const std::string &text);
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -9,7 +9,7 @@
 #include "picture.h"
 #include "pvimage.h"
 
-namespace pvtool {
+namespace pvhost {
 
 // The encoder kinds of EncodeContext, plus .raw: the BGRA rows unchanged.
 enum class OutputFormat { Raw = 0, Jpeg = 1, Png = 2, Bmp = 3 };
@@ -22,7 +22,7 @@ struct OutputTarget {
 // The format that `path`'s extension names: .png, .jpg/.jpeg, .bmp, .raw.
 // A path ending in .qbx names a container around the format of the
 // extension before it ("icon.png.qbx"), PNG when there is none.
-// Throws ToolError "cannot write PATH: unknown extension .xyz".
+// Throws HostError "cannot write PATH: unknown extension .xyz".
 OutputTarget TargetFor(const std::string &path);
 
 // The extension (with its dot) that `path` ends in, or "".
@@ -32,10 +32,10 @@ std::string ExtensionOf(const std::string &path);
 const char *FormatName(OutputFormat format);
 
 // Encodes `picture` as `format` into `path` ("-": standard output), wrapped
-// in a container when `container` is not null. Throws ToolError on failure.
+// in a container when `container` is not null. Throws HostError on failure.
 void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path);
 
 // Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);
 
-}  // namespace pvtool
+}  // namespace pvhost

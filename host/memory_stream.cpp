@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace pvtool {
+namespace pvhost {
 
 size_t MemoryStream::readAt(uint64_t offset, uint8_t *into, size_t count) const {
     if (offset >= bytes_.size()) return 0;
@@ -43,4 +43,4 @@ int32_t MemoryStream::Seek(void *user, int32_t offset, int32_t origin) {
     return 0;
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pvtool {
+namespace pvhost {
 
 std::string LowerFirst(std::string text) {
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -20,4 +20,4 @@ void PrintError(const std::string &text) { std::fputs(("pvimage: " + text + "\n"
 
 void PrintWarning(const std::string &text) { PrintError("warning: " + text); }
 
-}  // namespace pvtool
+}  // namespace pvhost

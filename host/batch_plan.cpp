@@ -7,7 +7,7 @@
 #include "errors.h"
 #include "header_facts.h"
 
-namespace pvtool {
+namespace pvhost {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,7 +74,8 @@ private:
 
 }  // namespace
 
-BatchPlan PlanBatch(const Args &inputs, const std::string &outputFolder, const std::string &suffix, bool recursive) {
+BatchPlan PlanBatch(const std::vector<std::string> &inputs, const std::string &outputFolder, const std::string &suffix,
+                    bool recursive) {
     Planner planner(outputFolder, suffix, recursive);
     for (const std::string &input : inputs) {
         std::error_code error;
@@ -86,4 +87,4 @@ BatchPlan PlanBatch(const Args &inputs, const std::string &outputFolder, const s
     return planner.take();
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -10,7 +10,7 @@
 #include "image_writer.h"
 #include "picture.h"
 
-namespace pvtool {
+namespace pvhost {
 
 class LostAlphaWarning {
 public:
@@ -26,4 +26,4 @@ private:
     std::string text_;
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

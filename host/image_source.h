@@ -12,12 +12,12 @@
 #include "picture.h"
 #include "pvimage.h"
 
-namespace pvtool {
+namespace pvhost {
 
 class ImageSource {
 public:
     // Opens `path` ("-": standard input) and reads its information; throws
-    // ToolError, with the reason the tool works out, when the file cannot be
+    // HostError, with the reason the tool works out, when the file cannot be
     // opened or the library refuses it.
     explicit ImageSource(const std::string &path);
     ImageSource(const ImageSource &) = delete;
@@ -44,10 +44,10 @@ public:
 
     // The width and height of frame `index`, known without decoding it.
     void frameSize(int32_t index, int32_t &width, int32_t &height) const;
-    // Throws ToolError when the library does not decode an image of the
+    // Throws HostError when the library does not decode an image of the
     // reported size; nothing is allocated before this check.
     void checkDecodable();
-    // Decodes frame `index`; throws ToolError when it cannot be decoded. A
+    // Decodes frame `index`; throws HostError when it cannot be decoded. A
     // container whose rectangles are its frames gives each rectangle of the
     // embedded image as a view of its own. The view stays valid until the
     // next call.
@@ -82,4 +82,4 @@ private:
     int32_t decoded_ = -1;
 };
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -7,7 +7,7 @@
 
 #include "header_facts.h"
 
-namespace pvtool {
+namespace pvhost {
 
 // Why pvReadImageInfo refused: "not an image this library recognises",
 // "PNG header refused: damaged or unsupported (its IHDR checksum is wrong)",
@@ -22,4 +22,4 @@ std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animate
 // logical screen, which the library holds to 4096 x 4096.
 std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t height);
 
-}  // namespace pvtool
+}  // namespace pvhost

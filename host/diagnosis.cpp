@@ -2,7 +2,7 @@
 
 #include "pvimage.h"
 
-namespace pvtool {
+namespace pvhost {
 namespace {
 
 constexpr int32_t kMaxGifScreen = 4096;
@@ -49,4 +49,4 @@ std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t h
     return "";
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

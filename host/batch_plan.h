@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-
-namespace pvtool {
+namespace pvhost {
 
 struct BatchJob {
     std::string input;
@@ -25,9 +23,10 @@ struct BatchPlan {
 };
 
 // Paths are joined with "/", which Windows takes as well, so that messages
-// name files the same way everywhere. Throws ToolError when a folder cannot be read or two inputs would write the
+// name files the same way everywhere. Throws HostError when a folder cannot be read or two inputs would write the
 // same output; `suffix` is the output extension with its dot. Hidden files
 // and folders are left out without counting.
-BatchPlan PlanBatch(const Args &inputs, const std::string &outputFolder, const std::string &suffix, bool recursive);
+BatchPlan PlanBatch(const std::vector<std::string> &inputs, const std::string &outputFolder, const std::string &suffix,
+                    bool recursive);
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -2,7 +2,7 @@
 
 #include "errors.h"
 
-namespace pvtool {
+namespace pvhost {
 
 bool LostAlphaWarning::said() const {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -24,4 +24,4 @@ void LostAlphaWarning::print() const {
     if (said()) PrintWarning(text_);
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -5,7 +5,7 @@
 #include "errors.h"
 #include "output_file.h"
 
-namespace pvtool {
+namespace pvhost {
 namespace {
 
 std::string Lower(std::string text) {
@@ -108,4 +108,4 @@ void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, con
     Encode(request, path);
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -7,7 +7,7 @@
 
 #include "errors.h"
 
-namespace pvtool {
+namespace pvhost {
 
 OutputFile::OutputFile(const std::string &path) : path_(path) {
     if (IsStandardOutput(path)) {
@@ -41,4 +41,4 @@ void OutputFile::commit() {
     if (!temporary_.commit(path_)) throw CannotWrite(path_, SystemError());
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-namespace pvtool::platform {
+namespace pvhost::platform {
 namespace {
 
 // The temporary files that exist, one slot each: a batch has one per
@@ -218,4 +218,4 @@ void RemoveTemporariesOnSignals() {
 
 #endif
 
-}  // namespace pvtool::platform
+}  // namespace pvhost::platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pvtool {
+namespace pvhost {
 
 // Printable ASCII as it is, every other byte as \xNN (upper-case hex).
 std::string Printable(const uint8_t *bytes, size_t count);
@@ -16,4 +16,4 @@ std::string Printable(const uint8_t *bytes, size_t count);
 // bytes always give the same text.
 std::string ValidUtf8(const std::string &text);
 
-}  // namespace pvtool
+}  // namespace pvhost

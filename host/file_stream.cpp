@@ -2,7 +2,7 @@
 
 #include <climits>
 
-namespace pvtool {
+namespace pvhost {
 
 FileStream::~FileStream() { close(); }
 
@@ -45,4 +45,4 @@ int32_t FileStream::Seek(void *user, int32_t offset, int32_t origin) {
     return std::fseek(self->file_, offset, origin == 0 ? SEEK_SET : SEEK_CUR);
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

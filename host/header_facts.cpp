@@ -5,7 +5,7 @@
 #include "display_text.h"
 #include "pvimage.h"
 
-namespace pvtool {
+namespace pvhost {
 namespace {
 
 // The library nests containers at most this deep.
@@ -418,4 +418,4 @@ std::string SniffFormat(const uint8_t *bytes, size_t count) {
 
 HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size) { return ReadFacts(read, size, 0); }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace pvtool {
+namespace pvhost {
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `p` (at most `left`
@@ -61,4 +61,4 @@ std::string ValidUtf8(const std::string &text) {
     return out;
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

@@ -3,7 +3,7 @@
 #include "diagnosis.h"
 #include "errors.h"
 
-namespace pvtool {
+namespace pvhost {
 
 ImageSource::ImageSource(const std::string &path) : input_(path) {
     context_.stream = input_.stream();
@@ -102,4 +102,4 @@ PictureView ImageSource::frame(int32_t index) {
     return view;
 }
 
-}  // namespace pvtool
+}  // namespace pvhost

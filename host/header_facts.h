@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace pvtool {
+namespace pvhost {
 
 // Reads up to `count` bytes at `offset` into `into` and says how many.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t *into, size_t count)>;
@@ -43,4 +43,4 @@ HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size);
 // The library's signature test on the first `count` bytes of a stream.
 std::string SniffFormat(const uint8_t *bytes, size_t count);
 
-}  // namespace pvtool
+}  // namespace pvhost
