@@ -12,6 +12,11 @@
 
 namespace pvhost {
 
+// The most a host reads of a stream that cannot seek (standard input, a
+// Python file object) before it gives up: the largest frame the library
+// decodes is 16383 x 16383 x 4 bytes, just under 1 GiB.
+constexpr uint64_t kMaxStreamedInputBytes = uint64_t{1} << 30;
+
 class InputBytes {
 public:
     // Throws HostError for a folder, a file that cannot be opened, or
