@@ -327,15 +327,23 @@ TEST(GifLoad, ImageReachingOutsideTheScreenEndsTheScanAndCannotBeDrawn) {
     gif.graphicControl(30).image(SolidImage(0, 0, 1, 1, 3)).trailer();
     Playback play(gif.bytes());
     ASSERT_TRUE(play.load(false));
-    EXPECT_EQ(play.anim.GetAnimFrameCount(), 2);
-    EXPECT_EQ(play.anim.GetAnimLength(), 0u);  // the failed read closed the reader and the timeline
+    // The image that ended the scan counts, with its delay.
+    EXPECT_EQ(play.keyTimes(), (std::vector<uint32_t>{0, 10}));
+    EXPECT_EQ(play.anim.GetAnimLength(), 30u);
     EXPECT_TRUE(play.frame(0));
     EXPECT_EQ(play.pixel(3, 3), Bgra(1));
+    // Without looping a late time is due on the frame that cannot be drawn:
+    // every request for it fails, and frame 0 still draws in between.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(play.at(1000));
+        EXPECT_EQ(play.anim.GetAnimCurrFrame(), -1);
+        EXPECT_TRUE(play.anim.GetAnimSize(nullptr, nullptr));
+        EXPECT_EQ(play.anim.GetAnimLength(), 30u);
+        EXPECT_TRUE(play.at(5));
+        EXPECT_EQ(play.pixel(3, 3), Bgra(1));
+    }
     EXPECT_FALSE(play.frame(1));
-    EXPECT_EQ(play.anim.GetAnimCurrFrame(), -1);
-    EXPECT_FALSE(play.anim.GetAnimSize(nullptr, nullptr));  // no reader until the next request
-    EXPECT_TRUE(play.frame(0));
-    EXPECT_TRUE(play.anim.GetAnimSize(nullptr, nullptr));
 }
 
 // 32768 x 32768 x 4 is 2^32: a canvas size kept in 32 bits would wrap to 0.
@@ -354,7 +362,8 @@ TEST(GifLoad, ScreenSidesAbove4096AreNeverDrawn) {
         Playback play(gif.bytes());
         ASSERT_TRUE(play.load());
         EXPECT_EQ(play.anim.GetAnimFrameCount(), c.drawable ? 2 : 1);
-        EXPECT_EQ(play.anim.GetAnimLength(), c.drawable ? 20u : 0u);
+        // An undrawable screen ends the scan at the first image, its delay counted.
+        EXPECT_EQ(play.anim.GetAnimLength(), c.drawable ? 20u : 10u);
         EXPECT_EQ(play.frame(0), c.drawable);
         if (c.drawable) {
             EXPECT_EQ(play.pixel(1, 1), Bgra(1));
@@ -761,33 +770,51 @@ TEST(GifCompose, CutInsideAnExtensionDuringPlaybackFailsTheRequest) {
     EXPECT_EQ(play.anim.GetAnimCurrFrame(), 2);
 }
 
-TEST(GifCompose, RecordThatCannotBeReadDuringPlaybackClosesTheAnimation) {
-    std::vector<uint8_t> bytes = ThreeFrames().trailer().bytes();
-    Playback play(bytes);
-    ASSERT_TRUE(play.load());
-    ASSERT_TRUE(play.frame(0));
-    play.source.truncateReadsAt(play.source.position());
-    EXPECT_FALSE(play.frame(1));
-    EXPECT_EQ(play.anim.GetAnimCurrFrame(), -1);
-    EXPECT_EQ(play.anim.GetAnimLength(), 0u);
-    EXPECT_EQ(play.anim.GetAnimFrameCount(), 3);  // the frame count survives
-    play.source.truncateReadsAt(UINT32_MAX);
-    EXPECT_TRUE(play.frame(1));
-    EXPECT_EQ(play.pixel(0, 0), Bgra(2));
-}
+// One request fails, on a record or in reopening the stream; the stream is
+// whole again at the next. What the load found stays, and the next request
+// starts again from frame 0.
+TEST(GifCompose, FailedRequestKeepsTheTimelineAndTheNextStartsFromFrameZero) {
+    struct Case {
+        const char *name;
+        int32_t before;   // the frame shown before the failing request
+        int32_t failing;  // the frame that request asks for
+        bool atStart;     // the stream fails from position 0 (the reopen) or behind `before`
+    };
+    const Case cases[] = {
+        {"a record of the frame asked for", 1, 2, false},
+        {"a record of a frame passed over", 0, 2, false},
+        {"reopening the stream for an earlier frame", 1, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Playback play(ThreeFrames().trailer().bytes());
+        ASSERT_TRUE(play.load(false));
+        ASSERT_TRUE(play.frame(c.before));
+        play.source.truncateReadsAt(c.atStart ? 0 : play.source.position());
+        EXPECT_FALSE(play.frame(c.failing));
+        play.source.truncateReadsAt(UINT32_MAX);
 
-TEST(GifCompose, FailedReopenKeepsTheCurrentFrameAndRefusesForwardRequests) {
-    Playback play(ThreeFrames().trailer().bytes());
-    ASSERT_TRUE(play.load());
-    ASSERT_TRUE(play.frame(1));
-    play.source.truncateReadsAt(0);
-    EXPECT_FALSE(play.frame(0));
-    EXPECT_EQ(play.anim.GetAnimCurrFrame(), 1);
-    EXPECT_FALSE(play.frame(2));
-    play.source.truncateReadsAt(UINT32_MAX);
-    EXPECT_TRUE(play.frame(0));
-    EXPECT_TRUE(play.frame(2));
-    EXPECT_EQ(play.pixel(0, 0), Bgra(3));
+        EXPECT_EQ(play.anim.GetAnimCurrFrame(), -1);
+        int32_t width = 0;
+        int32_t height = 0;
+        EXPECT_TRUE(play.anim.GetAnimSize(&width, &height));
+        EXPECT_EQ(width, 4);
+        EXPECT_EQ(height, 4);
+        EXPECT_EQ(play.anim.GetAnimLength(), 60u);
+        EXPECT_EQ(play.keyTimes(), (std::vector<uint32_t>{0, 10, 30}));
+        EXPECT_EQ(play.anim.FrameAtTime(1000), 2);  // still not looping
+
+        // Forward of the frame shown before, yet reread from the start.
+        play.source.clearCalls();
+        ASSERT_TRUE(play.at(1000));
+        ASSERT_FALSE(play.source.calls().empty());
+        EXPECT_EQ(play.source.calls().front().call, Call::Seek);
+        EXPECT_EQ(play.source.calls().front().arg1, 0);
+        EXPECT_EQ(play.pixel(0, 0), Bgra(3));
+        EXPECT_EQ(play.anim.GetAnimCurrFrame(), 2);
+        ASSERT_TRUE(play.frame(1));
+        EXPECT_EQ(play.pixel(0, 0), Bgra(2));
+    }
 }
 
 TEST(GifCompose, StreamWhoseScreenChangedSinceLoadingIsRefused) {

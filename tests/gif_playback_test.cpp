@@ -308,6 +308,26 @@ std::vector<uint8_t> EveryDisposalPassedOver() {
     return gif.trailer().bytes();
 }
 
+// Frame 1 of each group runs out of LZW data a few rows in, at the end of a
+// data block, so the records after it follow cleanly: in row order and
+// interlaced, under every disposal. The canvas must lose exactly the rows it
+// drew.
+std::vector<uint8_t> CutShortFramesPassedOver() {
+    GifBuilder gif(4, 10, pvtest::DistinctColours(4));
+    for (bool interlaced : {false, true}) {
+        for (uint8_t disposal : {0, 1, 2, 3}) {
+            GifImage cutShort = SolidImage(0, 1, 4, 8, 0);
+            for (size_t i = 0; i < cutShort.indices.size(); ++i) cutShort.indices[i] = static_cast<uint8_t>(i % 3 + 1);
+            cutShort.interlaced = interlaced;
+            cutShort.dataBytes = 5;
+            gif.graphicControl(10, 1).image(SolidImage(0, 0, 4, 10, 1));
+            gif.graphicControl(10, disposal).image(cutShort);
+            gif.graphicControl(10, 1, 0).image(SolidImage(1, 1, 2, 2, 3));
+        }
+    }
+    return gif.trailer().bytes();
+}
+
 struct JumpCase {
     const char *name;
     std::function<std::vector<uint8_t>()> build;
@@ -318,6 +338,7 @@ struct JumpCase {
 TEST(GifJump, JumpComposesWhatSteppingComposes) {
     const JumpCase cases[] = {
         {"damaged frames passed over", DamagedFramesPassedOver},
+        {"frames cut short passed over", CutShortFramesPassedOver},
         {"every disposal passed over", EveryDisposalPassedOver},
         {"the mixed disposals", MixedDisposals},
     };
@@ -387,6 +408,51 @@ TEST(GifJump, FailedJumpWritesOnlyWhereThePassedFramesLie) {
             if (passed) continue;
             const uint8_t *p = buffer.data() + (static_cast<size_t>(y) * 8 + x) * 4;
             EXPECT_TRUE(std::all_of(p, p + 4, [](uint8_t b) { return b == pvtest::kUntouched; })) << x << "," << y;
+        }
+    }
+}
+
+// A damaged frame passed over keeps an undo of the canvas rows it draws in
+// the host's buffer and nothing more: a jump that fails after it has written
+// only the rows the frame decoded, never its whole rectangle. Frame 1 stops
+// on an index outside the colour table; the reader then stands inside its
+// data, so reading the next record fails the jump.
+TEST(GifJump, DamagedFramePassedOverTouchesOnlyTheRowsItDecoded) {
+    struct Case {
+        const char *name;
+        bool interlaced;
+        int32_t stopRow;             // display row of the image that holds the bad index
+        std::vector<int32_t> drawn;  // screen rows it drew, so far
+    };
+    const Case cases[] = {
+        {"in row order", false, 1, {1, 2}},
+        // Rows are read 0, 4, 2, 1, 3, 5.
+        {"interlaced", true, 2, {1, 5, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GifImage damaged = SolidImage(0, 1, 8, 6, 2);
+        damaged.interlaced = c.interlaced;
+        damaged.minCodeSize = 3;
+        damaged.indices[static_cast<size_t>(8 * c.stopRow + 3)] = 6;
+        GifBuilder gif(8, 8, pvtest::DistinctColours(4));
+        gif.graphicControl(10).image(SolidImage(0, 0, 1, 1, 1));
+        gif.graphicControl(10, 1).image(damaged);
+        gif.graphicControl(10).image(SolidImage(0, 0, 8, 8, 3));
+        gif.graphicControl(10).image(SolidImage(2, 2, 1, 1, 1)).trailer();
+        MemoryStream source(gif.bytes());
+        GifAnimation anim;
+        ASSERT_TRUE(anim.Load(source.stream(), true));
+        ASSERT_EQ(anim.GetAnimFrameCount(), 4);
+        std::vector<uint8_t> buffer(8 * 8 * 4, pvtest::kUntouched);
+        ASSERT_FALSE(anim.SetAnimCurrFrame(3, buffer.data(), 8 * 4));
+        for (int32_t y = 0; y < 8; ++y) {
+            const bool drawn = std::find(c.drawn.begin(), c.drawn.end(), y) != c.drawn.end();
+            for (int32_t x = 0; x < 8; ++x) {
+                if (drawn || (x == 0 && y == 0)) continue;  // frame 0 lies at 0, 0
+                const uint8_t *p = buffer.data() + (static_cast<size_t>(y) * 8 + x) * 4;
+                EXPECT_TRUE(std::all_of(p, p + 4, [](uint8_t b) { return b == pvtest::kUntouched; })) << x << "," << y;
+            }
         }
     }
 }

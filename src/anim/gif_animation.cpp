@@ -55,16 +55,18 @@ bool GifAnimation::Load(ImageStream *stream, bool loop) {
     reader_ = OpenReader(stream);
     if (reader_ == nullptr) return false;
     io.seekTo(firstRecord);
+    loaded_ = true;
     return true;
 }
 
 bool GifAnimation::Close() {
+    // What the load found (the screen, the timeline) and the host's loop
+    // setting stay: after a failure the next request starts again from the
+    // stream's start, and times keep mapping to the frames they did.
     ReleaseReader();
     transparentIndex_ = -1;
     currentFrame_ = -1;
-    totalLength_ = 0;
     transparentEnabled_ = false;
-    loop_ = true;
     lastOutput_ = nullptr;
     return true;
 }

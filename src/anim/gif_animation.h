@@ -104,6 +104,7 @@ private:
     // frame 0 costs no more than a step.
     bool clearPending_ = false;
     uint64_t canvasSize_ = 0;  // screen width x height x 4
+    bool loaded_ = false;      // Load succeeded: the screen and timeline are known
     int32_t screenWidth_ = 0;  // logical screen, as read by Load
     int32_t screenHeight_ = 0;
 };

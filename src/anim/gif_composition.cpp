@@ -28,6 +28,25 @@ size_t Offset(int32_t x, int32_t y, int32_t pitch) {
     return static_cast<size_t>(y) * static_cast<size_t>(pitch) + 4u * static_cast<size_t>(x);
 }
 
+// The row, counted from the image's top, that the `read`-th row of its data
+// fills: rows in order, or the four passes of an interlaced image.
+int32_t StoredRow(int32_t read, int32_t height, bool interlaced) {
+    if (!interlaced) return read;
+    for (const InterlacePass &pass : kInterlacePasses) {
+        const int32_t rows = height > pass.start ? (height - pass.start + pass.step - 1) / pass.step : 0;
+        if (read < rows) return pass.start + read * pass.step;
+        read -= rows;
+    }
+    return height;  // past the last row; never asked for
+}
+
+// Copies the image's columns of screen row `y` from `from` to `to`, both laid
+// out with `pitch`.
+void CopyRow(uint8_t *to, const uint8_t *from, const GifImageDesc &image, int32_t y, int32_t pitch) {
+    const size_t at = Offset(image.Left, y, pitch);
+    std::memcpy(to + at, from + at, 4u * static_cast<size_t>(image.Width));
+}
+
 // Copies the image's rectangle from `from` to `to`, both laid out with `pitch`.
 void CopyRect(uint8_t *to, const uint8_t *from, const GifImageDesc &image, int32_t pitch) {
     const size_t rowBytes = 4u * static_cast<size_t>(image.Width);
@@ -106,46 +125,51 @@ bool GifAnimation::ReadImage(uint8_t *buffer, int32_t pitch) {
 
     // Where the pixels go. The requested frame is drawn over the buffer,
     // which the request has filled from the canvas. A frame passed over is
-    // drawn straight into the canvas, its rectangle saved in the buffer first
-    // so that a damaged image can be taken back out; one whose disposal
+    // drawn straight into the canvas, each canvas row kept in the same row of
+    // the buffer just before it is drawn, so that a damaged image can be
+    // taken back out at the cost of the rows it decoded; one whose disposal
     // restores the background or the previous picture leaves the canvas as
     // the disposal says whatever it shows, so its rows are only checked.
     const bool inCanvas = draw && passingOver_ && canvas_ != nullptr;
     uint8_t *target = draw ? buffer : nullptr;
+    uint8_t *undo = nullptr;
     if (inCanvas) {
         if (clearPending_) std::memset(canvas_.get(), 0, static_cast<size_t>(canvasSize_));
         clearPending_ = false;
         target = nullptr;
         if (disposal_ != kDisposeToBackground && disposal_ != kDisposeToPrevious) {
-            CopyRect(buffer, canvas_.get(), image, pitch);
             target = canvas_.get();
+            undo = buffer;
         }
     }
 
     IndexTable table;
     if (draw) FillIndexTable(table);
+    int32_t kept = 0;  // rows of the canvas kept in `undo`, in reading order
     // One row of W indices lands in columns L to L + W - 1 of `row`.
     auto readRow = [&](int32_t y) {
         if (DGifGetLine(reader_, row.get() + image.Left, image.Width) == GIF_ERROR) return false;
         if (!draw) return true;
-        return target != nullptr ? DrawRow(row.get(), table, y, target, pitch) : RowDraws(row.get(), table);
-    };
-    bool complete = true;
-    if (image.Interlace) {
-        for (const InterlacePass &pass : kInterlacePasses) {
-            for (int32_t r = pass.start; complete && r < image.Height; r += pass.step) {
-                complete = readRow(image.Top + r);
-            }
+        if (target == nullptr) return RowDraws(row.get(), table);
+        if (undo != nullptr) {
+            CopyRow(undo, target, image, y, pitch);
+            ++kept;
         }
-    } else {
-        for (int32_t r = 0; complete && r < image.Height; ++r) complete = readRow(image.Top + r);
+        return DrawRow(row.get(), table, y, target, pitch);
+    };
+    const bool interlaced = image.Interlace;
+    bool complete = true;
+    for (int32_t read = 0; complete && read < image.Height; ++read) {
+        complete = readRow(image.Top + StoredRow(read, image.Height, interlaced));
     }
 
     if (!complete) {
         // Damaged pixel data or an index outside the colour table: the rows
         // drawn so far stay in the buffer, the canvas keeps its previous
         // content.
-        if (inCanvas && target != nullptr) CopyRect(canvas_.get(), buffer, image, pitch);
+        for (int32_t read = 0; read < kept; ++read) {
+            CopyRow(canvas_.get(), undo, image, image.Top + StoredRow(read, image.Height, interlaced), pitch);
+        }
         if (!keyFrameTimes_.empty()) return true;
         return CloseAndFail();
     }

@@ -9,9 +9,10 @@
 namespace Pavo::Animation {
 
 bool GifAnimation::GetAnimSize(int32_t *width, int32_t *height) {
-    if (reader_ == nullptr) return false;
+    if (!loaded_) return false;
     // The screen that Load read: the canvas and every buffer are sized from
-    // it, whatever a later reopen of a changed stream reads.
+    // it, whatever a later reopen of a changed stream reads, and it stays
+    // known while a failed request has left no reader open.
     if (width != nullptr) *width = screenWidth_;
     if (height != nullptr) *height = screenHeight_;
     return true;
@@ -46,17 +47,19 @@ bool GifAnimation::SetAnimCurrFrame(int32_t frame, uint8_t *buffer, int32_t pitc
 
     int32_t next = currentFrame_ + 1;  // the frame the reader stands before
     if (currentFrame_ < 0 || currentFrame_ > target) {
-        // Back (or first request): reread from the start, composing on a clean
-        // canvas with the disposal the first pass started with, so that a
-        // frame looks the same however it was reached.
-        if (!Reopen()) return false;
+        // Back (or first request, or the one after a failure): reread from
+        // the start, composing on a clean canvas with the disposal the first
+        // pass started with, so that a frame looks the same however it was
+        // reached. A reopen that fails ends like a record that fails: the
+        // next request starts from frame 0 again.
+        if (!Reopen()) return CloseAndFail();
         clearPending_ = canvas_ != nullptr;
         disposal_ = firstPassDisposal_;
         next = 0;
     }
     // The frames before the requested one only build the canvas; the canvas
     // goes into the buffer once, and the requested frame is drawn over it.
-    if (!PassOver(target - next, buffer, pitch)) return false;
+    if (!PassOver(target - next, buffer, pitch)) return CloseAndFail();
     if (buffer != nullptr && pitch > 0 && canvas_ != nullptr) {
         if (clearPending_) {
             std::memset(buffer, 0, static_cast<size_t>(canvasSize_));
@@ -64,7 +67,7 @@ bool GifAnimation::SetAnimCurrFrame(int32_t frame, uint8_t *buffer, int32_t pitc
             std::memcpy(buffer, canvas_.get(), static_cast<size_t>(canvasSize_));
         }
     }
-    if (!DecodeNextFrame(buffer, pitch)) return false;
+    if (!DecodeNextFrame(buffer, pitch)) return CloseAndFail();
     currentFrame_ = target;
     return true;
 }

@@ -206,7 +206,9 @@ GifBuilder &GifBuilder::image(const GifImage &image) {
                       image.indices.begin() + static_cast<std::ptrdiff_t>(at + image.width));
     }
     bytes_.push_back(static_cast<uint8_t>(codeSize));
-    raw(SubBlocks(LzwCompress(stored, codeSize)));
+    std::vector<uint8_t> data = LzwCompress(stored, codeSize);
+    if (data.size() > image.dataBytes) data.resize(image.dataBytes);
+    raw(SubBlocks(data));
     return *this;
 }
 

@@ -30,6 +30,10 @@ struct GifImage {
     // LZW minimum code size; 0 picks the smallest that holds every index
     // (at least 2).
     int minCodeSize = 0;
+    // Compressed bytes kept: fewer than the whole cut the data short before
+    // its end code, with the terminator right after them, so that a decoder
+    // runs out inside the image and the records after it follow cleanly.
+    size_t dataBytes = SIZE_MAX;
 };
 
 // Colour i of a table whose entries all differ: red i, green 255 - i,
