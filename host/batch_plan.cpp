@@ -111,6 +111,7 @@ public:
 
 private:
     HostError Clash(const std::string &output, const std::string &first, const std::string &second) const {
+        if (first == second) return CannotWrite(output, first + " is named twice");
         // Names that differ only in their extension stay apart with it kept.
         const bool apart = !options_.keepExtension && fs::path(first).filename() != fs::path(second).filename();
         return CannotWrite(output, "both " + first + " and " + second + " would write it" +

@@ -60,7 +60,11 @@ std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &nam
     const size_t ceiling = static_cast<size_t>(kMaxStreamedInputBytes);
     while (bytes.size() <= ceiling) {
         const size_t before = bytes.size();
-        ReadUpTo(read, bytes, std::min(before + kBlock, ceiling + 1));
+        const size_t want = std::min(before + kBlock, ceiling + 1);
+        // Doubling, but never past the ceiling: a stream near it costs
+        // 1.5 times its size at most, never 3.
+        if (want > bytes.capacity()) bytes.reserve(std::min(std::max(want, 2 * bytes.capacity()), ceiling + 1));
+        ReadUpTo(read, bytes, want);
         if (bytes.size() == before) return bytes;
     }
     throw CannotRead(name, "more than 1 GiB, the most read from a stream that cannot seek");
