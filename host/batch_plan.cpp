@@ -51,8 +51,8 @@ public:
     void addFile(const fs::path &input, const fs::path &relativeFolder) {
         const std::string name = (options_.keepExtension ? input.filename() : input.stem()).string();
         const std::string folder = relativeFolder.generic_string();
-        const std::string output = (fs::path(options_.outputFolder) / relativeFolder / name).generic_string() +
-                                   options_.suffix;
+        const std::string output =
+            (fs::path(options_.outputFolder) / relativeFolder / name).generic_string() + options_.suffix;
         const std::string source = input.generic_string();
         const auto written = outputs_.emplace(output, source);
         if (!written.second) throw Clash(output, written.first->second, source);

@@ -20,9 +20,7 @@ std::string SystemError() { return SystemError(errno); }
 
 // Names in the text come from file names and the command line: escaped, so
 // that no name can forge a line or steer the terminal.
-void PrintError(const std::string &text) {
-    std::fputs(("pvimage: " + ForDisplay(text) + "\n").c_str(), stderr);
-}
+void PrintError(const std::string &text) { std::fputs(("pvimage: " + ForDisplay(text) + "\n").c_str(), stderr); }
 
 void PrintWarning(const std::string &text) { PrintError("warning: " + text); }
 
