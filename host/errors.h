@@ -33,7 +33,8 @@ inline HostError CannotWrite(const std::string &path, const std::string &why) {
     return HostError("cannot write " + path + ": " + why);
 }
 
-// Prints "pvimage: TEXT" on standard error, as one write.
+// Prints "pvimage: TEXT" on standard error, as one write, with TEXT as
+// ForDisplay shows it.
 void PrintError(const std::string &text);
 
 // Prints "pvimage: warning: TEXT" on standard error.
