@@ -36,8 +36,13 @@ int main(int argc, char **argv) {
     pvCreateDecoder(&decode);
     decode.stream = &input;
     int ok = pvReadImageInfo(&decode);
+    /* The size is what the header claims and may exceed anything a frame
+     * request decodes (a BMP may claim 2147483647 x 16383): check it before
+     * allocating, and compute the buffer size in size_t. */
+    const int sized = ok && decode.width >= 1 && decode.width <= PV_MAX_DIMENSION && decode.height >= 1 &&
+                      decode.height <= PV_MAX_DIMENSION;
     uint8_t *pixels = NULL;
-    if (ok) {
+    if (sized) {
         /* The buffer is the host's: 4 bytes per pixel, BGRA, top row first. */
         decode.pitch = 4 * decode.width;
         pixels = malloc((size_t)decode.pitch * (size_t)decode.height);
@@ -47,6 +52,11 @@ int main(int argc, char **argv) {
     const int32_t width = decode.width, height = decode.height, pitch = decode.pitch;
     pvDestroyDecoder(&decode); /* releases everything the decoder made */
     fclose(in);
+    if (ok && !sized) {
+        fprintf(stderr, "cannot read %s: its size %ld x %ld is outside 1 to %d on a side\n", argv[1], (long)width,
+                (long)height, PV_MAX_DIMENSION);
+        return 1;
+    }
     if (!ok) {
         fprintf(stderr, "cannot read %s: not an image this library decodes\n", argv[1]);
         free(pixels);
@@ -58,7 +68,7 @@ int main(int argc, char **argv) {
     EncodeContext encode;
     pvCreateEncoder(&encode);
     encode.stream = &output;
-    encode.kind = 3; /* BMP */
+    encode.kind = PV_KIND_BMP;
     encode.width = width;
     encode.height = height;
     encode.pixels = pixels;

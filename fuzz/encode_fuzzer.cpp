@@ -16,15 +16,12 @@
 
 namespace {
 
-using pvtest::kKindBmp;
-using pvtest::kKindJpeg;
-using pvtest::kKindPng;
-
 // Host buffers beyond this are not worth the fuzzer's time.
 constexpr int64_t kMaxSourceBytes = int64_t{1} << 22;
 
 int32_t Kind(uint8_t v) {
-    static const int32_t kKinds[] = {0, 1, 2, 3, 0, 1, 2, 3, 7, -1};
+    static const int32_t kKinds[] = {PV_KIND_RAW,  PV_KIND_JPEG, PV_KIND_PNG, PV_KIND_BMP, PV_KIND_RAW,
+                                     PV_KIND_JPEG, PV_KIND_PNG,  PV_KIND_BMP, 7,           -1};
     return kKinds[v % (sizeof kKinds / sizeof kKinds[0])];
 }
 
@@ -156,14 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     PVFUZZ_CHECK(result == 0 || result == 1);
     PVFUZZ_CHECK(context.stream == out.stream());
     PVFUZZ_CHECK(context.qbxInfo == (wrapped ? &qbx : nullptr));
+    // An unknown kind is refused before anything reaches the stream.
+    if (context.kind < PV_KIND_RAW || context.kind > PV_KIND_BMP) PVFUZZ_CHECK(result == 0 && out.calls().empty());
 
     const pvtest::Decoded back = pvtest::DecodeBytes(out.data());
-    const bool lossless = context.kind == kKindPng || context.kind == kKindBmp;
+    const bool lossless = context.kind == PV_KIND_PNG || context.kind == PV_KIND_BMP;
     const bool tight = context.pitch >= 0 && context.width >= 1 && context.width <= PV_MAX_DIMENSION &&
                        context.height >= 1 && context.height <= PV_MAX_DIMENSION;
     // Over 2046 rectangles the container's metadata block is too long to read.
     const bool readable = !wrapped || qbx.uvRects == nullptr || rects.size() <= 2046;
-    if (result == 1 && !faulty && tight && readable && (lossless || context.kind == kKindJpeg)) {
+    // A success means every byte was stored, so a file reported written reads
+    // back whole even through a stream whose writes fail part way.
+    if (result == 1 && tight && readable && (lossless || context.kind == PV_KIND_JPEG)) {
         PVFUZZ_CHECK(back.infoOk && back.frameOk);
         PVFUZZ_CHECK(back.width == context.width && back.height == context.height);
         if (lossless) {
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 const uint8_t *got = back.pixels.data() + static_cast<size_t>(y) * context.width * 4;
                 for (int32_t x = 0; x < context.width * 4; ++x) {
                     const bool alpha = x % 4 == 3;
-                    const uint8_t expected = alpha && context.kind == kKindBmp ? 255 : want[x];
+                    const uint8_t expected = alpha && context.kind == PV_KIND_BMP ? 255 : want[x];
                     PVFUZZ_CHECK(got[x] == expected);
                 }
             }

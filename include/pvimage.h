@@ -37,17 +37,29 @@
 extern "C" {
 #endif
 
-/* Largest width and height any decoder or writer accepts, and the largest
- * pitch (4 bytes for each of those pixels). */
+/* Largest width and height a frame request decodes and the JPEG and PNG
+ * writers accept (the BMP writer takes wider rows), and the largest pitch
+ * (4 bytes for each of those pixels).
+ * pvReadImageInfo reports the size a header claims, which may exceed these
+ * limits (a BMP may claim 2147483647 x 16383); the frame request then fails
+ * without writing. Check width and height against PV_MAX_DIMENSION before
+ * sizing a buffer from them, and compute its size in size_t. */
 #define PV_MAX_DIMENSION 16383
 #define PV_MAX_PITCH 65532
+
+/* Values of EncodeContext.kind. */
+#define PV_KIND_RAW 0 /* rawSize bytes from rawData, unchanged */
+#define PV_KIND_JPEG 1
+#define PV_KIND_PNG 2
+#define PV_KIND_BMP 3
 
 /* Host byte stream. Every callback receives `user` as its first argument.
  * A host may leave null the callbacks its use never reaches. */
 typedef struct ImageStream {
     /* Copy up to count bytes into buffer; return how many were copied (0 at the end). */
     int32_t (*read)(void *user, void *buffer, int32_t count);
-    /* Store count bytes from buffer; return how many were stored. */
+    /* Store count bytes from buffer; return how many were stored. A request
+     * fails when any write stores fewer than it was given. */
     int32_t (*write)(void *user, const void *buffer, int32_t count);
     /* Current position in bytes from position 0. */
     uint32_t (*tell)(void *user);
@@ -103,7 +115,7 @@ typedef struct DecodeContext {
 /* One encoding request, filled by the host. The library keeps no pointer beyond the call. */
 typedef struct EncodeContext {
     ImageStream *stream;    /* destination */
-    int32_t kind;           /* 0 raw copy, 1 JPEG, 2 PNG, 3 BMP */
+    int32_t kind;           /* PV_KIND_RAW, PV_KIND_JPEG, PV_KIND_PNG or PV_KIND_BMP */
     int32_t width;          /* kinds 1 to 3 */
     int32_t height;         /* kinds 1 to 3 */
     const uint8_t *pixels;  /* kinds 1 to 3: BGRA source rows */

@@ -1,7 +1,11 @@
-// The BMP writer: a top-down 32-bit bitmap, rows copied as they lie in memory.
+// The BMP writer: a top-down 32-bit bitmap, rows copied as they lie in memory,
+// a height the readers take, and failure when the stream does not store it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <vector>
 
 #include "support/bmp_header.h"
 #include "support/decode.h"
@@ -22,7 +26,7 @@ Bytes Pixels(size_t bytes) {
 
 int32_t WriteBmp(MemoryStream &out, int32_t width, int32_t height, const uint8_t *pixels, int32_t pitch,
                  const QbxInfo *info = nullptr) {
-    EncodeSession session(out, kKindBmp);
+    EncodeSession session(out, PV_KIND_BMP);
     return session.image(pixels, width, height, pitch).container(info).write();
 }
 
@@ -80,53 +84,103 @@ TEST(BmpWriter, PitchIsUsedAsItIs) {
     }
 }
 
-TEST(BmpWriter, NoRowsWriteOnlyTheHeader) {
-    const Bytes pixels = Pixels(8);
-    struct {
-        int32_t height;
-        uint32_t fileSize;
-    } cases[] = {
-        {0, 54},
-        {-3, 54 - 24},  // the size wraps as 32-bit arithmetic does
-        {INT32_MIN, 54},
-    };
-    for (const auto &c : cases) {
-        MemoryStream out;
-        ASSERT_EQ(WriteBmp(out, 2, c.height, pixels.data(), 8), 1);
-        EXPECT_EQ(out.data(), Header(c.fileSize, 2, static_cast<int32_t>(0u - static_cast<uint32_t>(c.height))))
-            << "height " << c.height;
-        EXPECT_EQ(out.count(Call::Write), 2u);
+// A host that stores nothing beyond the file's headers but reports every
+// byte stored, as a disk would: a file of gigabytes costs no memory.
+struct HeaderKeeper {
+    Bytes header;
+    uint64_t stored = 0;
+    size_t writes = 0;
+    static int32_t Write(void *user, const void *buffer, int32_t count) {
+        auto *self = static_cast<HeaderKeeper *>(user);
+        const auto *bytes = static_cast<const uint8_t *>(buffer);
+        for (int32_t i = 0; i < count && self->header.size() < 54; ++i) self->header.push_back(bytes[i]);
+        self->stored += static_cast<uint64_t>(count);
+        ++self->writes;
+        return count;
     }
-}
+};
 
 TEST(BmpWriter, FileSizeWrapsAt32Bits) {
-    // 4 x 65536 x 16384 is 2^32, so the size field holds only the headers;
-    // with pitch 0 the single source row serves every row.
-    const Bytes row(4 * 65536, 0x11);
-    MemoryStream out;
-    out.limitWrites(54);  // keep only the header
-    ASSERT_EQ(WriteBmp(out, 65536, 16384, row.data(), 0), 1);
-    EXPECT_EQ(Bytes(out.data().begin(), out.data().begin() + 54), Header(54, 65536, -16384));
-    EXPECT_EQ(out.count(Call::Write), 2u + 16384u);
+    // The tallest image the readers take, wide enough that 4 x 65541 x 16383
+    // passes 2^32 by 65516: the size field wraps. With pitch 0 the single
+    // source row serves every row.
+    const Bytes row(4 * 65541, 0x11);
+    HeaderKeeper keeper;
+    ImageStream stream{nullptr, HeaderKeeper::Write, nullptr, nullptr, nullptr, &keeper};
+    EncodeSession session(PV_KIND_BMP);
+    session.context().stream = &stream;
+    ASSERT_EQ(session.image(row.data(), 65541, 16383, 0).write(), 1);
+    EXPECT_EQ(keeper.header, Header(54 + 65516, 65541, -16383));
+    EXPECT_EQ(keeper.writes, 2u + 16383u);
+    EXPECT_EQ(keeper.stored, 54u + uint64_t{4} * 65541 * 16383);
 }
 
 TEST(BmpWriter, RefusesWhatItCannotWrite) {
     const Bytes pixels = Pixels(8);
     struct {
         int32_t width;
+        int32_t height;
         const uint8_t *pixels;
     } cases[] = {
-        {0, pixels.data()},
-        {-1, pixels.data()},
-        {2, nullptr},
+        {0, 1, pixels.data()},
+        {-1, 1, pixels.data()},
+        {2, 1, nullptr},
         // A row of 4 x width bytes must fit one write's signed 32-bit count.
-        {INT32_MAX / 4 + 1, pixels.data()},
+        {INT32_MAX / 4 + 1, 1, pixels.data()},
+        // A file of no rows, of rows it does not hold, or of more rows than
+        // the readers decode would read back as something else or not at all.
+        {2, 0, pixels.data()},
+        {2, -16, pixels.data()},
+        {2, INT32_MIN, pixels.data()},
+        {2, 16384, pixels.data()},
+        {1, 100000, pixels.data()},
+        {2, INT32_MAX, pixels.data()},
     };
     for (const auto &c : cases) {
         MemoryStream out;
-        EXPECT_EQ(WriteBmp(out, c.width, 1, c.pixels, 8), 0) << "width " << c.width;
+        EXPECT_EQ(WriteBmp(out, c.width, c.height, c.pixels, 0), 0) << c.width << " x " << c.height;
         EXPECT_TRUE(out.calls().empty());
     }
+}
+
+// A stream that stops storing ends the file at that write, and the request
+// fails; nothing is offered after the short write.
+TEST(BmpWriter, ShortWriteEndsTheFileAndFails) {
+    const Bytes pixels = Pixels(24);
+    struct {
+        uint32_t budget;
+        std::vector<CallRecord> calls;
+    } cases[] = {
+        {0, {{Call::Write, 14, 0, 0, 0, 0}}},
+        {20, {{Call::Write, 14, 0, 14, 0, 14}, {Call::Write, 40, 0, 6, 14, 20}}},
+        {60, {{Call::Write, 14, 0, 14, 0, 14}, {Call::Write, 40, 0, 40, 14, 54}, {Call::Write, 8, 0, 6, 54, 60}}},
+        {77,
+         {{Call::Write, 14, 0, 14, 0, 14},
+          {Call::Write, 40, 0, 40, 14, 54},
+          {Call::Write, 8, 0, 8, 54, 62},
+          {Call::Write, 8, 0, 8, 62, 70},
+          {Call::Write, 8, 0, 7, 70, 77}}},
+    };
+    for (const auto &c : cases) {
+        MemoryStream out;
+        out.limitWrites(c.budget);
+        EXPECT_EQ(WriteBmp(out, 2, 3, pixels.data(), 8), 0) << "budget " << c.budget;
+        EXPECT_EQ(out.calls(), c.calls) << out.describeCalls();
+    }
+}
+
+TEST(BmpWriter, TallestAndWidestRowsAreWritten) {
+    // 16383 rows of one pixel from a bottom-up buffer, and one row wider than
+    // any reader takes.
+    const Bytes tall = Pixels(4 * 16383);
+    MemoryStream up;
+    ASSERT_EQ(WriteBmp(up, 1, 16383, tall.data() + tall.size() - 4, -4), 1);
+    EXPECT_EQ(up.data().size(), 54u + tall.size());
+    EXPECT_TRUE(std::equal(tall.end() - 4, tall.end(), up.data().begin() + 54));
+    const Bytes wide = Pixels(4 * 20000);
+    MemoryStream out;
+    ASSERT_EQ(WriteBmp(out, 20000, 1, wide.data(), 0), 1);
+    EXPECT_EQ(out.data(), Cat({Header(54 + 80000, 20000, -1), wide}));
 }
 
 TEST(BmpWriter, SameBytesFollowAContainerHeader) {

@@ -1,8 +1,12 @@
 // The encoder front end: record clearing, the raw copy, the dispatch on kind,
-// and the container wrapping around whatever the writer does.
+// the container wrapping around whatever the writer does, and failure for
+// every request whose bytes the host did not all store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "support/encode_session.h"
 #include "support/memory_stream.h"
@@ -11,9 +15,6 @@
 namespace {
 
 using namespace pvtest;
-
-// A kind no writer has: the front end writes no image for it.
-constexpr int32_t kUnknownKind = 7;
 
 TEST(EncoderApi, NullRecordsAreRefused) {
     EXPECT_EQ(pvCreateEncoder(nullptr), 0);
@@ -37,28 +38,34 @@ TEST(EncoderApi, NullStreamCallsNothing) {
     MemoryStream out;
     QbxInfo info{};
     const uint8_t raw[4] = {1, 2, 3, 4};
-    EncodeSession session(out, kKindRaw);
+    EncodeSession session(out, PV_KIND_RAW);
     session.raw(raw, 4).container(&info);
     session.context().stream = nullptr;
     EXPECT_EQ(session.write(), 0);
     EXPECT_TRUE(out.calls().empty());
 }
 
-TEST(EncoderApi, RawCopyIsOneWriteWhateverTheHostReports) {
+// One write of the whole block; the copy succeeds only when the host stored
+// all of it.
+TEST(EncoderApi, RawCopyIsOneWriteThatMustStoreEveryByte) {
     const uint8_t raw[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (uint32_t budget : {UINT32_MAX, 4u}) {
+    struct {
+        uint32_t budget;
+        int32_t result;
+    } cases[] = {{UINT32_MAX, 1}, {10, 1}, {4, 0}, {0, 0}};
+    for (const auto &c : cases) {
         MemoryStream out;
-        out.limitWrites(budget);
-        EncodeSession session(out, kKindRaw);
-        EXPECT_EQ(session.raw(raw, 10).write(), 1);
-        ASSERT_EQ(out.calls().size(), 1u);
-        EXPECT_EQ(out.calls()[0].call, Call::Write);
-        EXPECT_EQ(out.calls()[0].arg1, 10);
+        out.limitWrites(c.budget);
+        EncodeSession session(out, PV_KIND_RAW);
+        EXPECT_EQ(session.raw(raw, 10).write(), c.result) << "budget " << c.budget;
+        const std::vector<CallRecord> expected = {
+            {Call::Write, 10, 0, std::min<int64_t>(c.budget, 10), 0, std::min<uint32_t>(c.budget, 10)}};
+        EXPECT_EQ(out.calls(), expected) << out.describeCalls();
     }
 }
 
 TEST(EncoderApi, RawCopyOfNothingWritesZeroBytes) {
-    EncodeSession session(kKindRaw);
+    EncodeSession session(PV_KIND_RAW);
     EXPECT_EQ(session.write(), 1);
     EXPECT_TRUE(session.bytes().empty());
 }
@@ -70,20 +77,64 @@ TEST(EncoderApi, RawCopyRefusesImpossibleSizes) {
         int32_t size;
     } cases[] = {{raw, -1}, {nullptr, 5}};
     for (const auto &c : cases) {
-        EncodeSession session(kKindRaw);
+        EncodeSession session(PV_KIND_RAW);
         EXPECT_EQ(session.raw(c.data, c.size).write(), 0);
         EXPECT_TRUE(session.sink().calls().empty());
     }
 }
 
-TEST(EncoderApi, UnknownKindWritesNothingAndSucceeds) {
-    EncodeSession session(kUnknownKind);
-    EXPECT_EQ(session.write(), 1);
-    EXPECT_TRUE(session.sink().calls().empty());
+// A kind no writer has is refused before the container header, so nothing
+// reaches the stream, with or without a container.
+TEST(EncoderApi, UnknownKindIsRefusedBeforeAnyStreamCall) {
+    QbxInfo info{};
+    const uint8_t raw[3] = {7, 8, 9};
+    for (int32_t kind : {7, -1, PV_KIND_BMP + 1, INT32_MIN, INT32_MAX}) {
+        for (const QbxInfo *container : {static_cast<const QbxInfo *>(nullptr), static_cast<const QbxInfo *>(&info)}) {
+            MemoryStream out;
+            EncodeSession session(out, kind);
+            ImageStream *host = session.context().stream;
+            const std::vector<uint8_t> pixels(16, 0x80);
+            session.image(pixels, 2, 2).raw(raw, 3).container(container);
+            EXPECT_EQ(session.write(), 0) << "kind " << kind;
+            EXPECT_EQ(session.context().stream, host);
+            EXPECT_TRUE(out.calls().empty()) << "kind " << kind << "\n" << out.describeCalls();
+        }
+    }
+}
+
+// A full disk: the first write stores nothing and is the last call made, for
+// every kind, bare and in a container (the container's first call asks where
+// it begins).
+TEST(EncoderApi, FullDiskFailsAtTheFirstWrite) {
+    const std::vector<uint8_t> pixels(2 * 3 * 4, 0x5A);
+    struct Case {
+        int32_t kind;
+        int64_t firstWrite;  // bytes the first write of a bare file offers
+    };
+    // JPEG: the whole small file leaves in its final block; PNG: the signature.
+    const std::vector<uint8_t> jpeg = Encode(PV_KIND_JPEG, pixels, 2, 3).bytes;
+    const Case cases[] = {
+        {PV_KIND_RAW, 24}, {PV_KIND_JPEG, static_cast<int64_t>(jpeg.size())}, {PV_KIND_PNG, 8}, {PV_KIND_BMP, 14}};
+    QbxInfo info{};
+    for (const Case &c : cases) {
+        for (bool wrapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << (wrapped ? " in a container" : " bare"));
+            MemoryStream out;
+            out.limitWrites(0);
+            EncodeSession session(out, c.kind);
+            session.image(pixels, 2, 3).raw(pixels).container(wrapped ? &info : nullptr);
+            EXPECT_EQ(session.write(), 0);
+            const std::vector<CallRecord> expected =
+                wrapped ? std::vector<CallRecord>{TellRecord(0), {Call::Write, 20, 0, 0, 0, 0}}
+                        : std::vector<CallRecord>{{Call::Write, c.firstWrite, 0, 0, 0, 0}};
+            EXPECT_EQ(out.calls(), expected) << out.describeCalls();
+            EXPECT_TRUE(out.data().empty());
+        }
+    }
 }
 
 TEST(EncoderApi, RefusedImageWritesNothing) {
-    EncodeSession session(kKindJpeg);
+    EncodeSession session(PV_KIND_JPEG);
     EXPECT_EQ(session.write(), 0);  // width 0
     EXPECT_TRUE(session.sink().calls().empty());
 }
@@ -95,7 +146,7 @@ TEST(EncoderApi, WrappedRawCopyGoesThroughTheOffsetStream) {
     info.nineLeft = 1;
     const uint8_t raw[3] = {7, 8, 9};
     MemoryStream out;
-    EncodeSession session(out, kKindRaw);
+    EncodeSession session(out, PV_KIND_RAW);
     session.raw(raw, 3).container(&info);
     ImageStream *host = session.context().stream;
     EXPECT_EQ(session.write(), 1);
@@ -112,23 +163,34 @@ TEST(EncoderApi, WrappedRawCopyGoesThroughTheOffsetStream) {
     EXPECT_EQ(tail, expected) << out.describeCalls();
 }
 
-TEST(EncoderApi, RefusedWriterStillLeavesTheHeaderAndTheHostsStream) {
-    for (int32_t kind : {kKindJpeg, kKindBmp}) {
+// The library cannot take back what reached the host's stream: an image that
+// is refused, or whose writes the stream stops storing once the container
+// header is in place, fails the request with the header left behind.
+TEST(EncoderApi, FailedImageLeavesTheContainerHeaderBehind) {
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
+    struct {
+        const char *name;
+        int32_t kind;
+        int32_t width;
+        uint32_t budget;
+    } cases[] = {
+        {"refused JPEG", PV_KIND_JPEG, 0, UINT32_MAX},
+        {"refused BMP", PV_KIND_BMP, 0, UINT32_MAX},
+        {"JPEG on a disk full after the header", PV_KIND_JPEG, 4, 40},
+        {"BMP on a disk full after the header", PV_KIND_BMP, 4, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         QbxInfo info{};
-        EncodeSession session(kind);
-        session.container(&info);
+        MemoryStream out;
+        out.limitWrites(c.budget);  // the header is written twice: 40 bytes
+        EncodeSession session(out, c.kind);
+        session.image(pixels.data(), c.width, 4, 16).container(&info);
         ImageStream *host = session.context().stream;
-        EXPECT_EQ(session.write(), 0) << "kind " << kind;
+        EXPECT_EQ(session.write(), 0);
         EXPECT_EQ(session.context().stream, host);
-        EXPECT_EQ(session.bytes(), QbxHeader(20));
+        EXPECT_EQ(out.data(), QbxHeader(20));
     }
-}
-
-TEST(EncoderApi, UnknownKindInAContainerWritesOnlyTheHeader) {
-    QbxInfo info{};
-    EncodeSession session(kUnknownKind);
-    EXPECT_EQ(session.container(&info).write(), 1);
-    EXPECT_EQ(session.bytes(), QbxHeader(20));
 }
 
 TEST(EncoderApi, RefusedContainerLeavesTheStreamUntouched) {
@@ -138,7 +200,7 @@ TEST(EncoderApi, RefusedContainerLeavesTheStreamUntouched) {
     info.uvRects = rects.data();
     const uint8_t raw[3] = {7, 8, 9};
     MemoryStream out;
-    EncodeSession session(out, kKindRaw);
+    EncodeSession session(out, PV_KIND_RAW);
     session.raw(raw, 3).container(&info);
     ImageStream *host = session.context().stream;
     EXPECT_EQ(session.write(), 0);
@@ -148,7 +210,7 @@ TEST(EncoderApi, RefusedContainerLeavesTheStreamUntouched) {
 
 TEST(EncoderApi, RecordCanBeUsedForSeveralFiles) {
     const uint8_t raw[2] = {1, 2};
-    EncodeSession session(kKindRaw);
+    EncodeSession session(PV_KIND_RAW);
     session.raw(raw, 2);
     EXPECT_EQ(session.write(), 1);
     EXPECT_EQ(session.write(), 1);

@@ -174,6 +174,62 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, FrameRequestTest,
                          testing::Combine(testing::ValuesIn(kFormats), testing::Bool(), testing::ValuesIn(kChanges)),
                          CaseName);
 
+// Headers may claim sizes far above the limits, and pvReadImageInfo reports
+// what they claim: the host must check before it allocates. A host that asks
+// for the frame anyway, with whatever buffer it has, gets a refusal before any
+// stream call and nothing written.
+struct ClaimedSize {
+    const char *name;
+    Bytes (*make)();
+    int32_t width;
+    int32_t height;
+};
+
+const ClaimedSize kClaimedSizes[] = {
+    {"BmpWidestRow",
+     [] {
+         pvtest::BmpLayout layout;
+         layout.width = INT32_MAX;
+         layout.height = 16383;
+         return pvtest::BuildBmp(layout);
+     },
+     INT32_MAX, 16383},
+    {"GifLargestScreen",
+     [] {
+         pvtest::GifBuilder gif(65535, 65535, pvtest::DistinctColours(4));
+         gif.image(pvtest::SolidImage(0, 0, 1, 1, 1)).trailer();
+         return gif.bytes();
+     },
+     65535, 65535},
+    {"JpegLargestFrame",
+     [] {
+         Bytes file = JpegImage();
+         pvtest::ClaimJpegSize(file, 65500, 65500);
+         return file;
+     },
+     65500, 65500},
+};
+
+TEST(ClaimedSizeAboveTheLimits, IsReportedAndItsFrameRefusedUntouched) {
+    for (const ClaimedSize &c : kClaimedSizes) {
+        for (bool inContainer : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inContainer ? " in a container" : ""));
+            const Bytes image = c.make();
+            pvtest::DecodeSession session(inContainer ? pvtest::QbxContainer({}, image) : image);
+            ASSERT_TRUE(session.info());
+            EXPECT_EQ(session.context().width, c.width);
+            EXPECT_EQ(session.context().height, c.height);
+            EXPECT_FALSE(session.sizeInLimits());
+            session.allocate(PV_MAX_PITCH, 2);
+            session.source().clearCalls();
+            EXPECT_FALSE(session.frame());
+            EXPECT_EQ(session.context().state, 2);
+            EXPECT_TRUE(session.untouched());
+            EXPECT_TRUE(session.source().calls().empty()) << session.source().describeCalls();
+        }
+    }
+}
+
 // The GIF frame request once reported a pitch of 0 as a decoded frame and
 // then, for the same frame with the right pitch, returned 1 again without
 // drawing. The first request must fail instead, so no frame counts as shown.

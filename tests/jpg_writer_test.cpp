@@ -42,8 +42,19 @@ std::vector<uint8_t> Picture(int width, int height, int pitch, uint32_t alphaSee
     return pixels;
 }
 
+// Noise keeps the file large at quality 50: several output blocks.
+std::vector<uint8_t> Noise(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    uint32_t noise = 12345;
+    for (uint8_t &byte : pixels) {
+        noise = noise * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(noise >> 24);
+    }
+    return pixels;
+}
+
 std::vector<uint8_t> Encode(const std::vector<uint8_t> &pixels, int32_t width, int32_t height, int32_t pitch) {
-    EncodeSession session(pvtest::kKindJpeg);
+    EncodeSession session(PV_KIND_JPEG);
     session.image(pixels.data(), width, height, pitch);
     EXPECT_TRUE(Pavo::Image::WriteJpeg(session.context()));
     return session.bytes();
@@ -148,16 +159,10 @@ TEST(JpgWriter, AlphaAndRowPaddingNeverReachTheFile) {
 }
 
 TEST(JpgWriter, OutputLeavesIn4096ByteBlocksAndOneFinalBlock) {
-    // Noise keeps the file large at quality 50.
     const int width = 200, height = 200;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    uint32_t noise = 12345;
-    for (uint8_t &byte : pixels) {
-        noise = noise * 1664525u + 1013904223u;
-        byte = static_cast<uint8_t>(noise >> 24);
-    }
+    const std::vector<uint8_t> pixels = Noise(width, height);
     MemoryStream sink;
-    EncodeSession session(sink, pvtest::kKindJpeg);
+    EncodeSession session(sink, PV_KIND_JPEG);
     ASSERT_EQ(session.image(pixels, width, height).write(), 1);
     const auto &calls = sink.calls();
     ASSERT_GE(calls.size(), 4u);
@@ -176,6 +181,30 @@ TEST(JpgWriter, OutputLeavesIn4096ByteBlocksAndOneFinalBlock) {
     }
     EXPECT_EQ(position, sink.data().size());
     EXPECT_EQ(sink.data()[sink.data().size() - 1], 0xD9);
+}
+
+// A block the host does not store whole, full or final, ends the compression:
+// the request fails and no block follows the short one.
+TEST(JpgWriter, ShortBlockEndsTheFileWithZero) {
+    const std::vector<uint8_t> pixels = Noise(200, 200);
+    MemoryStream whole;
+    EncodeSession complete(whole, PV_KIND_JPEG);
+    ASSERT_EQ(complete.image(pixels, 200, 200).write(), 1);
+    const uint32_t size = static_cast<uint32_t>(whole.data().size());
+    ASSERT_GT(size, 2 * 4096u);
+    for (uint32_t budget : {0u, 4096u + 100, 2 * 4096u, size - 1}) {
+        SCOPED_TRACE(budget);
+        MemoryStream sink;
+        sink.limitWrites(budget);
+        EncodeSession session(sink, PV_KIND_JPEG);
+        EXPECT_EQ(session.image(pixels, 200, 200).write(), 0);
+        const auto &calls = sink.calls();
+        ASSERT_FALSE(calls.empty());
+        for (size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].result, 4096);
+        EXPECT_LT(calls.back().result, calls.back().arg1) << sink.describeCalls();
+        EXPECT_EQ(sink.data().size(), budget);
+        EXPECT_TRUE(std::equal(sink.data().begin(), sink.data().end(), whole.data().begin()));
+    }
 }
 
 // libjpeg's last byte fills the buffer exactly: the block goes out whole and
@@ -227,7 +256,7 @@ TEST(JpgWriter, RefusedParametersWriteNothing) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MemoryStream sink;
-        EncodeSession session(sink, pvtest::kKindJpeg);
+        EncodeSession session(sink, PV_KIND_JPEG);
         EncodeContext &context = session.image(pixels.data(), c.width, c.height, c.pitch).context();
         if (c.nullPixels) context.pixels = nullptr;
         if (c.nullStream) context.stream = nullptr;
@@ -259,7 +288,7 @@ TEST(JpgWriter, WrappedInAContainerDecodesAsTheBareFile) {
     QbxInfo info{};
     info.nineLeft = 3;
     MemoryStream sink;
-    EncodeSession session(sink, pvtest::kKindJpeg);
+    EncodeSession session(sink, PV_KIND_JPEG);
     ASSERT_EQ(session.image(pixels, width, height).container(&info).write(), 1);
     ASSERT_GT(sink.data().size(), bare.size());
     EXPECT_TRUE(std::equal(bare.begin(), bare.end(), sink.data().end() - static_cast<long>(bare.size())));
@@ -311,7 +340,7 @@ TEST(JpgWriter, RoundTripThroughTheDecoderStaysClose) {
 // under the sanitizer build, with nothing leaked.
 TEST(JpgWriter, FatalLibjpegErrorEndsTheCallWithZero) {
     const std::vector<uint8_t> pixels = Picture(256, 256, 1024);
-    EncodeSession session(pvtest::kKindJpeg);
+    EncodeSession session(PV_KIND_JPEG);
     EncodeContext &context = session.image(pixels.data(), 256, 256, 1024).context();
     {
         pvtest::JpegMemoryCeiling ceiling("1");

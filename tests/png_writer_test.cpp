@@ -46,7 +46,7 @@ std::vector<uint8_t> Packed(const Source &s) {
 }
 
 int32_t WritePng(MemoryStream &sink, const Source &s) {
-    pvtest::EncodeSession session(sink, pvtest::kKindPng);
+    pvtest::EncodeSession session(sink, PV_KIND_PNG);
     return session.image(s.pixels.data(), s.width, s.height, s.pitch).write();
 }
 
@@ -168,7 +168,7 @@ TEST(PngWriter, LimitsAreCheckedBeforeAnythingIsWritten) {
         const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
         const size_t pitch = c.pitch > 0 ? static_cast<size_t>(c.pitch) : 0;
         std::vector<uint8_t> pixels(rows * std::max(pitch, 4 * width) + 4 * width, 0x42);
-        pvtest::EncodeSession session(pvtest::kKindPng);
+        pvtest::EncodeSession session(PV_KIND_PNG);
         session.image(c.nullPixels ? nullptr : pixels.data(), c.width, c.height, c.pitch);
         EXPECT_EQ(session.write(), c.result);
         if (c.result == 0) {
@@ -237,7 +237,7 @@ TEST(PngWriter, MisreportedWriteCountsFail) {
         SCOPED_TRACE(answer);
         OddWriter writer{answer};
         ImageStream stream{nullptr, OddWriter::Write, nullptr, nullptr, nullptr, &writer};
-        pvtest::EncodeSession session(pvtest::kKindPng);
+        pvtest::EncodeSession session(PV_KIND_PNG);
         session.context().stream = &stream;
         EXPECT_EQ(session.image(source.pixels.data(), source.width, source.height, source.pitch).write(), 0);
         EXPECT_EQ(writer.calls, 1);
@@ -247,7 +247,7 @@ TEST(PngWriter, MisreportedWriteCountsFail) {
 TEST(PngWriter, MissingWriteCallbackFails) {
     const Source source = MakeSource(2, 2, 8);
     ImageStream stream{};
-    pvtest::EncodeSession session(pvtest::kKindPng);
+    pvtest::EncodeSession session(PV_KIND_PNG);
     session.context().stream = &stream;
     EXPECT_EQ(session.image(source.pixels.data(), 2, 2, 8).write(), 0);
 }

@@ -58,7 +58,7 @@ TEST(QbxRoundTrip, WrittenContainerReadsBackFittedToTheImage) {
     info.extraData = const_cast<uint8_t *>(opaque.data());
     info.extraLength = static_cast<int32_t>(opaque.size());
 
-    const Encoded out = Encode(kKindBmp, picture, 10, 6, &info);
+    const Encoded out = Encode(PV_KIND_BMP, picture, 10, 6, &info);
     ASSERT_EQ(out.result, 1);
     DecodeSession back(out.bytes);
     ASSERT_TRUE(back.info());
@@ -88,7 +88,7 @@ TEST(QbxRoundTrip, WrittenContainerReadsBackFittedToTheImage) {
 
 TEST(QbxRoundTrip, BareContainerDecodesLikeItsImage) {
     const Bytes picture = Picture(3, 2);
-    const Encoded plain = Encode(kKindBmp, picture, 3, 2);
+    const Encoded plain = Encode(PV_KIND_BMP, picture, 3, 2);
     ASSERT_EQ(plain.result, 1);
     QbxInfo info{};
     info.userValue1 = 9;
@@ -120,7 +120,7 @@ TEST(QbxRoundTrip, ExtraChunksWithKnownTagsAreInterpreted) {
     info.uvRects = rects;
     info.extraData = const_cast<uint8_t *>(extra.data());
     info.extraLength = static_cast<int32_t>(extra.size());
-    const Encoded out = Encode(kKindBmp, picture, 4, 4, &info);
+    const Encoded out = Encode(PV_KIND_BMP, picture, 4, 4, &info);
     ASSERT_EQ(out.result, 1);
     DecodeSession back(out.bytes);
     ASSERT_TRUE(back.decode());
@@ -142,7 +142,7 @@ TEST(QbxRoundTrip, ContainerWrittenMidStreamReadsBackFromItsStart) {
     const Bytes prefix(37, 0xEE);
     MemoryStream out(prefix);
     out.setPosition(37);
-    EncodeSession encode(out, kKindBmp);
+    EncodeSession encode(out, PV_KIND_BMP);
     ASSERT_EQ(encode.image(picture, 5, 3).container(&info).write(), 1);
     const Bytes container(out.data().begin() + 37, out.data().end());
     EXPECT_EQ(Bytes(out.data().begin(), out.data().begin() + 37), prefix);
@@ -162,7 +162,7 @@ TEST(QbxRoundTrip, LargestBlockReadsBack) {
     QbxInfo info{};
     info.extraData = const_cast<uint8_t *>(fill.data());
     info.extraLength = static_cast<int32_t>(fill.size());
-    const Encoded out = Encode(kKindBmp, picture, 2, 2, &info);
+    const Encoded out = Encode(PV_KIND_BMP, picture, 2, 2, &info);
     ASSERT_EQ(out.result, 1);
     DecodeSession back(out.bytes);
     ASSERT_TRUE(back.decode());
@@ -175,7 +175,7 @@ TEST(QbxRoundTrip, PngWithAlphaInsideAContainerKeepsItsAlphaButReportsNone) {
     const Bytes picture = Picture(5, 4);
     QbxInfo info{};
     info.userValue1 = 7;
-    const Encoded out = Encode(kKindPng, picture, 5, 4, &info);
+    const Encoded out = Encode(PV_KIND_PNG, picture, 5, 4, &info);
     ASSERT_EQ(out.result, 1);
     EXPECT_EQ(out.bytes[0], 'Q');
     DecodeSession back(out.bytes);
@@ -191,7 +191,7 @@ TEST(QbxRoundTrip, PngWithAlphaInsideAContainerKeepsItsAlphaButReportsNone) {
 TEST(QbxRoundTrip, FrameOtherThanZeroFails) {
     const Bytes picture = Picture(2, 2);
     QbxInfo info{};
-    const Encoded plain = Encode(kKindBmp, picture, 2, 2, &info);
+    const Encoded plain = Encode(PV_KIND_BMP, picture, 2, 2, &info);
     ASSERT_EQ(plain.result, 1);
     EXPECT_FALSE(DecodeBytes(plain.bytes, 1).frameOk);
     EXPECT_TRUE(DecodeBytes(plain.bytes, 0).frameOk);
@@ -225,7 +225,7 @@ TEST(QbxRoundTrip, EmbeddedAnimatedGifGivesOnlyItsFirstFrame) {
 
 TEST(QbxRoundTrip, ContainersNestUpToTheDepthLimit) {
     const Bytes picture = Picture(3, 3);
-    const Encoded bmp = Encode(kKindBmp, picture, 3, 3);
+    const Encoded bmp = Encode(PV_KIND_BMP, picture, 3, 3);
     ASSERT_EQ(bmp.result, 1);
     const uint32_t limit = Pavo::Image::kMaxContainerDepth;
     const Decoded deepest = DecodeBytes(NestedContainers(limit, bmp.bytes));
@@ -246,7 +246,7 @@ TEST(QbxRoundTrip, InnerContainersMetadataStaysInside) {
     const Bytes ac = AcChunk(300);
     innerInfo.extraData = const_cast<uint8_t *>(ac.data());
     innerInfo.extraLength = static_cast<int32_t>(ac.size());
-    const Encoded inner = Encode(kKindBmp, picture, 3, 3, &innerInfo);
+    const Encoded inner = Encode(PV_KIND_BMP, picture, 3, 3, &innerInfo);
     ASSERT_EQ(inner.result, 1);
     QbxInfo outerInfo{};
     outerInfo.userValue1 = 6;

@@ -1,5 +1,5 @@
 // The container header writer, driven through the encoder front end with a
-// kind that writes no image, so the stream holds the container alone.
+// raw copy of no bytes, so the stream holds the container alone.
 #include "qbx/qbx_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,10 @@ namespace {
 
 using namespace pvtest;
 
-constexpr int32_t kNoImage = 7;  // a kind that writes nothing
-
-// Writes the container for `info` into `out` and returns the front end's result.
-int32_t WriteContainer(const QbxInfo &info, MemoryStream &out, int32_t kind = kNoImage) {
-    EncodeSession session(out, kind);
+// Writes the container for `info` into `out`, with no image behind it, and
+// returns the front end's result.
+int32_t WriteContainer(const QbxInfo &info, MemoryStream &out) {
+    EncodeSession session(out, PV_KIND_RAW);
     return session.container(&info).write();
 }
 
@@ -30,11 +29,13 @@ TEST(QbxWriter, EmptyInfoGivesTheBareHeaderAndPatchesItAtPositionZero) {
     ASSERT_EQ(WriteContainer(info, out), 1);
     EXPECT_EQ(out.data(), QbxHeader(20, 0x0102, 0xA0B0));
     // The header goes out with dataOffset 0, is rewritten in place once the
-    // image's position is known, and the stream is left at that position.
+    // image's position is known, and the stream is left at that position; the
+    // raw copy's empty write follows through the wrapper, which checks the
+    // position first.
     const std::vector<CallRecord> expected = {
         {Call::Tell, 0, 0, 0, 0, 0},    {Call::Write, 20, 0, 20, 0, 20}, {Call::Tell, 0, 0, 20, 20, 20},
         {Call::Seek, 0, 0, 0, 20, 0},   {Call::Write, 20, 0, 20, 0, 20}, {Call::Seek, 20, 0, 0, 20, 20},
-        {Call::Tell, 0, 0, 20, 20, 20},
+        {Call::Tell, 0, 0, 20, 20, 20}, {Call::Tell, 0, 0, 20, 20, 20},  {Call::Write, 0, 0, 0, 20, 20},
     };
     EXPECT_EQ(out.calls(), expected) << out.describeCalls();
 }
@@ -60,7 +61,7 @@ TEST(QbxWriter, WritesEachChunkWithItsOwnCalls) {
     for (const CallRecord &r : out.calls()) {
         if (r.call == Call::Write) writes.push_back(r.arg1);
     }
-    EXPECT_EQ(writes, (std::vector<int64_t>{20, 16, 12, 12, 8, 8, 8, 10, 20}));
+    EXPECT_EQ(writes, (std::vector<int64_t>{20, 16, 12, 12, 8, 8, 8, 10, 20, 0}));
 }
 
 struct ChunkCase {
@@ -154,7 +155,7 @@ TEST_P(BlockSize, AboveTheReadersLimitIsRefusedUntouched) {
     info.extraData = c.extra > 0 ? extra : nullptr;
     info.extraLength = c.extra;
     MemoryStream out;
-    EXPECT_EQ(WriteContainer(info, out, kKindRaw), c.written ? 1 : 0);
+    EXPECT_EQ(WriteContainer(info, out), c.written ? 1 : 0);
     if (c.written) {
         EXPECT_FALSE(out.data().empty());
     } else {
@@ -182,6 +183,33 @@ TEST(QbxWriter, ContainerBehindOtherBytesIsPatchedWhereItBegan) {
     EXPECT_EQ(out.data(), Cat({{'p', 'r', 'e'}, QbxHeader(36), NineChunk(0, 2, 0, 0)}));
     EXPECT_EQ(out.position(), 39u);
     EXPECT_EQ(out.calls()[4], (CallRecord{Call::Seek, 3, 0, 0, 39, 3})) << out.describeCalls();
+}
+
+// Every chunk write must be stored whole: the first short one ends the
+// container, the header is not patched, and the request fails.
+TEST(QbxWriter, ShortWriteEndsTheContainerAndFails) {
+    QbxRect rects[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    QbxInfo info{};
+    info.nineLeft = 1;
+    info.uvCount = 2;
+    info.uvRects = rects;
+    // 20 header, 16 NINE, 12 UV head, 8 + 8 rectangles, then the 20-byte patch.
+    struct {
+        uint32_t budget;
+        std::vector<int64_t> stored;  // what each write stored, in order
+    } cases[] = {
+        {0, {0}}, {30, {20, 10}}, {56, {20, 16, 12, 8, 0}}, {64, {20, 16, 12, 8, 8, 0}}, {83, {20, 16, 12, 8, 8, 19}},
+    };
+    for (const auto &c : cases) {
+        MemoryStream out;
+        out.limitWrites(c.budget);
+        EXPECT_EQ(WriteContainer(info, out), 0) << "budget " << c.budget;
+        std::vector<int64_t> stored;
+        for (const CallRecord &r : out.calls()) {
+            if (r.call == Call::Write) stored.push_back(r.result);
+        }
+        EXPECT_EQ(stored, c.stored) << out.describeCalls();
+    }
 }
 
 TEST(QbxWriter, NoInfoWritesNothing) {

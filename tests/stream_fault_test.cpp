@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -244,7 +245,9 @@ class WriteFaults : public ::testing::TestWithParam<WriteCase> {};
 // and then reports short counts.
 // `asked` receives the bytes offered to the stream in all: with a container,
 // more than the file's size, since its header is written twice.
-int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uint64_t *asked = nullptr) {
+// `calls` receives the stream-call record.
+int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uint64_t *asked = nullptr,
+                        std::vector<pvtest::CallRecord> *calls = nullptr) {
     const Bytes pixels(13 * 9 * 4, 0x5A);
     QbxInfo qbx;
     std::memset(&qbx, 0, sizeof qbx);
@@ -258,6 +261,7 @@ int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uin
         EXPECT_EQ(session.context().stream, out.stream());
     }
     if (written != nullptr) *written = out.data();
+    if (calls != nullptr) *calls = out.calls();
     if (asked != nullptr) {
         *asked = 0;
         for (const pvtest::CallRecord &call : out.calls()) {
@@ -267,20 +271,33 @@ int32_t WriteWithBudget(const WriteCase &c, uint32_t budget, Bytes *written, uin
     return result;
 }
 
-TEST_P(WriteFaults, ShortWritesGiveTheResultTheWriterPromises) {
+// A full disk (budget 0) and a stream that stores only part: every kind, bare
+// and inside a container, reports failure unless every byte it offered was
+// stored, and offers nothing after the first write that came up short.
+TEST_P(WriteFaults, RequestFailsUnlessEveryByteWasStored) {
     const WriteCase c = GetParam();
     Bytes full;
     uint64_t asked = 0;
-    if (WriteWithBudget(c, UINT32_MAX, &full, &asked) != 1) GTEST_SKIP() << "writer not available";
+    ASSERT_EQ(WriteWithBudget(c, UINT32_MAX, &full, &asked), 1);
     const uint32_t size = static_cast<uint32_t>(asked);
     for (uint32_t budget : {0u, 1u, 8u, 20u, 33u, 54u, 60u, size / 2, size - 21, size - 1, size}) {
         Bytes written;
-        const int32_t result = WriteWithBudget(c, budget, &written);
-        // Only the PNG writer notices a short write; every other kind reports
-        // success whatever the stream did.
-        const bool pngNoticed = c.kind == 2 && budget < size;
-        EXPECT_EQ(result, pngNoticed ? 0 : 1) << "budget " << budget;
+        std::vector<pvtest::CallRecord> calls;
+        const int32_t result = WriteWithBudget(c, budget, &written, nullptr, &calls);
+        EXPECT_EQ(result, budget < size ? 0 : 1) << "budget " << budget;
         EXPECT_LE(written.size(), budget);
+        size_t writes = 0;
+        size_t shortAt = SIZE_MAX;
+        std::string record;
+        for (const pvtest::CallRecord &call : calls) {
+            record += pvtest::ToString(call) + "\n";
+            if (call.call != pvtest::Call::Write) continue;
+            if (shortAt == SIZE_MAX && call.result != call.arg1) shortAt = writes;
+            ++writes;
+        }
+        if (budget < size) {
+            EXPECT_EQ(shortAt + 1, writes) << "budget " << budget << "\n" << record;
+        }
         // Whatever reached the stream is a prefix of the whole file, except
         // the container header's data offset (bytes 16 to 19), which is
         // patched last and so is lost first.
@@ -300,9 +317,10 @@ std::string WriteCaseName(const ::testing::TestParamInfo<WriteCase> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, WriteFaults,
-                         ::testing::Values(WriteCase{0, false}, WriteCase{1, false}, WriteCase{2, false},
-                                           WriteCase{3, false}, WriteCase{0, true}, WriteCase{1, true},
-                                           WriteCase{2, true}, WriteCase{3, true}),
+                         ::testing::Values(WriteCase{PV_KIND_RAW, false}, WriteCase{PV_KIND_JPEG, false},
+                                           WriteCase{PV_KIND_PNG, false}, WriteCase{PV_KIND_BMP, false},
+                                           WriteCase{PV_KIND_RAW, true}, WriteCase{PV_KIND_JPEG, true},
+                                           WriteCase{PV_KIND_PNG, true}, WriteCase{PV_KIND_BMP, true}),
                          WriteCaseName);
 
 }  // namespace

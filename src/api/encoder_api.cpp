@@ -11,31 +11,27 @@
 
 namespace {
 
-constexpr int32_t kRaw = 0;
-constexpr int32_t kJpeg = 1;
-constexpr int32_t kPng = 2;
-constexpr int32_t kBmp = 3;
-
-// Kind 0: the host's bytes in one write; the count returned is not examined.
+// Kind 0: the host's bytes in one write, which must store them all.
 bool WriteRaw(EncodeContext &context) {
     if (context.rawSize < 0 || (context.rawData == nullptr && context.rawSize > 0)) return false;
-    Pavo::Image::StreamIO(*context.stream).write(context.rawData, static_cast<uint32_t>(context.rawSize));
-    return true;
+    return Pavo::Image::StreamIO(*context.stream).writeAll(context.rawData, static_cast<uint32_t>(context.rawSize));
 }
+
+bool KnownKind(int32_t kind) { return kind >= PV_KIND_RAW && kind <= PV_KIND_BMP; }
 
 bool Dispatch(EncodeContext &context) {
     using namespace Pavo::Image;
     switch (context.kind) {
-        case kRaw:
+        case PV_KIND_RAW:
             return WriteRaw(context);
-        case kJpeg:
+        case PV_KIND_JPEG:
             return WriteJpeg(context);
-        case kPng:
+        case PV_KIND_PNG:
             return WritePng(context);
-        case kBmp:
+        case PV_KIND_BMP:
             return WriteBmp(context);
         default:
-            return true;  // unknown kinds write nothing
+            return false;  // refused before any write by pvWriteImageFrame
     }
 }
 
@@ -74,7 +70,9 @@ extern "C" PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context) {
 }
 
 extern "C" PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context) {
-    if (context == nullptr || context->stream == nullptr) return 0;
+    // An unknown kind is refused before the container header, so a request
+    // that cannot write an image writes nothing at all.
+    if (context == nullptr || context->stream == nullptr || !KnownKind(context->kind)) return 0;
     const bool written = context->qbxInfo != nullptr ? WriteWrapped(*context) : Dispatch(*context);
     return written ? 1 : 0;
 }

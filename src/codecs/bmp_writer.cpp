@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/byte_order.h"
+#include "core/limits.h"
 #include "core/stream_io.h"
 
 namespace Pavo::Image {
@@ -20,10 +21,16 @@ constexpr int32_t kMaxRowWidth = INT32_MAX / static_cast<int32_t>(kBytesPerPixel
 }  // namespace
 
 bool WriteBmp(EncodeContext &context) {
-    if (context.width < 1 || context.width > kMaxRowWidth || context.pixels == nullptr) return false;
+    // The height is the one the readers accept: a file of no rows, or of more
+    // than they decode, would be a success nobody can read back. The width is
+    // bounded only by the row's single write.
+    if (context.width < 1 || context.width > kMaxRowWidth || !DimensionInRange(context.height) ||
+        context.pixels == nullptr) {
+        return false;
+    }
 
-    // Sizes are computed modulo 2^32, as the 32-bit header fields hold them;
-    // a negative height stays a plain unsigned wrap, never a signed overflow.
+    // The file size is computed modulo 2^32, as the 32-bit header field holds
+    // it; a wide image wraps it.
     const uint32_t width = static_cast<uint32_t>(context.width);
     const uint32_t height = static_cast<uint32_t>(context.height);
     const uint32_t rowBytes = kBytesPerPixel * width;
@@ -39,15 +46,16 @@ bool WriteBmp(EncodeContext &context) {
     Store16(info + 12, 1);               // biPlanes
     Store16(info + 14, 32);              // biBitCount; no compression, palette or masks
 
+    // Every write must store all its bytes; the first that does not ends the
+    // file, which is then reported as not written.
     StreamIO stream(*context.stream);
-    stream.write(file, sizeof file);
-    stream.write(info, sizeof info);
+    if (!stream.writeAll(file, sizeof file) || !stream.writeAll(info, sizeof info)) return false;
     // The pitch is used as it is: 0 repeats the first row, a negative pitch
-    // walks up through a bottom-up buffer from its top row. Neither height nor
-    // pitch is bounded, so the row offset is formed in 64 bits: in a 32-bit
-    // build a buffer beyond 2 GB would overflow a 32-bit r * pitch.
+    // walks up through a bottom-up buffer from its top row. The pitch is not
+    // bounded, so the row offset is formed in 64 bits: in a 32-bit build a
+    // buffer beyond 2 GB would overflow a 32-bit r * pitch.
     for (int32_t r = 0; r < context.height; ++r) {
-        stream.write(context.pixels + static_cast<int64_t>(r) * context.pitch, rowBytes);
+        if (!stream.writeAll(context.pixels + static_cast<int64_t>(r) * context.pitch, rowBytes)) return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "codecs/jpg_destination.h"
 
+#include <jerror.h>
+
 #include <new>
 
 #include "core/stream_io.h"
@@ -19,11 +21,17 @@ void Rewind(JpgDestinationManager &destination) {
 
 void InitDestination(j_compress_ptr info) { Rewind(DestinationOf(info)); }
 
+// Hands `count` bytes of the buffer to the host. A block the host did not
+// store whole is a fatal error: the compression stops there and the writer
+// reports failure instead of a file that is not all in the stream.
+void Flush(j_compress_ptr info, JpgDestinationManager &destination, uint32_t count) {
+    if (!StreamIO(*destination.stream).writeAll(destination.buffer, count)) ERREXIT(info, JERR_FILE_WRITE);
+}
+
 // libjpeg calls this only when the buffer is full, so the whole block goes out.
-// The count the host reports is not examined.
 boolean EmptyOutputBuffer(j_compress_ptr info) {
     JpgDestinationManager &destination = DestinationOf(info);
-    StreamIO(*destination.stream).write(destination.buffer, kJpgOutputBlock);
+    Flush(info, destination, kJpgOutputBlock);
     Rewind(destination);
     return TRUE;
 }
@@ -31,7 +39,7 @@ boolean EmptyOutputBuffer(j_compress_ptr info) {
 void TermDestination(j_compress_ptr info) {
     JpgDestinationManager &destination = DestinationOf(info);
     const size_t used = kJpgOutputBlock - destination.manager.free_in_buffer;
-    if (used > 0) StreamIO(*destination.stream).write(destination.buffer, static_cast<uint32_t>(used));
+    if (used > 0) Flush(info, destination, static_cast<uint32_t>(used));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // libjpeg destination manager over the host's ImageStream: output leaves in
-// blocks of exactly 4096 bytes and then one final, shorter block.
+// blocks of exactly 4096 bytes and then one final, shorter block. A block the
+// host does not store whole raises a fatal libjpeg error (JERR_FILE_WRITE).
 #pragma once
 
 #include <cstddef>

@@ -43,8 +43,7 @@ void ReadFromStream(png_structp png, png_bytep destination, size_t count) {
 void WriteToStream(png_structp png, png_bytep data, size_t count) {
     if (png == nullptr) return;
     ImageStream *stream = StreamOf(png);
-    if (stream == nullptr || count > kMaxTransfer ||
-        StreamIO(*stream).write(data, static_cast<uint32_t>(count)) != count) {
+    if (stream == nullptr || count > kMaxTransfer || !StreamIO(*stream).writeAll(data, static_cast<uint32_t>(count))) {
         // The same text as the read side.
         png_error(png, "Read Error");
     }

@@ -34,6 +34,13 @@ public:
         return static_cast<uint32_t>(stream_.write(stream_.user, buffer, static_cast<int32_t>(count)));
     }
 
+    // One write call that must store exactly `count` bytes. A short, negative
+    // or overstated count is a failure: a full disk must never pass for a
+    // file that was written.
+    bool writeAll(const void *buffer, uint32_t count) {
+        return count <= static_cast<uint32_t>(INT32_MAX) && stream_.write != nullptr && write(buffer, count) == count;
+    }
+
     uint32_t tell() { return stream_.tell != nullptr ? stream_.tell(stream_.user) : 0; }
 
     void seekTo(uint32_t position) {

@@ -32,13 +32,13 @@ uint64_t BlockSize(const QbxInfo &info) {
     return size;
 }
 
-void WriteHeader(StreamIO &stream, const QbxInfo &info, uint32_t dataOffset) {
+bool WriteHeader(StreamIO &stream, const QbxInfo &info, uint32_t dataOffset) {
     uint8_t header[kHeaderSize] = {};
     std::memcpy(header, kMagic, sizeof kMagic);
     Store16(header + kUserValue1Offset, info.userValue1);
     Store16(header + kUserValue2Offset, info.userValue2);
     Store32(header + kDataOffsetOffset, dataOffset);
-    stream.write(header, kHeaderSize);
+    return stream.writeAll(header, kHeaderSize);
 }
 
 void StartChunk(uint8_t *chunk, const uint8_t (&tag)[4], uint32_t length) {
@@ -47,29 +47,29 @@ void StartChunk(uint8_t *chunk, const uint8_t (&tag)[4], uint32_t length) {
 }
 
 // Margins and edges are held as 32-bit values and stored as their low 16 bits.
-void WriteNine(StreamIO &stream, const QbxInfo &info) {
+bool WriteNine(StreamIO &stream, const QbxInfo &info) {
     uint8_t chunk[kNineChunkSize];
     StartChunk(chunk, kTagNine, kNineChunkSize);
     Store16(chunk + 8, static_cast<uint32_t>(info.nineLeft));
     Store16(chunk + 10, static_cast<uint32_t>(info.nineTop));
     Store16(chunk + 12, static_cast<uint32_t>(info.nineRight));
     Store16(chunk + 14, static_cast<uint32_t>(info.nineBottom));
-    stream.write(chunk, sizeof chunk);
+    return stream.writeAll(chunk, sizeof chunk);
 }
 
-void WriteKey(StreamIO &stream, const QbxInfo &info) {
+bool WriteKey(StreamIO &stream, const QbxInfo &info) {
     uint8_t chunk[kKeyChunkSize];
     StartChunk(chunk, kTagKey, kKeyChunkSize);
     std::memcpy(chunk + 8, info.key, sizeof info.key);
-    stream.write(chunk, sizeof chunk);
+    return stream.writeAll(chunk, sizeof chunk);
 }
 
 // The head and every rectangle are written one by one.
-void WriteUv(StreamIO &stream, const QbxInfo &info) {
+bool WriteUv(StreamIO &stream, const QbxInfo &info) {
     uint8_t head[kUvHeadSize] = {};
     StartChunk(head, kTagUv, kUvHeadSize + kUvRectSize * info.uvCount);
     Store16(head + 8, info.uvCount);
-    stream.write(head, sizeof head);
+    if (!stream.writeAll(head, sizeof head)) return false;
     for (uint32_t i = 0; i < info.uvCount; ++i) {
         const QbxRect &r = info.uvRects[i];
         uint8_t rect[kUvRectSize];
@@ -77,8 +77,9 @@ void WriteUv(StreamIO &stream, const QbxInfo &info) {
         Store16(rect + 2, static_cast<uint32_t>(r.top));
         Store16(rect + 4, static_cast<uint32_t>(r.right));
         Store16(rect + 6, static_cast<uint32_t>(r.bottom));
-        stream.write(rect, sizeof rect);
+        if (!stream.writeAll(rect, sizeof rect)) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -94,19 +95,21 @@ bool WriteQbxHeader(EncodeContext &context) {
     // The container may begin anywhere in the host's stream. The header is
     // patched where it began and dataOffset counts from there, so the file
     // reads back when it is presented from its first byte.
+    // Each write must store all its bytes; the first that does not ends the
+    // container there.
     const uint32_t start = stream.tell();
-    WriteHeader(stream, info, 0);
-    if (HasNine(info)) WriteNine(stream, info);
-    if (HasKey(info)) WriteKey(stream, info);
-    if (HasUv(info)) WriteUv(stream, info);
+    if (!WriteHeader(stream, info, 0)) return false;
+    if (HasNine(info) && !WriteNine(stream, info)) return false;
+    if (HasKey(info) && !WriteKey(stream, info)) return false;
+    if (HasUv(info) && !WriteUv(stream, info)) return false;
     // The host supplies whole chunks here; they are written as they are.
-    if (HasExtra(info)) stream.write(info.extraData, static_cast<uint32_t>(info.extraLength));
+    if (HasExtra(info) && !stream.writeAll(info.extraData, static_cast<uint32_t>(info.extraLength))) return false;
 
     const uint32_t imageStart = stream.tell();
     stream.seekTo(start);
-    WriteHeader(stream, info, imageStart - start);
+    const bool patched = WriteHeader(stream, info, imageStart - start);
     stream.seekTo(imageStart);
-    return true;
+    return patched;
 }
 
 }  // namespace Pavo::Image

@@ -9,7 +9,8 @@ namespace Pavo::Image {
 // Writes the container header and chunks for context.qbxInfo at the stream's
 // current position, then patches the header's dataOffset and leaves the stream
 // where the embedded image begins. Returns false, writing nothing, when there
-// is no qbxInfo or when its chunks would make a block the reader refuses.
+// is no qbxInfo or when its chunks would make a block the reader refuses; and
+// false when a write did not store all its bytes (what was stored stays).
 bool WriteQbxHeader(EncodeContext &context);
 
 }  // namespace Pavo::Image

@@ -52,7 +52,7 @@ Encoded Encode(int32_t kind, const std::vector<uint8_t> &pixels, int32_t width, 
 }
 
 Encoded EncodeRaw(const std::vector<uint8_t> &data, const QbxInfo *qbx) {
-    EncodeSession session(kKindRaw);
+    EncodeSession session(PV_KIND_RAW);
     const int32_t result = session.raw(data).container(qbx).write();
     return {result, session.bytes()};
 }

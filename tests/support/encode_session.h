@@ -12,15 +12,10 @@
 
 namespace pvtest {
 
-// EncodeContext kinds.
-constexpr int32_t kKindRaw = 0;
-constexpr int32_t kKindJpeg = 1;
-constexpr int32_t kKindPng = 2;
-constexpr int32_t kKindBmp = 3;
-
 class EncodeSession {
 public:
     // Over an empty MemoryStream the session owns.
+    // `kind` is one of the PV_KIND_ values (or any other, to see it refused).
     explicit EncodeSession(int32_t kind);
     // Over a stream the caller keeps (which may hold bytes already, stand at
     // another position, or have faults set up).
