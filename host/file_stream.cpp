@@ -31,7 +31,9 @@ int32_t FileStream::Read(void *user, void *buffer, int32_t count) {
 
 int32_t FileStream::Write(void *user, const void *buffer, int32_t count) {
     auto *self = static_cast<FileStream *>(user);
-    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), self->file_));
+    const size_t stored = std::fwrite(buffer, 1, static_cast<size_t>(count), self->file_);
+    if (stored < static_cast<size_t>(count)) self->writeFell_ = true;
+    return static_cast<int32_t>(stored);
 }
 
 uint32_t FileStream::Tell(void *user) {

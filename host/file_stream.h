@@ -23,6 +23,8 @@ public:
     size_t readAt(uint64_t offset, uint8_t *into, size_t count);
     // Flushes and closes; false when anything failed to reach the disk.
     bool close();
+    // True once a write stored fewer bytes than it was given (a full disk).
+    bool writeFell() const { return writeFell_; }
 
 private:
     static int32_t Read(void *user, void *buffer, int32_t count);
@@ -31,6 +33,7 @@ private:
     static int32_t Seek(void *user, int32_t offset, int32_t origin);
 
     std::FILE *file_;
+    bool writeFell_ = false;
     ImageStream stream_{Read, Write, Tell, Seek, nullptr, this};
 };
 

@@ -34,7 +34,10 @@ void Encode(EncodeContext &request, const std::string &path) {
     request.stream = out.stream();
     const bool written = pvWriteImageFrame(&request) == 1;
     pvDestroyEncoder(&request);
-    if (!written) throw CannotWrite(OutputFile::NameOf(path), "the encoder refused the image");
+    if (!written) {
+        throw CannotWrite(OutputFile::NameOf(path),
+                          out.writeFell() ? "the data did not reach the disk" : "the encoder refused the image");
+    }
     out.commit();
 }
 

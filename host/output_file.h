@@ -33,6 +33,9 @@ public:
     static std::string NameOf(const std::string &path) { return IsStandardOutput(path) ? "standard output" : path; }
 
     ImageStream *stream() { return file_ ? file_->stream() : memory_->stream(); }
+    // True when a write stored fewer bytes than it was given: the reason an
+    // encoder request failed is then the disk, not the image.
+    bool writeFell() const { return file_ && file_->writeFell(); }
     // Puts the bytes in place: renames the temporary file to the final name,
     // or writes standard output. Throws HostError when the data did not
     // reach the disk.
