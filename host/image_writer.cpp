@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "errors.h"
+#include "jpeg_output.h"
 #include "output_file.h"
+#include "png_output.h"
 
 namespace pvhost {
 namespace {
@@ -95,6 +97,22 @@ void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo
         request.pitch = picture.pitch;
     }
     Encode(request, path);
+}
+
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const std::string &path) {
+    std::vector<uint8_t> bytes;
+    try {
+        if (format == OutputFormat::Png && settings.compression != kLibraryPngCompression)
+            bytes = EncodePng(picture, settings.compression);
+        else if (format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality)
+            bytes = EncodeJpeg(picture, settings.quality);
+        else
+            return WritePicture(picture, format, container, path);
+    } catch (const HostError &error) {
+        throw CannotWrite(OutputFile::NameOf(path), error.what());
+    }
+    WriteBytes(bytes, container, path);
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {

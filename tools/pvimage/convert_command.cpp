@@ -8,11 +8,14 @@
 #include "commands.h"
 #include "container_options.h"
 #include "errors.h"
+#include "exif_orientation.h"
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
 #include "output_file.h"
+#include "output_options.h"
+#include "picture_transform.h"
 #include "platform.h"
 
 namespace pvtool {
@@ -28,6 +31,7 @@ struct ConvertArgs {
     CLI::Option *toOption = nullptr;
     CLI::Option *jobsOption = nullptr;
     ContainerArgs container;
+    OutputArgs output;
 };
 
 struct ConvertSettings {
@@ -35,16 +39,19 @@ struct ConvertSettings {
     bool container;  // --qbx, or any container option
     const ContainerOptions *metadata;
     LostAlphaWarning *alpha;
+    OutputSettings output;
 };
 
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
                 const ConvertSettings &settings) {
     ImageSource source(in);
-    const PictureView picture = source.frame(settings.frame);
+    const int orientation = settings.output.autoOrient ? OrientationOf(source.facts()) : 0;
+    Picture shaped;
+    const PictureView picture = Shape(source.frame(settings.frame), orientation, settings.output, shaped);
     settings.alpha->check(picture, target.format, source.name());
     source.closeInput();  // so that --force can replace it
     const bool wrap = target.container || settings.container;
-    WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
+    WriteOutput(picture, target.format, settings.output, wrap ? settings.metadata->info() : nullptr, out);
 }
 
 // The output format of a batch or of standard output, from --to EXT;
@@ -132,7 +139,7 @@ int RunConvert(const ConvertArgs &args) {
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
     const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
-                                   args.qbx || metadata.any(), &metadata, &alpha};
+                                   args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
     const unsigned jobs =
         args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
 
@@ -167,35 +174,39 @@ Runner DeclareConvert(CLI::App &app) {
     AddFlag(app, "--quiet", args->quiet);
     AddFlag(app, "--recursive", args->recursive);
     args->container.declare(app);
+    args->output.declare(app, OutputArgs::kAll);
     AddPaths(app, args->paths);
     return [args] { return RunConvert(*args); };
 }
 
 }  // namespace
 
-const Command kConvertCommand = {
-    "convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
-    "Usage: pvimage convert [options] IN OUT\n"
-    "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
-    "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
-    "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
-    "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
-    "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
-    "input; OUT - writes standard output in the format --to names.\n"
-    "With several inputs, or a folder, every file is converted into OUTDIR\n"
-    "under its own name with the extension EXT (default png), on N worker\n"
-    "threads (default: one per core). Files in a folder whose first bytes are\n"
-    "no image signature are skipped and counted, not failed.\n"
-    "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
-    "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
-    "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
-    "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
-    "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
-    "  --jobs N      batch worker threads\n"
-    "  --recursive   convert the folders inside the input folders too, into\n"
-    "                folders of the same names under OUTDIR\n"
-    "  --force       write over an input (refused otherwise)\n"
-    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_CONTAINER_HELP,
-    DeclareConvert};
+const Command kConvertCommand = {"convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
+                                 "Usage: pvimage convert [options] IN OUT\n"
+                                 "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
+                                 "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
+                                 "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
+                                 "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
+                                 "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
+                                 "input; OUT - writes standard output in the format --to names.\n"
+                                 "With several inputs, or a folder, every file is converted into OUTDIR\n"
+                                 "under its own name with the extension EXT (default png), on N worker\n"
+                                 "threads (default: one per core). Files in a folder whose first bytes are\n"
+                                 "no image signature are skipped and counted, not failed.\n"
+                                 "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
+                                 "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
+                                 "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
+                                 "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
+                                 "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
+                                 "  --jobs N      batch worker threads\n"
+                                 "  --recursive   convert the folders inside the input folders too, into\n"
+                                 "                folders of the same names under OUTDIR\n"
+                                 "  --force       write over an input (refused otherwise)\n"
+                                 "  --quiet       no progress line on a terminal and no summary line\n"
+                                 "PNG is written compressed, in the smallest colour type that loses nothing\n"
+                                 "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"
+                                 "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP
+                                     PVTOOL_ORIENT_HELP PVTOOL_CONTAINER_HELP,
+                                 DeclareConvert};
 
 }  // namespace pvtool
