@@ -101,14 +101,12 @@ void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo
 
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path) {
+    const bool png = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
+    const bool jpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
+    if (!png && !jpeg) return WritePicture(picture, format, container, path);
     std::vector<uint8_t> bytes;
     try {
-        if (format == OutputFormat::Png && settings.compression != kLibraryPngCompression)
-            bytes = EncodePng(picture, settings.compression);
-        else if (format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality)
-            bytes = EncodeJpeg(picture, settings.quality);
-        else
-            return WritePicture(picture, format, container, path);
+        bytes = png ? EncodePng(picture, settings.compression) : EncodeJpeg(picture, settings.quality);
     } catch (const HostError &error) {
         throw CannotWrite(OutputFile::NameOf(path), error.what());
     }

@@ -352,7 +352,7 @@ for want in "frames: 5" "length: 120" "lengthSeconds: 1.2" "keyFrameTimes: 0 20 
   has out.txt "$want"
 done
 # What each header says, as text and as JSON: one row per format.
-expect 0 "" -- pvimage convert sample.bmp copy.png
+expect 0 "" -- pvimage convert --compression 0 sample.bmp copy.png
 expect 0 "" -- pvimage convert sample.bmp copy.jpg
 while IFS='|' read -r file fields; do
   expect 0 "" -- pvimage info --json "$file"
