@@ -181,32 +181,29 @@ Runner DeclareConvert(CLI::App &app) {
 
 }  // namespace
 
-const Command kConvertCommand = {"convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
-                                 "Usage: pvimage convert [options] IN OUT\n"
-                                 "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
-                                 "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
-                                 "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
-                                 "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
-                                 "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
-                                 "input; OUT - writes standard output in the format --to names.\n"
-                                 "With several inputs, or a folder, every file is converted into OUTDIR\n"
-                                 "under its own name with the extension EXT (default png), on N worker\n"
-                                 "threads (default: one per core). Files in a folder whose first bytes are\n"
-                                 "no image signature are skipped and counted, not failed.\n"
-                                 "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
-                                 "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
-                                 "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
-                                 "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
-                                 "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
-                                 "  --jobs N      batch worker threads\n"
-                                 "  --recursive   convert the folders inside the input folders too, into\n"
-                                 "                folders of the same names under OUTDIR\n"
-                                 "  --force       write over an input (refused otherwise)\n"
-                                 "  --quiet       no progress line on a terminal and no summary line\n"
-                                 "PNG is written compressed, in the smallest colour type that loses nothing\n"
-                                 "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"
-                                 "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP
-                                     PVTOOL_ORIENT_HELP PVTOOL_CONTAINER_HELP,
-                                 DeclareConvert};
+const Command kConvertCommand = {
+    "convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
+    "Usage: pvimage convert [options] IN OUT\n"
+    "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
+    "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
+    "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
+    "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
+    "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
+    "input; OUT - writes standard output in the format --to names.\n"
+    "With several inputs, or a folder, every file is converted into OUTDIR\n"
+    "under its own name with the extension EXT (default png), on N worker\n"
+    "threads (default: one per core). Files in a folder whose first bytes are\n"
+    "no image signature are skipped and counted, not failed.\n"
+    "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
+    "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
+    "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
+    "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
+    "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
+    "  --jobs N      batch worker threads\n"
+    "  --recursive   convert the folders inside the input folders too, into\n"
+    "                folders of the same names under OUTDIR\n"
+    "  --force       write over an input (refused otherwise)\n"
+    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_OUTPUT_HELP PVTOOL_CONTAINER_HELP,
+    DeclareConvert};
 
 }  // namespace pvtool

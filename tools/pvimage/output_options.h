@@ -37,4 +37,10 @@ struct OutputArgs {
     "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
     "                   resize or fit)\n"
 
+// All of them, as `convert` takes them.
+#define PVTOOL_OUTPUT_HELP                                                        \
+    "PNG is written compressed, in the smallest colour type that loses nothing\n" \
+    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"      \
+    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP
+
 }  // namespace pvtool
