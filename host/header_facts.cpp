@@ -1,8 +1,10 @@
 #include "header_facts.h"
 
 #include <cstring>
+#include <vector>
 
 #include "display_text.h"
+#include "exif_orientation.h"
 #include "pvimage.h"
 
 namespace pvhost {
@@ -185,6 +187,18 @@ bool ReadJpegFrame(const Window &in, uint64_t at, uint32_t length, int marker, H
     return true;
 }
 
+// The EXIF orientation in an APP1 segment's body, if it holds one. Other
+// APP1 blocks (XMP) cost a 6-byte read; an EXIF body, at most 65533 bytes,
+// is read once.
+void AddOrientation(const Window &in, uint64_t at, uint32_t length, HeaderFacts &facts) {
+    uint8_t probe[6];
+    if (length < sizeof probe || !in.get(at, probe, sizeof probe) || std::memcmp(probe, "Exif\0\0", 6) != 0) return;
+    std::vector<uint8_t> body(length);
+    if (!in.get(at, body.data(), body.size())) return;
+    const int orientation = ExifOrientation(body.data(), body.size());
+    if (orientation != 0) facts.fields["orientation"] = orientation;
+}
+
 void ReadJpeg(const Window &in, HeaderFacts &facts) {
     bool frame = false;
     uint64_t at = 2;  // behind the start-of-image marker
@@ -223,6 +237,8 @@ void ReadJpeg(const Window &in, HeaderFacts &facts) {
                 return;
             }
             frame = true;
+        } else if (marker == 0xE1 && !facts.fields.contains("orientation")) {
+            AddOrientation(in, at + 4, length - 2, facts);
         } else if (marker == 0xDA) {
             if (!frame) facts.note = "a scan before the frame header";
             facts.sound = facts.note.empty();

@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "errors.h"
+#include "jpeg_output.h"
 #include "output_file.h"
+#include "png_output.h"
 
 namespace pvhost {
 namespace {
@@ -98,6 +100,20 @@ void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo
         request.pitch = picture.pitch;
     }
     Encode(request, path);
+}
+
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const std::string &path) {
+    const bool png = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
+    const bool jpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
+    if (!png && !jpeg) return WritePicture(picture, format, container, path);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = png ? EncodePng(picture, settings.compression) : EncodeJpeg(picture, settings.quality);
+    } catch (const HostError &error) {
+        throw CannotWrite(OutputFile::NameOf(path), error.what());
+    }
+    WriteBytes(bytes, container, path);
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output_settings.h"
 #include "picture.h"
 #include "pvimage.h"
 
@@ -34,6 +35,15 @@ const char *FormatName(OutputFormat format);
 // Encodes `picture` as `format` into `path` ("-": standard output), wrapped
 // in a container when `container` is not null. Throws HostError on failure.
 void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path);
+
+// Encodes `picture` as WritePicture does, at `settings`' JPEG quality and
+// PNG deflate level: PNG and JPEG are then written by the host (through
+// libpng and libjpeg), except at the library's own settings (compression 0,
+// quality 50), which give the library's writer's bytes. Inside a container
+// the host's file is the payload as it stands (encoder kind 0), so the
+// container still holds a PNG or JPEG. Throws HostError on failure.
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const std::string &path);
 
 // Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);

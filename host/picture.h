@@ -4,6 +4,7 @@
 // say).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -178,10 +178,10 @@ dependency libjpeg-turbo libjpeg-turbo
 dependency giflib giflib
 dependency googletest -
 
-# The tool's two header-only libraries, CLI11 and nlohmann-json, come from
-# the Debian packages that scripts/deps.sh installs; the cross build finds
-# them in the prefix, away from the host's other headers.
-for header in CLI nlohmann; do
+# The tool's header-only libraries, CLI11, nlohmann-json and the stb
+# resampler, come from the Debian packages that scripts/deps.sh installs; the
+# cross build finds them in the prefix, away from the host's other headers.
+for header in CLI nlohmann stb; do
   rm -rf "${prefix:?}/include/$header"
   cp -a "/usr/include/$header" "$prefix/include/"
 done

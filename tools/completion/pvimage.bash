@@ -8,12 +8,13 @@ _pvimage() {
         return
     fi
     local container="--nine --key --uv --user1 --user2 --delay --chunk"
+    local size="--resize --fit"
     local options
     case ${COMP_WORDS[1]} in
         info) options="--json" ;;
-        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet $container" ;;
-        frames) options="--at --no-loop --force" ;;
-        sheet) options="--columns --force" ;;
+        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet --quality --compression $size --auto-orient $container" ;;
+        frames) options="--at --no-loop --force --compression $size" ;;
+        sheet) options="--columns --force --quality --compression $size" ;;
         wrap) options="--force $container" ;;
         unwrap) options="--force" ;;
         *) return ;;
@@ -23,7 +24,8 @@ _pvimage() {
             COMPREPLY=($(compgen -W "png jpg jpeg bmp raw png.qbx jpg.qbx bmp.qbx raw.qbx" -- "$cur"))
             return
             ;;
-        --frame | --jobs | --at | --columns | --nine | --key | --uv | --user1 | --user2 | --delay | --chunk)
+        --frame | --jobs | --at | --columns | --nine | --key | --uv | --user1 | --user2 | --delay | --chunk | \
+            --quality | --compression | --resize | --fit)
             return  # a number, a list or TAG:FILE: nothing to offer
             ;;
     esac

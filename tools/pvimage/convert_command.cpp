@@ -9,11 +9,14 @@
 #include "container_options.h"
 #include "display_text.h"
 #include "errors.h"
+#include "exif_orientation.h"
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
 #include "output_file.h"
+#include "output_options.h"
+#include "picture_transform.h"
 #include "platform.h"
 
 namespace pvtool {
@@ -30,6 +33,7 @@ struct ConvertArgs {
     CLI::Option *toOption = nullptr;
     CLI::Option *jobsOption = nullptr;
     ContainerArgs container;
+    OutputArgs output;
 };
 
 struct ConvertSettings {
@@ -37,16 +41,19 @@ struct ConvertSettings {
     bool container;  // --qbx, or any container option
     const ContainerOptions *metadata;
     LostAlphaWarning *alpha;
+    OutputSettings output;
 };
 
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
                 const ConvertSettings &settings) {
     ImageSource source(in);
-    const PictureView picture = source.frame(settings.frame);
+    const int orientation = settings.output.autoOrient ? OrientationOf(source.facts()) : 0;
+    Picture shaped;
+    const PictureView picture = Shape(source.frame(settings.frame), orientation, settings.output, shaped);
     settings.alpha->check(picture, target.format, source.name());
     source.closeInput();  // so that --force can replace it
     const bool wrap = target.container || settings.container;
-    WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
+    WriteOutput(picture, target.format, settings.output, wrap ? settings.metadata->info() : nullptr, out);
 }
 
 // The output format of a batch or of standard output, from --to EXT;
@@ -143,7 +150,7 @@ int RunConvert(const ConvertArgs &args) {
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
     const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
-                                   args.qbx || metadata.any(), &metadata, &alpha};
+                                   args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
     const unsigned jobs =
         args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
 
@@ -181,6 +188,7 @@ Runner DeclareConvert(CLI::App &app) {
     AddFlag(app, "--skip-existing", args->skipExisting);
     AddFlag(app, "--follow-links", args->followLinks);
     args->container.declare(app);
+    args->output.declare(app, OutputArgs::kAll);
     AddPaths(app, args->paths);
     return [args] { return RunConvert(*args); };
 }
@@ -217,7 +225,7 @@ const Command kConvertCommand = {
     "                    count it (outputs appear only when complete)\n"
     "  --follow-links    convert symbolic links to files inside the folders\n"
     "  --force       write over an input (refused otherwise)\n"
-    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_CONTAINER_HELP,
+    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_OUTPUT_HELP PVTOOL_CONTAINER_HELP,
     DeclareConvert};
 
 }  // namespace pvtool

@@ -11,6 +11,8 @@
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
+#include "output_options.h"
+#include "picture_transform.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -33,6 +35,7 @@ struct FramesArgs {
     std::string at;
     CLI::Option *atOption = nullptr;
     bool noLoop = false, force = false;
+    OutputArgs output;
 };
 
 int RunFrames(const FramesArgs &args) {
@@ -42,6 +45,7 @@ int RunFrames(const FramesArgs &args) {
     const bool at = args.atOption->count() > 0;
     const uint32_t time = at ? ParseSeconds(args.at) : 0;
 
+    const OutputSettings settings = args.output.settings();
     ImageSource source(in);
     std::error_code error;
     fs::create_directories(folder, error);
@@ -57,7 +61,8 @@ int RunFrames(const FramesArgs &args) {
         std::snprintf(number, sizeof number, "_%03d.png", frame);
         const std::string out = (fs::path(folder) / (stem + number)).generic_string();
         guard.checkOutput(out);
-        WritePicture(source.frame(frame), OutputFormat::Png, nullptr, out);
+        Picture shaped;
+        WriteOutput(Shape(source.frame(frame), 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
         std::printf("%s\n", ForDisplay(out).c_str());
     }
     return 0;
@@ -68,6 +73,7 @@ Runner DeclareFrames(CLI::App &app) {
     args->atOption = AddValue(app, "--at", args->at);
     AddFlag(app, "--no-loop", args->noLoop);
     AddFlag(app, "--force", args->force);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize);
     AddPaths(app, args->paths);
     return [args] { return RunFrames(*args); };
 }
@@ -75,7 +81,7 @@ Runner DeclareFrames(CLI::App &app) {
 }  // namespace
 
 const Command kFramesCommand = {"frames", "write the frames of an animation as numbered PNG files",
-                                "Usage: pvimage frames [--at SECONDS] [--no-loop] [--force] IN OUTDIR\n"
+                                "Usage: pvimage frames [options] IN OUTDIR\n"
                                 "Writes every frame of IN as OUTDIR/NAME_000.png, NAME_001.png, ... where\n"
                                 "NAME is IN's name without its extension (stdin for -). The frames of an\n"
                                 "animated GIF are composed as a player shows them; a container with a frame\n"
@@ -85,7 +91,8 @@ const Command kFramesCommand = {"frames", "write the frames of an animation as n
                                 "                hundredths of a second; a container's delay counts the same)\n"
                                 "  --no-loop     with --at: play once, so late times give the last frame\n"
                                 "                (by default the animation loops)\n"
-                                "  --force       write over an input (refused otherwise)\n",
+                                "  --force       write over an input (refused otherwise)\n"
+                                "output options:\n" PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP,
                                 DeclareFrames};
 
 }  // namespace pvtool

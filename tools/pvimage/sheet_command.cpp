@@ -10,6 +10,8 @@
 #include "image_writer.h"
 #include "input_guard.h"
 #include "label_font.h"
+#include "output_options.h"
+#include "picture_transform.h"
 #include "pvimage.h"
 
 namespace pvtool {
@@ -50,12 +52,13 @@ struct Layout {
     int64_t width = 0, height = 0;
 };
 
-Layout LayOut(const ImageSource &source, int columns) {
+Layout LayOut(const ImageSource &source, int columns, const OutputSettings &settings) {
     Layout layout;
     const int32_t count = source.frameCount();
     for (int32_t i = 0; i < count; ++i) {
         int32_t width, height;
         source.frameSize(i, width, height);
+        OutputSize(settings, width, height, width, height);
         layout.cellWidth = std::max({layout.cellWidth, width, LabelWidth(Label(i, source.startTime(i)), kScale)});
         layout.cellHeight = std::max(layout.cellHeight, height);
     }
@@ -71,6 +74,7 @@ struct SheetArgs {
     std::string columns;
     CLI::Option *columnsOption = nullptr;
     bool force = false;
+    OutputArgs output;
 };
 
 int RunSheet(const SheetArgs &args) {
@@ -78,6 +82,7 @@ int RunSheet(const SheetArgs &args) {
     const std::string &in = args.paths[0];
     const std::string &out = args.paths[1];
     const OutputTarget target = TargetFor(out);
+    const OutputSettings settings = args.output.settings();
     InputGuard guard(args.force);
     guard.addInput(in);
     guard.checkOutput(out);
@@ -88,7 +93,7 @@ int RunSheet(const SheetArgs &args) {
     const int64_t square = std::lround(std::ceil(std::sqrt(count)));
     const int columns =
         static_cast<int>(args.columnsOption->count() > 0 ? ParseInteger(args.columns, 1, count, "--columns") : square);
-    const Layout layout = LayOut(source, columns);
+    const Layout layout = LayOut(source, columns, settings);
     if (layout.width > PV_MAX_DIMENSION || layout.height > PV_MAX_DIMENSION) {
         throw CannotWrite(out, "a sheet of " + std::to_string(count) + " frames in cells of " +
                                    std::to_string(layout.cellWidth) + " x " + std::to_string(layout.cellHeight) +
@@ -106,11 +111,12 @@ int RunSheet(const SheetArgs &args) {
     for (int32_t i = 0; i < count; ++i) {
         const int left = kGap + (i % columns) * (layout.cellWidth + kGap);
         const int top = kGap + (i / columns) * (layout.cellHeight + kLabelHeight + kGap);
-        Place(sheet, source.frame(i), left, top);
+        Picture shaped;
+        Place(sheet, Shape(source.frame(i), 0, settings, shaped), left, top);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
     source.closeInput();  // so that --force can replace it
-    WritePicture(sheet.view(), target.format, nullptr, out);
+    WriteOutput(sheet.view(), target.format, settings, nullptr, out);
     return 0;
 }
 
@@ -118,20 +124,24 @@ Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
     args->columnsOption = AddValue(app, "--columns", args->columns);
     AddFlag(app, "--force", args->force);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
 }
 
 }  // namespace
 
-const Command kSheetCommand = {"sheet", "lay out all frames of an animation in one picture",
-                               "Usage: pvimage sheet [--columns N] [--force] IN OUT.png\n"
-                               "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
-                               "transparency, with its frame number and start time in seconds under it.\n"
-                               "OUT may also be .jpg, .bmp or .raw. A sheet more than 16383 pixels wide\n"
-                               "or high is refused before any frame is decoded.\n"
-                               "  --columns N   frames per row (default: a square-ish grid)\n"
-                               "  --force       write over the input (refused otherwise)\n",
-                               DeclareSheet};
+const Command kSheetCommand = {
+    "sheet", "lay out all frames of an animation in one picture",
+    "Usage: pvimage sheet [options] IN OUT.png\n"
+    "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
+    "transparency, with its frame number and start time in seconds under it.\n"
+    "OUT may also be .jpg, .bmp or .raw. A sheet more than 16383 pixels wide\n"
+    "or high is refused before any frame is decoded.\n"
+    "  --columns N   frames per row (default: a square-ish grid)\n"
+    "  --force       write over the input (refused otherwise)\n"
+    "output options (--resize and --fit size each frame's cell):\n" PVTOOL_COMPRESSION_HELP PVTOOL_QUALITY_HELP
+        PVTOOL_SIZE_HELP,
+    DeclareSheet};
 
 }  // namespace pvtool

@@ -1,0 +1,19 @@
+// JPEG written by the host through libjpeg at a quality of its choosing,
+// with the library's writer's other settings: optimised Huffman tables, no
+// smoothing, 96 dots per inch in the JFIF header, libjpeg's defaults for RGB
+// input otherwise (YCbCr 4:2:0, accurate integer DCT, one sequential scan).
+// Alpha is dropped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture.h"
+
+namespace pvhost {
+
+// The JPEG file of `picture` at `quality` (1-100). Throws HostError when
+// libjpeg fails, std::bad_alloc when memory runs out.
+std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality);
+
+}  // namespace pvhost

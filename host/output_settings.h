@@ -1,0 +1,52 @@
+// How a host writes the pictures it produces: the JPEG quality, the PNG
+// deflate level, a new size, and whether the EXIF orientation is applied.
+// The tool's options and the Python module's keywords take the same textual
+// forms and share these parsers, so both accept and refuse the same values
+// with the same words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pvhost {
+
+// The JPEG quality at which the library's own writer encodes, and the PNG
+// deflate level that means "the library's own, uncompressed writer".
+constexpr int kLibraryJpegQuality = 50;
+constexpr int kLibraryPngCompression = 0;
+
+// A requested size; a side of 0 is left free (only --fit allows that).
+struct SizeRequest {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool given() const { return width > 0 || height > 0; }
+};
+
+struct OutputSettings {
+    int quality = 90;     // JPEG, 1-100
+    int compression = 6;  // PNG deflate level, 0-9
+    SizeRequest resize;   // exact size
+    SizeRequest fit;      // fit inside, keeping the aspect ratio, never enlarging
+    bool autoOrient = false;
+};
+
+// Each parser takes the value's text and the name the host calls it by
+// ("--quality", "quality"), and throws UsageError naming both when the text
+// is not a value it takes.
+int ParseQuality(const std::string &text, const std::string &name);      // 1-100
+int ParseCompression(const std::string &text, const std::string &name);  // 0-9
+// "WxH", both sides 1-16383.
+SizeRequest ParseResize(const std::string &text, const std::string &name);
+// "WxH", "Wx" or "xH": a side left out is free.
+SizeRequest ParseFit(const std::string &text, const std::string &name);
+
+// Throws UsageError when the settings ask for a resize and a fit at once;
+// the names are what the host calls the two.
+void CheckSettings(const OutputSettings &settings, const std::string &resizeName, const std::string &fitName);
+
+// The size a picture of `width` x `height` gets under `settings`' resize or
+// fit (the same size when there is neither). A fit never enlarges, and
+// keeps every side at least 1.
+void OutputSize(const OutputSettings &settings, int32_t width, int32_t height, int32_t &outWidth, int32_t &outHeight);
+
+}  // namespace pvhost

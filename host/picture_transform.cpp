@@ -1,0 +1,84 @@
+#include "picture_transform.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+// The stb resampler, compiled here and kept private to this file.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb_image_resize.h>
+
+namespace pvhost {
+
+Picture Orient(const PictureView &picture, int orientation) {
+    const int32_t w = picture.width, h = picture.height;
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    Picture out(swapped ? h : w, swapped ? w : h);
+    for (int32_t y = 0; y < out.height; ++y) {
+        uint8_t *to = out.row(y);
+        for (int32_t x = 0; x < out.width; ++x, to += 4) {
+            int32_t sx = x, sy = y;  // where the pixel comes from
+            switch (orientation) {
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
+                default:
+                    break;
+            }
+            std::memcpy(to, picture.row(sy) + 4 * static_cast<size_t>(sx), 4);
+        }
+    }
+    return out;
+}
+
+Picture Resize(const PictureView &picture, int32_t width, int32_t height) {
+    Picture out(width, height);
+    // Channel 3 is alpha: stb weights the colours by it while filtering.
+    const int done = stbir_resize_uint8_generic(
+        picture.pixels, picture.width, picture.height, picture.pitch, out.pixels.data(), width, height, out.pitch(), 4,
+        3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr);
+    if (done == 0) throw std::bad_alloc();
+    return out;
+}
+
+PictureView Shape(const PictureView &picture, int orientation, const OutputSettings &settings, Picture &storage) {
+    PictureView view = picture;
+    if (settings.autoOrient && orientation > 1 && orientation <= 8) {
+        storage = Orient(view, orientation);
+        view = storage.view();
+    }
+    int32_t width, height;
+    OutputSize(settings, view.width, view.height, width, height);
+    if (width != view.width || height != view.height) {
+        Picture resized = Resize(view, width, height);
+        storage = std::move(resized);
+        view = storage.view();
+    }
+    return view;
+}
+
+}  // namespace pvhost

@@ -1,0 +1,29 @@
+// New pictures made from decoded ones: turned upright by an EXIF
+// orientation, and resampled to another size.
+#pragma once
+
+#include <cstdint>
+
+#include "output_settings.h"
+#include "picture.h"
+
+namespace pvhost {
+
+// `picture` as orientation 1-8 says to show it: 2 mirrors it, 3 turns it
+// half round, 4 flips it, 5 transposes it, 6 turns it a quarter clockwise,
+// 7 transverses it, 8 turns it a quarter anticlockwise. Any other value
+// gives a copy.
+Picture Orient(const PictureView &picture, int orientation);
+
+// `picture` resampled to `width` x `height` with the Mitchell-Netravali
+// filter (B = C = 1/3), colours weighted by their alpha while filtering so
+// that transparent pixels lend no colour to their neighbours. Throws
+// std::bad_alloc when the resampler finds no memory.
+Picture Resize(const PictureView &picture, int32_t width, int32_t height);
+
+// `picture` as `settings` want it written: turned upright by `orientation`
+// when they ask for that, then resized or fitted. The result is `picture`
+// itself when nothing changes, and otherwise a view of `storage`.
+PictureView Shape(const PictureView &picture, int orientation, const OutputSettings &settings, Picture &storage);
+
+}  // namespace pvhost

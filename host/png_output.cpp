@@ -1,0 +1,132 @@
+#include "png_output.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <new>
+
+#include "errors.h"
+
+namespace pvhost {
+namespace {
+
+int ChannelsOf(PngLayout layout) {
+    switch (layout) {
+        case PngLayout::Grey:
+            return 1;
+        case PngLayout::GreyAlpha:
+            return 2;
+        case PngLayout::Rgb:
+            return 3;
+        case PngLayout::Rgba:
+            break;
+    }
+    return 4;
+}
+
+// BGRA pixels to the layout's samples.
+void PackRow(const uint8_t *from, int32_t width, PngLayout layout, uint8_t *to) {
+    for (int32_t x = 0; x < width; ++x, from += 4) {
+        switch (layout) {
+            case PngLayout::Grey:
+                *to++ = from[0];
+                break;
+            case PngLayout::GreyAlpha:
+                *to++ = from[0];
+                *to++ = from[3];
+                break;
+            case PngLayout::Rgb:
+                *to++ = from[2];
+                *to++ = from[1];
+                *to++ = from[0];
+                break;
+            case PngLayout::Rgba:
+                *to++ = from[2];
+                *to++ = from[1];
+                *to++ = from[0];
+                *to++ = from[3];
+                break;
+        }
+    }
+}
+
+// What the guarded write works on: plain data only, because libpng leaves a
+// failure by longjmp, which skips every destructor on the way.
+struct PngJob {
+    const PictureView *picture;
+    PngLayout layout;
+    int level;
+    uint8_t *row;  // one packed row
+    std::vector<uint8_t> *out;
+    bool outOfMemory;
+};
+
+void Append(png_structp png, png_bytep data, png_size_t length) {
+    auto *job = static_cast<PngJob *>(png_get_io_ptr(png));
+    try {
+        job->out->insert(job->out->end(), data, data + length);
+        return;
+    } catch (const std::bad_alloc &) {
+        job->outOfMemory = true;
+    }
+    png_error(png, "out of memory");
+}
+
+void Flush(png_structp) {}
+
+void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Warn(png_structp, png_const_charp) {}
+
+bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &job, Append, Flush);
+    const PictureView &picture = *job.picture;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 static_cast<int>(job.layout), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_compression_level(png, job.level);
+    // Filtered rows deflate best with the strategy made for them (measured
+    // on the corpus: see bench/README.md).
+    png_set_compression_strategy(png, Z_FILTERED);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        PackRow(picture.row(y), picture.width, job.layout, job.row);
+        png_write_row(png, job.row);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+PngLayout SmallestPngLayout(const PictureView &picture) {
+    bool opaque = true, grey = true;
+    for (int32_t y = 0; y < picture.height && (opaque || grey); ++y) {
+        const uint8_t *p = picture.row(y);
+        for (int32_t x = 0; x < picture.width; ++x, p += 4) {
+            opaque = opaque && p[3] == 255;
+            grey = grey && p[0] == p[1] && p[1] == p[2];
+        }
+    }
+    if (grey) return opaque ? PngLayout::Grey : PngLayout::GreyAlpha;
+    return opaque ? PngLayout::Rgb : PngLayout::Rgba;
+}
+
+std::vector<uint8_t> EncodePng(const PictureView &picture, int level) {
+    const PngLayout layout = SmallestPngLayout(picture);
+    std::vector<uint8_t> row(static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
+    std::vector<uint8_t> out;
+    PngJob job{&picture, layout, level, row.data(), &out, false};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool created = info != nullptr;
+    const bool written = created && WriteGuarded(png, info, job);
+    png_destroy_write_struct(&png, &info);
+    if (job.outOfMemory || !created) throw std::bad_alloc();
+    if (!written) throw HostError("libpng refused the image");
+    return out;
+}
+
+}  // namespace pvhost

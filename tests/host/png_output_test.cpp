@@ -1,0 +1,145 @@
+// The host's PNG and JPEG writers: the smallest lossless colour type, the
+// pixels kept exactly, and the library's own bytes at the library's settings.
+#include "png_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_writer.h"
+#include "jpeg_output.h"
+#include "support/decode.h"
+#include "support/encode_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pvhost::PngLayout;
+
+struct Pixels {
+    int32_t width, height;
+    std::vector<uint8_t> bgra;
+    pvhost::PictureView view() const { return {bgra.data(), width, height, 4 * width}; }
+};
+
+// A 16 x 8 gradient; `colour` makes the channels differ, `alpha` lets the
+// alpha fall across the rows.
+Pixels Gradient(bool colour, bool alpha) {
+    Pixels p{16, 8, {}};
+    for (int32_t y = 0; y < p.height; ++y) {
+        for (int32_t x = 0; x < p.width; ++x) {
+            const auto level = static_cast<uint8_t>(x * 16 + y);
+            p.bgra.insert(p.bgra.end(), {level, static_cast<uint8_t>(colour ? 255 - level : level),
+                                         static_cast<uint8_t>(colour ? y * 30 : level),
+                                         static_cast<uint8_t>(alpha ? 255 - y * 20 : 255)});
+        }
+    }
+    return p;
+}
+
+std::vector<uint8_t> ReadBack(const fs::path &path) { return pvtest::ReadFile(path); }
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() /
+                (std::string("pvimage_host_") + test->name() + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::create_directories(path_);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const char *name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+TEST(HostPng, SmallestLosslessColourTypeAndThePixelsExactly) {
+    struct Case {
+        bool colour, alpha;
+        PngLayout layout;
+    };
+    for (const Case &c : {Case{false, false, PngLayout::Grey}, Case{false, true, PngLayout::GreyAlpha},
+                          Case{true, false, PngLayout::Rgb}, Case{true, true, PngLayout::Rgba}}) {
+        const Pixels pixels = Gradient(c.colour, c.alpha);
+        EXPECT_EQ(pvhost::SmallestPngLayout(pixels.view()), c.layout);
+        const std::vector<uint8_t> png = pvhost::EncodePng(pixels.view(), 6);
+        ASSERT_GT(png.size(), 33u);
+        EXPECT_EQ(png[25], static_cast<uint8_t>(c.layout)) << "IHDR colour type";
+        const pvtest::Decoded back = pvtest::DecodeBytes(png);
+        ASSERT_TRUE(back.frameOk);
+        EXPECT_EQ(back.pixels, pixels.bgra);
+    }
+}
+
+TEST(HostPng, HigherLevelsDeflateSmaller) {
+    const Pixels pixels = Gradient(true, false);
+    EXPECT_LE(pvhost::EncodePng(pixels.view(), 9).size(), pvhost::EncodePng(pixels.view(), 1).size());
+}
+
+TEST(HostJpeg, QualityFiftyGivesTheLibraryWritersBytes) {
+    // The same settings as the library's writer: only the quality differs.
+    const Pixels pixels = Gradient(true, false);
+    const pvtest::Encoded library = pvtest::Encode(PV_KIND_JPEG, pixels.bgra, pixels.width, pixels.height);
+    ASSERT_EQ(library.result, 1);
+    EXPECT_EQ(pvhost::EncodeJpeg(pixels.view(), 50), library.bytes);
+    const std::vector<uint8_t> better = pvhost::EncodeJpeg(pixels.view(), 95);
+    EXPECT_NE(better, library.bytes);
+    EXPECT_TRUE(pvtest::DecodeBytes(better).frameOk);
+}
+
+TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHosts) {
+    const TemporaryFolder folder;
+    const Pixels pixels = Gradient(true, true);
+    QbxInfo metadata{};
+    metadata.userValue1 = 7;
+    const QbxInfo *const container = &metadata;
+    struct Case {
+        pvhost::OutputFormat format;
+        int32_t kind;
+        int quality, compression;
+        bool library;
+    };
+    const Case cases[] = {
+        {pvhost::OutputFormat::Png, PV_KIND_PNG, 90, 0, true},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 50, 6, true},
+        {pvhost::OutputFormat::Bmp, PV_KIND_BMP, 90, 6, true},
+        {pvhost::OutputFormat::Png, PV_KIND_PNG, 90, 6, false},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 90, 6, false},
+    };
+    for (const Case &c : cases) {
+        for (const QbxInfo *wrap : {static_cast<const QbxInfo *>(nullptr), container}) {
+            SCOPED_TRACE(std::to_string(c.kind) + (wrap ? " in a container" : ""));
+            pvhost::OutputSettings settings;
+            settings.quality = c.quality;
+            settings.compression = c.compression;
+            const std::string path = folder.file("out");
+            pvhost::WriteOutput(pixels.view(), c.format, settings, wrap, path);
+            const std::vector<uint8_t> written = ReadBack(path);
+            const pvtest::Encoded library = pvtest::Encode(c.kind, pixels.bgra, pixels.width, pixels.height, wrap);
+            ASSERT_EQ(library.result, 1);
+            if (c.library) {
+                EXPECT_EQ(written, library.bytes);
+                continue;
+            }
+            // The host's file, itself or as a container's raw payload.
+            const std::vector<uint8_t> own = c.format == pvhost::OutputFormat::Png
+                                                 ? pvhost::EncodePng(pixels.view(), c.compression)
+                                                 : pvhost::EncodeJpeg(pixels.view(), c.quality);
+            const pvtest::Encoded expected = wrap ? pvtest::EncodeRaw(own, wrap) : pvtest::Encoded{1, own};
+            EXPECT_EQ(written, expected.bytes);
+            const pvtest::Decoded back = pvtest::DecodeBytes(written);
+            EXPECT_TRUE(back.frameOk);
+            if (c.format == pvhost::OutputFormat::Png) {
+                EXPECT_EQ(back.pixels, pixels.bgra);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "output_options.h"
+
+#include "errors.h"
+
+namespace pvtool {
+using namespace pvhost;
+
+void OutputArgs::declare(CLI::App &app, int taken) {
+    if (taken & kQuality) qualityOption = AddValue(app, "--quality", quality);
+    if (taken & kCompression) compressionOption = AddValue(app, "--compression", compression);
+    if (taken & kSize) {
+        resizeOption = AddValue(app, "--resize", resize);
+        fitOption = AddValue(app, "--fit", fit);
+    }
+    if (taken & kOrient) AddFlag(app, "--auto-orient", autoOrient);
+}
+
+OutputSettings OutputArgs::settings() const {
+    auto given = [](const CLI::Option *option) { return option != nullptr && option->count() > 0; };
+    OutputSettings out;
+    if (given(qualityOption)) out.quality = ParseQuality(quality, "--quality");
+    if (given(compressionOption)) out.compression = ParseCompression(compression, "--compression");
+    if (given(resizeOption)) out.resize = ParseResize(resize, "--resize");
+    if (given(fitOption)) out.fit = ParseFit(fit, "--fit");
+    out.autoOrient = autoOrient;
+    CheckSettings(out, "--resize", "--fit");
+    return out;
+}
+
+}  // namespace pvtool

@@ -1,0 +1,46 @@
+// The output options that `convert`, `sheet` and `frames` share: JPEG
+// quality, PNG compression, resize and fit, and the EXIF orientation. The
+// host library parses their values, under the same rules as the Python
+// module's keywords.
+#pragma once
+
+#include <string>
+
+#include "command_line.h"
+#include "output_settings.h"
+
+namespace pvtool {
+
+struct OutputArgs {
+    // Which of the options a command takes.
+    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kAll = 15 };
+
+    std::string quality, compression, resize, fit;
+    bool autoOrient = false;
+    CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
+
+    void declare(CLI::App &app, int taken);
+    // The settings given, the defaults for the rest; throws UsageError.
+    pvhost::OutputSettings settings() const;
+};
+
+// Their --help text, for joining onto a subcommand's usage.
+#define PVTOOL_QUALITY_HELP "  --quality N      JPEG quality, 1 to 100 (default 90; 50 is the library's writer)\n"
+#define PVTOOL_COMPRESSION_HELP                                                     \
+    "  --compression N  PNG deflate level, 0 to 9 (default 6; 0 is the library's\n" \
+    "                   own writer, uncompressed)\n"
+#define PVTOOL_SIZE_HELP                                                              \
+    "  --resize WxH     resample to exactly W x H pixels\n"                           \
+    "  --fit WxH        resample to fit inside W x H, keeping the aspect ratio and\n" \
+    "                   never enlarging; W or H may be left out (--fit 256x)\n"
+#define PVTOOL_ORIENT_HELP                                                            \
+    "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
+    "                   resize or fit)\n"
+
+// All of them, as `convert` takes them.
+#define PVTOOL_OUTPUT_HELP                                                        \
+    "PNG is written compressed, in the smallest colour type that loses nothing\n" \
+    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"      \
+    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP
+
+}  // namespace pvtool
