@@ -68,11 +68,11 @@ constexpr JDIMENSION kRowBatch = 16;
 // Points `rows` at the host's rows from the next one to read, as many as the
 // batch holds and the picture has left; returns how many.
 JDIMENSION PointAtNextRows(const FrameJob &job, JSAMPROW (&rows)[kRowBatch]) {
-    const j_decompress_ptr info = job.info;
-    const JDIMENSION left = info->output_height - info->output_scanline;
+    const jpeg_decompress_struct &info = *job.info;
+    const JDIMENSION left = info.output_height - info.output_scanline;
     const JDIMENSION count = left < kRowBatch ? left : kRowBatch;
     for (JDIMENSION i = 0; i < count; ++i) {
-        const size_t row = static_cast<size_t>(info->output_scanline) + i;
+        const size_t row = static_cast<size_t>(info.output_scanline) + i;
         rows[i] = job.pixels + row * static_cast<size_t>(job.pitch);
     }
     return count;
@@ -84,7 +84,7 @@ void DecodeFrame(void *argument) {
     // After a finished frame the decompressor is back in its start state, and
     // starting again is a state error: a second request fails.
     jpeg_start_decompress(info);
-    JSAMPROW rows[kRowBatch];
+    JSAMPROW rows[kRowBatch] = {};
     if (info->out_color_space == JCS_CMYK) {
         JSAMPARRAY samples = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                         info->output_width * info->output_components, kRowBatch);
