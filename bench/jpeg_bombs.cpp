@@ -65,11 +65,71 @@ std::vector<uint8_t> EmptyScans(uint16_t restartInterval) {
     return file;
 }
 
+// libjpeg numbers the components of a CMYK file by their letters.
+const std::vector<uint8_t> kCmykIds = {'C', 'M', 'Y', 'K'};
+
+// A progressive CMYK file claiming 16383 x 16383 reduced to its headers and
+// the DC table, then `first` followed by `count` - 1 copies of `then`, all
+// bare scan headers over the four components, with a restart interval of
+// `restartInterval` MCUs (0: none). Every scan runs out of data at once, and
+// libjpeg walks every block of the claimed picture taking zeros (and, with
+// restart markers, resynchronising at every MCU).
+std::vector<uint8_t> CmykDcScans(bool refine, int count, uint16_t restartInterval) {
+    std::vector<uint8_t> file = ClaimedHuge(JpegColour::CmykAdobe);
+    pvtest::KeepJpegScans(file, 0);
+    pvtest::AddJpegScans(file, pvtest::JpegScan(kCmykIds, 0, 0, 0, refine ? 1 : 0), 1);
+    if (refine) {
+        pvtest::AddJpegScans(file, pvtest::JpegScan(kCmykIds, 0, 0, 1, 0), count - 1);
+    } else {
+        pvtest::AddJpegScans(file, pvtest::JpegScan(kCmykIds, 0, 0, 0, 0), count - 1);
+    }
+    if (restartInterval != 0) pvtest::AddJpegRestartInterval(file, restartInterval);
+    return file;
+}
+
+// The claimed-huge CMYK file with AC scans of its first component added up to
+// `scans` in all, with a restart interval of one MCU: each scan covers one
+// component, one block per MCU, so every block is a restart.
+std::vector<uint8_t> CmykAcScans(int scans) {
+    std::vector<uint8_t> file = ClaimedHuge(JpegColour::CmykAdobe);
+    const int own = pvtest::CountJpegScans(file);
+    pvtest::AddJpegScans(file, pvtest::JpegScan({kCmykIds[0]}, 1, 63, 0, 0), scans - own);
+    pvtest::AddJpegRestartInterval(file, 1);
+    return file;
+}
+
+// The same over an arithmetic-coded file: the arithmetic decoder takes zeros
+// past the end of a scan's data and still decodes every block, and at each
+// restart marker it also resets its statistics.
+std::vector<uint8_t> CmykArithmeticAcScans(int scans, uint16_t restartInterval, int ah, int al) {
+    JpegLayout layout = Progressive(JpegColour::CmykAdobe, 16);
+    layout.quality = 10;
+    layout.arithmetic = true;
+    std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
+    pvtest::ClaimJpegSize(file, kClaimedSide, kClaimedSide);
+    const int own = pvtest::CountJpegScans(file);
+    pvtest::AddJpegScans(file, pvtest::JpegScan({kCmykIds[0]}, 1, 63, ah, al), scans - own);
+    if (restartInterval != 0) pvtest::AddJpegRestartInterval(file, restartInterval);
+    return file;
+}
+
 const Crafted kFiles[] = {
     {"huge_444", "progressive 4:4:4 claiming 16383 x 16383", [] { return ClaimedHuge(JpegColour::YCbCr); }},
     {"huge_cmyk", "progressive CMYK claiming 16383 x 16383", [] { return ClaimedHuge(JpegColour::CmykAdobe); }},
     {"empty_scans", "the 4:4:4 one with 2,000 empty scans", [] { return EmptyScans(0); }},
     {"empty_scans_restart_1", "the same with a restart interval of 1", [] { return EmptyScans(1); }},
+    {"dc_refine_cmyk_restart_1", "CMYK claiming 16383 x 16383, restart interval 1, one DC and 499 DC refinement scans",
+     [] { return CmykDcScans(true, 500, 1); }},
+    {"dc_scans_cmyk_restart_1", "the same with 500 DC first scans", [] { return CmykDcScans(false, 500, 1); }},
+    {"dc_scans_cmyk", "500 DC first scans without restart markers", [] { return CmykDcScans(false, 500, 0); }},
+    {"ac_scans_cmyk_restart_1", "huge_cmyk with AC scans of one component up to 500, restart interval 1",
+     [] { return CmykAcScans(500); }},
+    {"arith_ac_scans_cmyk", "arithmetic-coded CMYK claiming 16383 x 16383, AC scans of one component up to 500",
+     [] { return CmykArithmeticAcScans(500, 0, 0, 0); }},
+    {"arith_ac_scans_cmyk_restart_1", "the same with a restart interval of 1",
+     [] { return CmykArithmeticAcScans(500, 1, 0, 0); }},
+    {"arith_ac_refine_cmyk", "the same without restart markers, the AC scans refinements",
+     [] { return CmykArithmeticAcScans(500, 0, 1, 0); }},
     {"photo_8000", "8000 x 8000 progressive 4:4:4 picture, quality 85",
      [] { return pvtest::BuildJpeg(Progressive(JpegColour::YCbCr, 8000)); }},
 };

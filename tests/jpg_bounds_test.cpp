@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/jpg_scan_limit.h"
 #include "support/decode_session.h"
 #include "support/jpeg_builder.h"
 #include "support/memory_stream.h"
@@ -126,6 +127,80 @@ TEST(JpgBounds, FilesNeedingMoreThan500ScansFailTheirFrameRequest) {
             EXPECT_EQ(session.context().state, 2);
             EXPECT_TRUE(session.untouched());
         }
+    }
+}
+
+// A CMYK progressive file claiming 16383 x 816 (2048 x 102 MCUs of four
+// blocks), reduced to its headers and DC table, then bare DC scans over the
+// four components, the first and then refinements, up to the most the work
+// budget allows, or one more: each scan walks every block. The scan counts
+// stay under the limit on scans, so only the work decides. Pitch 0 and a
+// one-row buffer keep the host's side small: every row is written over the
+// first, which ends as the claimed picture's last row, all zero coefficients
+// (samples 128, inverted by the Adobe marker).
+TEST(JpgBounds, FilesWhoseScansPassTheWorkBudgetFailTheirFrameRequest) {
+    constexpr uint16_t kWidth = 16383;
+    constexpr uint16_t kHeight = 816;
+    constexpr uint64_t kBlocks = uint64_t{2048} * 102 * 4;
+    const std::vector<uint8_t> cmyk = {'C', 'M', 'Y', 'K'};
+    const int most = static_cast<int>(Pavo::Image::kJpgMaxScanWork / kBlocks);
+    ASSERT_LT(most, Pavo::Image::kJpgMaxScans);
+    for (const int scans : {most, most + 1}) {
+        SCOPED_TRACE(scans);
+        std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::CmykAdobe, 16, 16, 1, true));
+        ASSERT_TRUE(pvtest::ClaimJpegSize(file, kWidth, kHeight));
+        pvtest::KeepJpegScans(file, 0);
+        pvtest::AddJpegScans(file, pvtest::JpegScan(cmyk, 0, 0, 0, 1), 1);
+        pvtest::AddJpegScans(file, pvtest::JpegScan(cmyk, 0, 0, 1, 0), scans - 1);
+        ASSERT_EQ(pvtest::CountJpegScans(file), scans);
+        DecodeSession session(file);
+        ASSERT_TRUE(session.info());
+        session.allocate(0, 1);
+        const bool decodes = scans == most;
+        EXPECT_EQ(session.frame(), decodes);
+        if (decodes) {
+            EXPECT_EQ(session.context().state, 1);
+            for (int32_t x = 0; x < kWidth; ++x) ASSERT_EQ(session.pixel(x, 0), 0xFF404040u) << "x " << x;
+            EXPECT_TRUE(session.guardIntact());
+        } else {
+            EXPECT_EQ(session.context().state, 2);
+            EXPECT_TRUE(session.untouched());
+        }
+    }
+}
+
+struct ScanWorkCase {
+    const char *name;
+    JDIMENSION mcusPerRow;
+    JDIMENSION mcuRows;
+    int blocksInMcu;
+    unsigned int restartInterval;
+    bool arithmetic;
+    uint64_t work;
+};
+
+// What one scan counts against the budget, from the layout libjpeg sets up
+// for it: its blocks, four more per restart interval begun, and eight times
+// all of that when the file is arithmetic-coded.
+TEST(JpgBounds, ScanWorkCountsBlocksRestartsAndArithmeticCoding) {
+    const ScanWorkCase cases[] = {
+        {"one component", 2048, 2048, 1, 0, false, 2048ull * 2048},
+        {"four components interleaved", 2048, 2048, 4, 0, false, 4ull * 2048 * 2048},
+        {"4:2:0 interleaved", 1024, 1024, 6, 0, false, 6ull * 1024 * 1024},
+        {"restart every MCU", 100, 10, 4, 1, false, 4000 + 4 * 1000},
+        {"restart every 64 MCUs, the last interval short", 100, 10, 1, 64, false, 1000 + 4 * 16},
+        {"arithmetic", 100, 10, 4, 0, true, 8 * 4000},
+        {"arithmetic, restart every MCU", 100, 10, 1, 1, true, 8 * (1000 + 4 * 1000)},
+    };
+    for (const ScanWorkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        jpeg_decompress_struct info{};
+        info.MCUs_per_row = c.mcusPerRow;
+        info.MCU_rows_in_scan = c.mcuRows;
+        info.blocks_in_MCU = c.blocksInMcu;
+        info.restart_interval = c.restartInterval;
+        info.arith_code = c.arithmetic ? TRUE : FALSE;
+        EXPECT_EQ(Pavo::Image::JpgScanWork(info), c.work);
     }
 }
 

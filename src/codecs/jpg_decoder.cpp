@@ -60,8 +60,22 @@ void ReadHeader(void *argument) {
     jpeg_calc_output_dimensions(info);
 }
 
-uint8_t *RowTarget(const FrameJob &job) {
-    return job.pixels + static_cast<size_t>(job.info->output_scanline) * static_cast<size_t>(job.pitch);
+// Rows handed to libjpeg per read: one row of blocks of a 4:2:0 picture.
+// libjpeg returns at most one row of blocks per call, fewer rows when the
+// picture's are shorter or the picture ends.
+constexpr JDIMENSION kRowBatch = 16;
+
+// Points `rows` at the host's rows from the next one to read, as many as the
+// batch holds and the picture has left; returns how many.
+JDIMENSION PointAtNextRows(const FrameJob &job, JSAMPROW (&rows)[kRowBatch]) {
+    const jpeg_decompress_struct &info = *job.info;
+    const JDIMENSION left = info.output_height - info.output_scanline;
+    const JDIMENSION count = left < kRowBatch ? left : kRowBatch;
+    for (JDIMENSION i = 0; i < count; ++i) {
+        const size_t row = static_cast<size_t>(info.output_scanline) + i;
+        rows[i] = job.pixels + row * static_cast<size_t>(job.pitch);
+    }
+    return count;
 }
 
 void DecodeFrame(void *argument) {
@@ -70,19 +84,19 @@ void DecodeFrame(void *argument) {
     // After a finished frame the decompressor is back in its start state, and
     // starting again is a state error: a second request fails.
     jpeg_start_decompress(info);
+    JSAMPROW rows[kRowBatch] = {};
     if (info->out_color_space == JCS_CMYK) {
         JSAMPARRAY samples = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                                        info->output_width * info->output_components, 1);
+                                                        info->output_width * info->output_components, kRowBatch);
         const bool inverted = info->saw_Adobe_marker != FALSE;
         while (info->output_scanline < info->output_height) {
-            uint8_t *target = RowTarget(job);
-            jpeg_read_scanlines(info, samples, 1);
-            ConvertCmykRow(samples[0], target, info->output_width, inverted);
+            const JDIMENSION wanted = PointAtNextRows(job, rows);
+            const JDIMENSION got = jpeg_read_scanlines(info, samples, wanted);
+            for (JDIMENSION i = 0; i < got; ++i) ConvertCmykRow(samples[i], rows[i], info->output_width, inverted);
         }
     } else {
         while (info->output_scanline < info->output_height) {
-            JSAMPROW target = RowTarget(job);
-            jpeg_read_scanlines(info, &target, 1);
+            jpeg_read_scanlines(info, rows, PointAtNextRows(job, rows));
         }
     }
     // Calls term_source, which releases the input buffer.

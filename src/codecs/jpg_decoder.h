@@ -1,6 +1,6 @@
 // JPEG decoder over libjpeg: sequential and progressive files in greyscale,
-// RGB, YCbCr, CMYK and YCCK, decoded row by row straight into the host's
-// BGRA buffer. Only frame 0 exists.
+// RGB, YCbCr, CMYK and YCCK, decoded a batch of rows at a time straight into
+// the host's BGRA buffer. Only frame 0 exists.
 #pragma once
 
 #include "api/base_decoder.h"
@@ -29,7 +29,7 @@ private:
     JpgSourceManager source_{};
     JpgErrorManager errorManager_{};
     jpeg_decompress_struct decompressor_{};
-    jpeg_progress_mgr scanLimit_{};
+    JpgScanLimit scanLimit_{};
 };
 
 }  // namespace Pavo::Image

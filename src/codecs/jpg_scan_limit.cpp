@@ -6,25 +6,44 @@ namespace Pavo::Image {
 namespace {
 
 // libjpeg calls this before each row of blocks it takes in, in every scan,
-// and once per output row: the scan number counts the start-of-scan markers
-// read so far, however many passes libjpeg makes over them.
-void StopAfterTooManyScans(j_common_ptr info) {
-    if (info->is_decompressor == FALSE) return;
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kJpgMaxScans) return;
-    // libjpeg has no message for a scan count; the nearest is a bad
+// and once per output row. The scan number counts the start-of-scan markers
+// read so far; when it moves, the new scan's header has been read and its
+// layout set up, and none of its data taken in.
+void StopPastTheBudget(j_common_ptr common) {
+    if (common->is_decompressor == FALSE) return;
+    const auto info = reinterpret_cast<j_decompress_ptr>(common);
+    // `progress` points at the first member of a JpgScanLimit.
+    JpgScanLimit &limit = *reinterpret_cast<JpgScanLimit *>(info->progress);
+    if (info->input_scan_number == limit.lastScan) return;
+    limit.lastScan = info->input_scan_number;
+    limit.work += JpgScanWork(*info);
+    if (limit.lastScan <= kJpgMaxScans && limit.work <= kJpgMaxScanWork) return;
+    // libjpeg has no message for too much work; the nearest is a bad
     // progression. The library drops the text anyway.
-    ERREXIT4(info, JERR_BAD_PROGRESSION, 0, 0, 0, 0);
+    ERREXIT4(common, JERR_BAD_PROGRESSION, 0, 0, 0, 0);
 }
 
 }  // namespace
 
-jpeg_progress_mgr *InitScanLimit(jpeg_progress_mgr &monitor) {
-    monitor.progress_monitor = StopAfterTooManyScans;
-    monitor.pass_counter = 0;
-    monitor.pass_limit = 0;
-    monitor.completed_passes = 0;
-    monitor.total_passes = 0;
-    return &monitor;
+uint64_t JpgScanWork(const jpeg_decompress_struct &info) {
+    const uint64_t mcus = uint64_t{info.MCUs_per_row} * uint64_t{info.MCU_rows_in_scan};
+    uint64_t work = mcus * static_cast<uint64_t>(info.blocks_in_MCU);
+    if (info.restart_interval > 0) {
+        const uint64_t interval = info.restart_interval;
+        work += kJpgRestartWork * ((mcus + interval - 1) / interval);
+    }
+    return info.arith_code != FALSE ? kJpgArithmeticWork * work : work;
+}
+
+jpeg_progress_mgr *InitScanLimit(JpgScanLimit &limit) {
+    limit.monitor.progress_monitor = StopPastTheBudget;
+    limit.monitor.pass_counter = 0;
+    limit.monitor.pass_limit = 0;
+    limit.monitor.completed_passes = 0;
+    limit.monitor.total_passes = 0;
+    limit.lastScan = 0;
+    limit.work = 0;
+    return &limit.monitor;
 }
 
 }  // namespace Pavo::Image

@@ -185,6 +185,7 @@ std::vector<uint8_t> BuildJpeg(const JpegLayout &layout) {
             info.comp_info[c].v_samp_factor = 1;
         }
         info.restart_in_rows = layout.restartRows;
+        info.arith_code = layout.arithmetic ? TRUE : FALSE;
         if (layout.progressive) jpeg_simple_progression(&info);
         jpeg_start_compress(&info, TRUE);
         for (const JpegMarker &marker : layout.markers) {
@@ -310,7 +311,7 @@ int CountJpegScans(const std::vector<uint8_t> &file) {
 }
 
 bool ClaimJpegSize(std::vector<uint8_t> &file, uint16_t width, uint16_t height) {
-    for (const uint8_t code : {0xC0, 0xC1, 0xC2}) {
+    for (const uint8_t code : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA}) {
         const long sof = FindJpegMarker(file, code);
         if (sof < 0) continue;
         // Marker (2), length (2), precision (1), then height and width, big-endian.
@@ -345,6 +346,16 @@ void AddJpegScans(std::vector<uint8_t> &file, const std::vector<uint8_t> &scan, 
     scans.reserve(scan.size() * static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) scans.insert(scans.end(), scan.begin(), scan.end());
     file.insert(file.end() - 2, scans.begin(), scans.end());
+}
+
+void KeepJpegScans(std::vector<uint8_t> &file, int count) {
+    int seen = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i) {
+        if (file[i] != 0xFF || file[i + 1] != 0xDA) continue;
+        if (seen++ < count) continue;
+        file.erase(file.begin() + static_cast<std::ptrdiff_t>(i), file.end() - 2);
+        return;
+    }
 }
 
 void AddJpegRestartInterval(std::vector<uint8_t> &file, uint16_t mcus) {

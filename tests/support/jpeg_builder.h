@@ -47,6 +47,7 @@ struct JpegLayout {
     bool progressive = false;
     int restartRows = 0;  // a restart marker every this many MCU rows; 0 for none
     int quality = 85;
+    bool arithmetic = false;          // arithmetic coding instead of Huffman tables
     uint32_t seed = 1;                // varies the picture
     std::vector<uint8_t> samples;     // interleaved input samples; empty: a made-up picture
     std::vector<JpegMarker> markers;  // written right after the tables
@@ -97,7 +98,8 @@ long FindJpegMarker(const std::vector<uint8_t> &file, uint8_t code);
 // The start-of-scan markers in the file. Entropy-coded data never holds the
 // two bytes of a marker (a 0xFF there is followed by 0x00), so this is exact.
 int CountJpegScans(const std::vector<uint8_t> &file);
-// Rewrites the size in the frame header (any SOF marker); the scans are left
+// Rewrites the size in the frame header (any SOF marker of the sequential or
+// progressive kinds, Huffman or arithmetic); the scans are left
 // as they are, so they cover only a corner of the claimed picture. False when
 // the file has no frame header.
 bool ClaimJpegSize(std::vector<uint8_t> &file, uint16_t width, uint16_t height);
@@ -109,6 +111,11 @@ std::vector<uint8_t> JpegScan(const std::vector<uint8_t> &componentIds, int ss, 
                               const std::vector<uint8_t> &data = {});
 // `count` copies of `scan` before the end-of-image marker (the last two bytes).
 void AddJpegScans(std::vector<uint8_t> &file, const std::vector<uint8_t> &scan, int count);
+// Drops every scan after the first `count`: the bytes from the start-of-scan
+// marker that follows them up to the end-of-image marker. What precedes that
+// marker stays, the tables written for the dropped scan among them (with
+// `count` 0, the DC table of a progressive file's first scan).
+void KeepJpegScans(std::vector<uint8_t> &file, int count);
 // A restart-interval segment of `mcus` MCUs before the first scan.
 void AddJpegRestartInterval(std::vector<uint8_t> &file, uint16_t mcus);
 
