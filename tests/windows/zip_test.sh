@@ -36,7 +36,7 @@ $name/lib/
 $name/lib/libpvimage.dll.a
 $name/lib/pvimage.def
 $name/lib/pvimage.lib"
-listed=$(unzip -Z1 "$zip_file" | sort)
+listed=$(unzip -Z1 "$zip_file" | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "the zip holds:
 $listed"
 pv=$work/$name
@@ -44,7 +44,7 @@ cmp -s "$pv/include/pvimage.h" "$root/include/pvimage.h" || fail "include/pvimag
 
 # The binaries are stripped and point to their debugging information, which
 # the second zip holds under the same folder.
-[ "$(unzip -Z1 "$debug_zip" | grep -v '/$' | sort | tr '\n' ' ')" = \
+[ "$(unzip -Z1 "$debug_zip" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ')" = \
   "$name/bin/pvimage.dll.debug $name/bin/pvimage.exe.debug " ] || fail "the debug zip holds $(unzip -Z1 "$debug_zip")"
 for program in pvimage.dll pvimage.exe; do
   sections=$($host-objdump -h "$pv/bin/$program")
