@@ -15,6 +15,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${pvimage_deb_dir}/changelog ${pvimage_deb_dir}/copyright.in ${pvimage_deb_dir}/all.lintian-overrides
   ${pvimage_deb_dir}/cpack-checks.cmake.in
   ${PROJECT_SOURCE_DIR}/LICENSE)
+# Which docs/ pages each package carries.
+include(${pvimage_deb_dir}/docs.cmake)
 
 # The version comes from the changelog's newest entry: the upstream part must
 # be the project's, the Debian revision is the changelog's own.
@@ -59,6 +61,7 @@ while(pvimage_deb_packages)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
   install(FILES ${pvimage_deb_out}/copyright ${pvimage_deb_out}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  pvimage_deb_install_docs(${component} ${package})
   # The lintian warnings accepted for every package, then those for this one;
   # each comes with its reason.
   set(overrides "${pvimage_deb_all_overrides}")
@@ -98,6 +101,11 @@ if(NOT pvimage_lib_dir)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${pvimage_lib_dir})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+# The library packages are Multi-Arch: same (the amd64 and i386 builds install
+# side by side); cpack has no field for it, cmake/debian/multiarch.cmake adds it.
+set(CPACK_PVIMAGE_DEB_MULTIARCH_SAME libpvimage0 libpvimage-dev)
+set(CPACK_POST_BUILD_SCRIPTS ${pvimage_deb_dir}/multiarch.cmake)
 
 set(pvimage_deb_about
   "pvImage recognises BMP, JPEG, PNG, GIF and its own QBX container from the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (cpack -G DEB: libpvimage0, libpvimage-dev,
-# pvimage-tools) in a temporary build folder with /usr as the prefix and
-# Debian's build flags, checks them with lintian, installs them with apt-get,
+# pvimage-tools) in a temporary build folder the README's way (/usr as the
+# prefix, which brings Debian's build flags), checks them with lintian, installs them with apt-get,
 # builds examples/ and the C-only static host against the system package
 # (CMake and pkg-config), runs them and the installed tool, and removes the
 # packages again, whatever happens. The packages stay installed only for the
@@ -37,14 +37,10 @@ fail() { echo "test-packages: $*" >&2; exit 1; }
 echo "== building the packages"
 build="$work/build"
 debs="$work/debs"
-# Debian's flags with every hardening feature; CMake takes no CPPFLAGS, so
-# they join the compiler flags. Run from the source tree, whose paths the
-# flags map to "." in the debugging information.
-cd "$root"
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-CFLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" LDFLAGS="$(flags LDFLAGS)" \
-  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPVIMAGE_BUILD_TESTS=OFF -DPVIMAGE_INSTALL_STATIC=ON >/dev/null
+# The README's configuration: the /usr prefix turns Debian's build flags on
+# (cmake/DebianBuildFlags.cmake).
+"$root/scripts/build.sh" "$build" -DCMAKE_INSTALL_PREFIX=/usr -DPVIMAGE_INSTALL_STATIC=ON -DPVIMAGE_BUILD_TESTS=OFF >/dev/null
+grep -qx 'PVIMAGE_DEB_BUILD_FLAGS:BOOL=ON' "$build/CMakeCache.txt" || fail "a /usr build is configured without Debian's build flags"
 (cd "$build" && cpack -G DEB -B "$debs" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
 version=$(dpkg-parsechangelog -l "$root/cmake/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
@@ -68,7 +64,17 @@ libpvimage-dev  usr/lib/$triplet/libpvimage.a
 libpvimage-dev  usr/lib/$triplet/pkgconfig/pvimage.pc
 libpvimage-dev  usr/lib/$triplet/cmake/pvimage/pvimageConfig.cmake
 pvimage-tools   usr/bin/pvimage
+libpvimage-dev  usr/share/doc/libpvimage-dev/decoding.md.gz
+libpvimage-dev  usr/share/doc/libpvimage-dev/encoding.md
+pvimage-tools   usr/share/doc/pvimage-tools/tool.md.gz
 EOF
+# The library packages install side by side with their i386 builds.
+for package in "${packages[@]}"; do
+  multiarch=$(dpkg-deb -f "$debs/${package}_${version}_${arch}.deb" Multi-Arch)
+  case $package in
+    libpvimage0 | libpvimage-dev) [ "$multiarch" = same ] || fail "$package is Multi-Arch: '$multiarch', not same" ;;
+  esac
+done
 # An install rule without a component would reach no package.
 cmake --install "$build" --component Unspecified --prefix "$work/unpackaged" >/dev/null
 if [ -d "$work/unpackaged" ]; then
@@ -84,7 +90,7 @@ for package in libpvimage-dev pvimage-tools; do
   [[ ", $depends," == *", libpvimage0 (= $version),"* ]] || fail "$package depends on '$depends'"
   echo "$package depends on: $depends"
 done
-echo "ok: library under its soname, development files, tool without RPATH, exact dependencies"
+echo "ok: library under its soname, development files, docs, Multi-Arch, tool without RPATH, exact dependencies"
 
 echo "== lintian"
 # Errors and warnings both fail the check. Accepted warnings are overridden
@@ -94,6 +100,11 @@ report=$(lintian --fail-on error,warning "$debs"/*.deb 2>&1) || status=$?
 report=$(grep -v 'running with root privileges' <<<"$report" || true)
 if [ -n "$report" ]; then echo "$report"; else echo "lintian: nothing to report"; fi
 [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
+# Debian's hardening, which lintian reports only at the info level.
+hardening=$(lintian --display-info --tags hardening-no-bindnow,hardening-no-fortify-functions "$debs"/*.deb 2>&1 |
+  grep -v 'running with root privileges' || true)
+[ -z "$hardening" ] || fail "the packages lack Debian's hardening:
+$hardening"
 
 "$build/tools/pvimage_sample" "$work/sample.bmp"
 "$build/tools/pvimage_sample" "$work/sample.gif"

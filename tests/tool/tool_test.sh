@@ -505,6 +505,12 @@ expect 0 "" -- pvimage convert --recursive --quiet --to bmp good deep-out
 [ "$(cd deep-out && find . -type f | sort | tr '\n' ' ')" = \
   "./deeper/deepest/five.bmp ./deeper/four.bmp ./one.bmp ./three.bmp ./two.bmp " ] ||
   fail "a recursive batch wrote $(cd deep-out && find . -type f | sort)"
+# Paths from the root are paths on every platform, never options (on
+# Windows "/name" is a path from the drive's root).
+expect 0 "" -- pvimage convert --quiet --to bmp "$work/good" "$work/rooted-out"
+[ "$(ls rooted-out | tr '\n' ' ')" = "one.bmp three.bmp two.bmp " ] || fail "a batch from /paths wrote $(ls rooted-out)"
+expect 0 "" -- pvimage convert "$work/sample.bmp" "$work/rooted.png"
+[ -f rooted.png ] || fail "convert of /paths wrote no rooted.png"
 expect 1 "pvimage: cannot write clash/one.png: good/one.bmp is named twice" -- \
   pvimage convert good/one.bmp good/deeper/four.bmp own/same.bmp sample.bmp good/one.bmp clash
 # Inputs that would write one output are refused before anything is

@@ -1,5 +1,7 @@
-# Checks that a Windows DLL imports only from the operating system's DLLs.
-# Usage: cmake -DLIBRARY=... -DOBJDUMP=... -P check_imports.cmake
+# Checks that a Windows DLL or program imports only from the operating
+# system's DLLs, and from those named in ALSO (a list: pvimage.dll for the
+# programs built on the library).
+# Usage: cmake -DLIBRARY=... -DOBJDUMP=... [-DALSO=...] -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -16,6 +18,8 @@ foreach(line IN LISTS lines)
 endforeach()
 # The C runtime and the Win32 base that every mingw-w64 program uses.
 set(system kernel32.dll msvcrt.dll advapi32.dll user32.dll ntdll.dll)
+string(TOLOWER "${ALSO}" also)
+list(APPEND system ${also})
 set(foreign "")
 foreach(name IN LISTS imports)
   if(NOT name IN_LIST system AND NOT name MATCHES "^api-ms-win-")

@@ -25,6 +25,10 @@ bool ParseCommandLine(CLI::App &app, const Args &args) {
     // Unknown options are left over rather than refused, so that the message
     // can name them; CLI11 also leaves over the "--" that ended the options.
     app.allow_extras();
+    // Options start with '-' on every platform. CLI11 would also take "/name"
+    // as an option on Windows, where "/data/in" is a path from the drive's
+    // root (and what Wine passes for every Unix path).
+    app.allow_windows_style_options(false);
     Args reversed(args.rbegin(), args.rend());  // CLI11 takes its arguments last first
     try {
         app.parse(reversed);

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Tries the Windows distribution as a user would: unpacks the zip, builds
+# examples/decode_to_bmp.c against its header and import libraries with the
+# MinGW compiler, runs that and the packaged pvimage.exe under Wine on corpus
+# files, and checks what the binaries import and export.
+#
+# Usage: zip_test.sh ZIP
+# Environment: PVIMAGE_CORPUS the corpus folder; WINEPREFIX and friends as
+# scripts/test-windows.sh sets them (the Wine server already running).
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+zip_file=$(realpath "$1")
+corpus=${PVIMAGE_CORPUS:?zip_test.sh needs PVIMAGE_CORPUS}
+host=i686-w64-mingw32
+name=$(basename "$zip_file" .zip)
+debug_zip=$(dirname "$zip_file")/$name-debug.zip
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+# Each program needs pvimage.dll beside it; Wine's own output is dropped.
+run() { wine "$@" 2>err.txt; }
+
+# --- what is inside --------------------------------------------------------------
+unzip -q "$zip_file" || { echo "FAILED: unzip $zip_file" >&2; exit 1; }
+expected="$name/
+$name/LICENSE
+$name/README.txt
+$name/bin/
+$name/bin/pvimage.dll
+$name/bin/pvimage.exe
+$name/include/
+$name/include/pvimage.h
+$name/lib/
+$name/lib/libpvimage.dll.a
+$name/lib/pvimage.def
+$name/lib/pvimage.lib"
+listed=$(unzip -Z1 "$zip_file" | LC_ALL=C sort)
+[ "$listed" = "$expected" ] || fail "the zip holds:
+$listed"
+pv=$work/$name
+cmp -s "$pv/include/pvimage.h" "$root/include/pvimage.h" || fail "include/pvimage.h is not the source tree's header"
+
+# The binaries are stripped and point to their debugging information, which
+# the second zip holds under the same folder.
+[ "$(unzip -Z1 "$debug_zip" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ')" = \
+  "$name/bin/pvimage.dll.debug $name/bin/pvimage.exe.debug " ] || fail "the debug zip holds $(unzip -Z1 "$debug_zip")"
+for program in pvimage.dll pvimage.exe; do
+  sections=$($host-objdump -h "$pv/bin/$program")
+  ! grep -q ' \.debug_' <<<"$sections" || fail "$program keeps debugging sections"
+  grep -q ' \.gnu_debuglink' <<<"$sections" || fail "$program has no link to $program.debug"
+done
+
+# --- imports and exports -------------------------------------------------------------
+check_imports() {
+  cmake -DLIBRARY="$1" -DOBJDUMP="$host-objdump" -DALSO="${2:-}" -P "$root/tests/windows/check_imports.cmake" >imports.txt 2>&1 ||
+    fail "$(basename "$1"): $(cat imports.txt)"
+}
+check_imports "$pv/bin/pvimage.dll"
+check_imports "$pv/bin/pvimage.exe" pvimage.dll
+cmake -DLIBRARY="$pv/bin/pvimage.dll" -DEXPECTED="$root/tests/exports.txt" -DOBJDUMP="$host-objdump" \
+  -P "$root/tests/check_exports.cmake" >exports.txt 2>&1 || fail "pvimage.dll: $(cat exports.txt)"
+# Both import libraries give every exported function.
+for lib in pvimage.lib libpvimage.dll.a; do
+  symbols=$($host-nm "$pv/lib/$lib")
+  while read -r export; do
+    grep -qE " (T|I) __imp__$export\$" <<<"$symbols" || fail "lib/$lib does not import $export"
+  done <"$root/tests/exports.txt"
+done
+
+# --- the example, built against the zip -------------------------------------------------
+flags=(-std=c99 -Wall -Wextra -Wpedantic -Werror -I "$pv/include")
+mkdir -p msvc-lib mingw-lib
+$host-gcc-posix "${flags[@]}" "$root/examples/decode_to_bmp.c" "$pv/lib/pvimage.lib" -o msvc-lib/decode_to_bmp.exe ||
+  fail "decode_to_bmp.c does not link against lib/pvimage.lib"
+$host-gcc-posix "${flags[@]}" "$root/examples/decode_to_bmp.c" -L "$pv/lib" -lpvimage -o mingw-lib/decode_to_bmp.exe ||
+  fail "decode_to_bmp.c does not link against lib/libpvimage.dll.a"
+for folder in msvc-lib mingw-lib; do
+  [ -f "$folder/decode_to_bmp.exe" ] || continue
+  cp "$pv/bin/pvimage.dll" "$folder/"
+  check_imports "$folder/decode_to_bmp.exe" pvimage.dll
+done
+
+# Corpus files of each format; the example's BMP of each must be the same
+# bytes as the packaged tool's.
+inputs=(png/pngsuite/basn2c08.png png/pngsuite/basn6a08.png jpeg/libjpeg-turbo/testorig.jpg
+  jpeg/libjpeg-turbo/testimgint.jpg bmp/bmpsuite/g/pal8.bmp gif/pillow/dispose_prev.gif)
+tool=$pv/bin/pvimage.exe
+for input in "${inputs[@]}"; do
+  file=$corpus/$input
+  [ -f "$file" ] || { fail "no corpus file $input"; continue; }
+  out=$(basename "$input").bmp
+  run "$tool" convert "$file" "tool-$out" >/dev/null || fail "pvimage.exe convert $input: $(cat err.txt)"
+  for folder in msvc-lib mingw-lib; do
+    [ -f "$folder/decode_to_bmp.exe" ] || continue
+    run "$folder/decode_to_bmp.exe" "$file" "$folder/$out" >out.txt || fail "$folder/decode_to_bmp $input: $(cat err.txt)"
+    cmp -s "$folder/$out" "tool-$out" || fail "$folder/decode_to_bmp wrote another $out than pvimage.exe"
+  done
+done
+
+# --- the packaged tool ----------------------------------------------------------------
+run "$tool" version >out.txt || fail "pvimage.exe version: $(cat err.txt)"
+version=${name#pvimage-}
+version=${version%-win32}
+grep -qF "$version" out.txt || fail "pvimage.exe version does not name $version: $(cat out.txt)"
+run "$tool" info --json "$corpus/gif/pillow/dispose_prev.gif" "$corpus/jpeg/libjpeg-turbo/testorig.jpg" >info.json ||
+  fail "pvimage.exe info: $(cat err.txt)"
+python3 -c 'import json, sys; files = json.load(open(sys.argv[1])); assert len(files) == 2 and all(f["width"] > 0 for f in files)' \
+  info.json || fail "pvimage.exe info --json printed $(head -c 400 info.json)"
+# A batch from and into paths from the root (on Windows, from the drive's root).
+mkdir -p batch
+for input in "${inputs[@]}"; do cp "$corpus/$input" batch/; done
+run "$tool" convert --quiet --to png "$work/batch" "$work/batch-out" >/dev/null || fail "pvimage.exe batch: $(cat err.txt)"
+[ "$(find batch-out -name '*.png' | wc -l)" -eq "${#inputs[@]}" ] || fail "the batch wrote $(ls batch-out)"
+run "$tool" frames "$corpus/gif/pillow/dispose_prev.gif" frames >/dev/null || fail "pvimage.exe frames: $(cat err.txt)"
+[ -n "$(ls frames)" ] || fail "pvimage.exe frames wrote nothing"
+
+# README.txt names every command the tool lists.
+run "$tool" --help >help.txt || fail "pvimage.exe --help: $(cat err.txt)"
+commands=$(tr -d '\r' <help.txt | awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { on = 0 }')
+[ -n "$commands" ] || fail "pvimage.exe --help lists no commands"
+for command in $commands; do
+  grep -q "^  pvimage $command " "$pv/README.txt" || fail "README.txt does not describe the $command command"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "zip_test: $failures failed" >&2
+  exit 1
+fi
+echo "zip_test: $name unpacked, linked, run under Wine and checked"
