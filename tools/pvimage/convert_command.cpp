@@ -7,6 +7,7 @@
 #include "batch_plan.h"
 #include "commands.h"
 #include "container_options.h"
+#include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -37,11 +38,14 @@ struct ConvertSettings {
     LostAlphaWarning *alpha;
 };
 
+// Converts one file; `warning` receives what the file's early end left out.
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
-                const ConvertSettings &settings) {
+                const ConvertSettings &settings, std::string &warning) {
     ImageSource source(in);
     const PictureView picture = source.frame(settings.frame);
-    settings.alpha->check(picture, target.format, source.name());
+    settings.alpha->check(picture, source.facts(), target.format, source.name());
+    const std::string truncated = TruncationNote(source.facts(), settings.frame);
+    if (!truncated.empty()) warning = source.name() + ": " + truncated;
     source.closeInput();  // so that --force can replace it
     const bool wrap = target.container || settings.container;
     WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
@@ -105,14 +109,18 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     }
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
+    std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
-            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings);
+            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings, warnings[i]);
         } catch (const std::bad_alloc &) {
             throw CannotRead(plan.jobs[i].input, "out of memory");
         }
     });
     settings.alpha->print();
+    for (const std::string &line : warnings) {
+        if (!line.empty()) PrintWarning(line);
+    }
     for (const std::string &line : result.errors) PrintError(line);
     const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
     if (result.failed > 0) {
@@ -152,8 +160,10 @@ int RunConvert(const ConvertArgs &args) {
     InputGuard guard(args.force);
     guard.addInput(in);
     guard.checkOutput(out);
-    ConvertOne(in, out, target, settings);
+    std::string warning;
+    ConvertOne(in, out, target, settings, warning);
     alpha.print();
+    if (!warning.empty()) PrintWarning(warning);
     return 0;
 }
 

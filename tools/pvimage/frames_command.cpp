@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -58,6 +59,8 @@ int RunFrames(const FramesArgs &args) {
         guard.checkOutput(out);
         WritePicture(source.frame(frame), OutputFormat::Png, nullptr, out);
         std::printf("%s\n", out.c_str());
+        const std::string truncated = TruncationNote(source.facts(), frame);
+        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
     }
     return 0;
 }

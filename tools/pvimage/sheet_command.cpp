@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -107,6 +108,8 @@ int RunSheet(const SheetArgs &args) {
         const int left = kGap + (i % columns) * (layout.cellWidth + kGap);
         const int top = kGap + (i / columns) * (layout.cellHeight + kLabelHeight + kGap);
         Place(sheet, source.frame(i), left, top);
+        const std::string truncated = TruncationNote(source.facts(), i);
+        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
     source.closeInput();  // so that --force can replace it
