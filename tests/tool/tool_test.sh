@@ -94,10 +94,22 @@ echo "not an image" >text.txt
 # --- help, version, command line ----------------------------------------------
 expect 0 "" -- pvimage --help
 grep -q "^  convert" out.txt || fail "--help lists no convert command"
-for command in info convert frames sheet wrap unwrap version; do
+for command in info convert frames sheet wrap unwrap formats version help; do
   expect 0 "" -- pvimage "$command" --help
   grep -q "^Usage: pvimage $command" out.txt || fail "$command --help prints no usage"
+  expect 0 "" -- pvimage help "$command"
+  grep -q "^Usage: pvimage $command" out.txt || fail "help $command prints no usage"
 done
+expect 0 "" -- pvimage help
+grep -q "^  formats" out.txt || fail "help lists no formats command"
+expect 2 "pvimage: unknown command nope (see pvimage help --help)" -- pvimage help nope
+# One line per format, and the same as JSON.
+expect 0 "" -- pvimage formats
+[ "$(cut -d' ' -f1 out.txt | tr '\n' ' ')" = "PNG JPEG BMP GIF QBX raw " ] || fail "formats printed: $(cat out.txt)"
+has out.txt "GIF   reads: still and animated"
+expect 0 "" -- pvimage formats --json
+has out.txt '"extensions": [".jpg", ".jpeg"]'
+has out.txt '"format": "raw"'
 expect 0 "" -- pvimage convert sample.bmp -h
 grep -q "^Usage: pvimage convert" out.txt || fail "-h after the paths prints no usage"
 for version in --version version; do
@@ -215,9 +227,9 @@ else
 fi
 
 # --- write errors and the temporary-name rule ---------------------------------------
-expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz" -- pvimage convert text.txt out.xyz
+expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)" -- pvimage convert text.txt out.xyz
 expect 1 "pvimage: cannot write out: no extension names the format" -- pvimage convert text.txt out
-expect 1 "pvimage: cannot write standard output: unknown extension .xyz" -- pvimage convert --to xyz sample.bmp -
+expect 1 "pvimage: cannot write standard output: unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)" -- pvimage convert --to xyz sample.bmp -
 expect 2 "pvimage: standard output needs --to EXT (see pvimage convert --help)" -- pvimage convert sample.bmp -
 
 # Nothing half-written: a failed command leaves an existing output alone
@@ -618,10 +630,15 @@ fi
 
 # --- manual page and completion ----------------------------------------------------------------
 if [ -n "${PVIMAGE_MANPAGE:-}" ]; then
-  for command in info convert frames sheet wrap unwrap version; do
+  for command in info convert frames sheet wrap unwrap formats version help; do
     grep -q "^\.SS $command$" "$PVIMAGE_MANPAGE" || fail "the manual page has no section for $command"
   done
   grep -q '^\.SH SYNOPSIS' "$PVIMAGE_MANPAGE" || fail "the manual page has no synopsis"
+  for section in '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
+    grep -q "^\.SH $section" "$PVIMAGE_MANPAGE" || fail "the manual page has no $section section"
+  done
+  ! grep -qiE 'this text|^\.SS "(Exit status|Commands):"' "$PVIMAGE_MANPAGE" ||
+    fail "the manual page keeps help2man leftovers: $(grep -iE 'this text|^\.SS' "$PVIMAGE_MANPAGE" | head -3)"
 else
   skip "the manual page (not built here)"
 fi
@@ -634,8 +651,17 @@ if [ -n "${PVIMAGE_COMPLETION:-}" ]; then
   [ "$(complete_words pvimage co)" = "convert" ] || fail "completion of 'co': $(complete_words pvimage co)"
   [ "$(complete_words pvimage convert --to p)" = "$(printf 'png\npng.qbx')" ] ||
     fail "completion of --to p: $(complete_words pvimage convert --to p)"
+  # A name with spaces is one word; a folder ends in a slash.
+  mkdir -p "complete here/a folder" && touch "complete here/my picture.png"
+  [ "$(complete_words pvimage info "complete here/m")" = "complete here/my picture.png" ] ||
+    fail "completion of a name with spaces: $(complete_words pvimage info "complete here/m")"
+  [ "$(complete_words pvimage convert "complete here/a")" = "complete here/a folder/" ] ||
+    fail "completion of a folder: $(complete_words pvimage convert "complete here/a")"
+  [ "$(complete_words pvimage help fo)" = "formats" ] || fail "completion of 'help fo': $(complete_words pvimage help fo)"
+  [ "$(complete_words pvimage formats --)" = "$(printf -- '--json\n--help')" ] ||
+    fail "completion of 'formats --': $(complete_words pvimage formats --)"
   # Every option a command's help names is offered for that command.
-  for command in info convert frames sheet wrap unwrap; do
+  for command in info convert frames sheet wrap unwrap formats; do
     offered=$(complete_words pvimage "$command" --)
     for option in $(pvimage "$command" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
       grep -qx -- "$option" <<<"$offered" || fail "completion of '$command --' lacks $option"

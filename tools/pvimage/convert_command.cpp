@@ -57,7 +57,7 @@ OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) 
     try {
         return TargetFor("x" + suffix);
     } catch (const HostError &) {
-        throw CannotWrite(name, "unknown extension " + suffix);
+        throw CannotWrite(name, UnknownExtensionText(suffix));
     }
 }
 
