@@ -17,7 +17,8 @@ deps=$dir/deps
 prefix=$deps/prefix
 host=i686-w64-mingw32
 toolchain=$root/cmake/toolchain-mingw-i686.cmake
-jobs=$(nproc 2>/dev/null || echo 2)
+source "$root/scripts/jobs.sh"
+jobs=$pvimage_jobs
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
