@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: how many jobs a build, a test run or an analysis
 # runs at once. PVIMAGE_JOBS sets it, else CMAKE_BUILD_PARALLEL_LEVEL, else
 # one per core. It is exported as CMAKE_BUILD_PARALLEL_LEVEL and
