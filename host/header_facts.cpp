@@ -84,7 +84,7 @@ private:
     uint64_t at_;
     uint64_t start_ = 0;
     size_t filled_ = 0;
-    uint8_t buffer_[4096];
+    uint8_t buffer_[4096] = {};
 };
 
 // --- PNG ------------------------------------------------------------------
@@ -485,7 +485,7 @@ void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t scree
         // colour table draws nothing.
         if (frame == 0 && (width < screenWidth || height < screenHeight)) transparency = true;
         if (transparentIndex || (!localTable && !globalTable)) transparency = true;
-        if (localTable) cursor.skip(3 * (2u << (d[8] & 7)));
+        if (localTable) cursor.skip(uint64_t{3} * (2u << (d[8] & 7)));
         if (cursor.next() < 0 || !SkipGifSubBlocks(cursor, budget)) {
             if (budget > 0) {
                 // The file ends inside the image's data: its rows up to there are drawn.
