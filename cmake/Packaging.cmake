@@ -143,6 +143,8 @@ This package holds the header${pvimage_deb_static}, the CMake package
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
 set(CPACK_COMPONENT_TOOLS_DEPENDS Runtime)
+# The package installs a bash completion, which bash-completion loads.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line tool for BMP, JPEG, PNG, GIF and QBX images
 ${pvimage_deb_about}
 

@@ -33,9 +33,25 @@ std::string WhyHeaderRefused(const HeaderFacts &facts) {
 std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animated) {
     // A note names what the tool saw; without one, the likely cause.
     const HeaderFacts &image = facts.innermost();
+    const HeaderFacts::OutsideImage &outside = image.outside;
+    if (outside.frame >= 0 && outside.frame <= frame) {
+        return "frame " + std::to_string(outside.frame) + " reaches outside the " +
+               Size(static_cast<int32_t>(outside.screenWidth), static_cast<int32_t>(outside.screenHeight)) +
+               " screen (its " + Size(static_cast<int32_t>(outside.width), static_cast<int32_t>(outside.height)) +
+               " image at " + std::to_string(outside.left) + ", " + std::to_string(outside.top) + ")";
+    }
     const std::string text =
         image.note.empty() ? "damaged or truncated data" : WithNote("damaged or unsupported data", image);
     return animated ? "frame " + std::to_string(frame) + ": " + text : text;
+}
+
+std::string TruncationNote(const HeaderFacts &facts, int32_t frame) {
+    const HeaderFacts::Truncation &cut = facts.innermost().truncation;
+    if (cut.frame < 0 || cut.frame != frame) return "";
+    if (cut.rows >= 0) return "truncated: " + std::to_string(cut.rows) + " of " + std::to_string(cut.of) + " rows";
+    // GIF rows are compressed: how many arrived, only decoding tells.
+    return "truncated: frame " + std::to_string(cut.frame) + " ends early; the rows that arrived of its " +
+           std::to_string(cut.of) + " are drawn";
 }
 
 std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t height) {

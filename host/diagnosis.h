@@ -14,8 +14,16 @@ namespace pvhost {
 // "damaged or truncated data", ...
 std::string WhyHeaderRefused(const HeaderFacts &facts);
 
-// Why a frame request failed; `animated` adds the frame's number.
+// Why a frame request failed; `animated` adds the frame's number. A GIF
+// image that reaches outside the logical screen is named as such: "frame 1
+// reaches outside the 100 x 100 screen (its 50 x 50 image at 60, 0)".
 std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animated);
+
+// What the file's early end leaves out of frame `frame`, for a warning:
+// "truncated: 120 of 480 rows", or for GIF, whose rows are compressed,
+// "truncated: frame 2 ends early; the rows that arrived of its 480 are
+// drawn"; "" when nothing is missing or nothing can tell.
+std::string TruncationNote(const HeaderFacts &facts, int32_t frame);
 
 // Why the library does not decode an image of this size, before the tool
 // allocates anything for it; "" when it does. GIF frames are drawn on the

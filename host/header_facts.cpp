@@ -14,10 +14,16 @@ namespace {
 constexpr int kMaxContainerDepth = 4;
 // JPEG segments walked before the first scan; real files have a dozen.
 constexpr int kMaxJpegSegments = 1000;
-// GIF blocks and sub-blocks walked before the first image.
-constexpr int kMaxGifBlocks = 4096;
+// GIF blocks and sub-blocks walked: enough for a GIF of a few hundred
+// megabytes, read through a small buffer, so that no file costs more than
+// one pass over its bytes.
+constexpr int kMaxGifBlocks = 1 << 21;
+// PNG chunks walked before the image data; real files have a handful.
+constexpr int kMaxPngChunks = 1000;
 // The largest side the library decodes; a BMP height above it is refused.
 constexpr int64_t kMaxSide = PV_MAX_DIMENSION;
+// The library draws GIF frames on logical screens up to this side.
+constexpr uint32_t kMaxGifScreen = 4096;
 
 uint32_t Le16(const uint8_t *p) { return p[0] | p[1] << 8; }
 uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -41,6 +47,46 @@ public:
 private:
     const ReadAt &read_;
     uint64_t size_;
+};
+
+// Bytes read in order through a small buffer, for walks that step over a
+// file's blocks one length byte at a time.
+class Cursor {
+public:
+    Cursor(const Window &in, uint64_t at) : in_(in), at_(at) {}
+    uint64_t at() const { return at_; }
+    void skip(uint64_t count) { at_ += count; }
+    // The next byte, or -1 past the end.
+    int next() {
+        if (at_ < start_ || at_ >= start_ + filled_) fill();
+        if (at_ >= start_ + filled_) return -1;
+        return buffer_[at_++ - start_];
+    }
+    // The next `count` bytes; false when the file ends first.
+    bool get(uint8_t *into, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const int value = next();
+            if (value < 0) return false;
+            into[i] = static_cast<uint8_t>(value);
+        }
+        return true;
+    }
+
+private:
+    void fill() {
+        start_ = at_;
+        filled_ = 0;
+        if (at_ >= in_.size()) return;
+        const uint64_t left = in_.size() - at_;
+        filled_ = left < sizeof buffer_ ? static_cast<size_t>(left) : sizeof buffer_;
+        if (!in_.get(at_, buffer_, filled_)) filled_ = 0;
+    }
+
+    const Window &in_;
+    uint64_t at_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+    uint8_t buffer_[4096] = {};
 };
 
 // --- PNG ------------------------------------------------------------------
@@ -79,6 +125,36 @@ bool PngDepthAllowed(int type, int depth) {
     return (type == 2 || type == 4 || type == 6) && wide;
 }
 
+// Whether a tRNS chunk before the image data gives some pixel alpha below
+// 255, as the decoder reads it: libpng expands it to alpha for grey, RGB
+// and palette images, and skips one of the wrong length, out of place, or
+// with a bad checksum.
+bool HasPngTransparencyChunk(const Window &in, int type) {
+    uint64_t at = 33;  // behind the signature and IHDR
+    uint32_t paletteEntries = 0;
+    for (int chunk = 0; chunk < kMaxPngChunks; ++chunk) {
+        uint8_t head[8];
+        if (!in.get(at, head, sizeof head)) return false;
+        const uint32_t length = Be32(head);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) return false;
+        if (std::memcmp(head + 4, "PLTE", 4) == 0) paletteEntries = length / 3;
+        if (std::memcmp(head + 4, "tRNS", 4) == 0) {
+            const bool sized = (type == 0 && length == 2) || (type == 2 && length == 6) ||
+                               (type == 3 && length >= 1 && length <= paletteEntries && length <= 256);
+            uint8_t body[4 + 256 + 4];  // type, entries, checksum
+            if (!sized || !in.get(at + 4, body, length + 8)) return false;
+            if (Crc32(body, length + 4) != Be32(body + 4 + length)) return false;
+            if (type != 3) return true;  // a colour key: pixels of that colour
+            for (uint32_t i = 0; i < length; ++i) {
+                if (body[4 + i] != 255) return true;
+            }
+            return false;
+        }
+        at += 12 + static_cast<uint64_t>(length);
+    }
+    return false;
+}
+
 void ReadPng(const Window &in, HeaderFacts &facts) {
     // Signature, then the IHDR chunk: length, type, 13 bytes, checksum.
     uint8_t h[33];
@@ -105,6 +181,7 @@ void ReadPng(const Window &in, HeaderFacts &facts) {
     else if (h[26] != 0 || h[27] != 0 || h[28] > 1)
         facts.note = "an unknown compression, filter or interlace method";
     facts.sound = facts.note.empty();
+    facts.transparency = type == 4 || type == 6 || (facts.sound && HasPngTransparencyChunk(in, type));
 }
 
 // --- JPEG -----------------------------------------------------------------
@@ -279,6 +356,26 @@ std::string BmpCompressionName(uint32_t compression) {
     return compression < 7 ? kNames[compression] : std::to_string(compression);
 }
 
+// How much of the picture the pixel data covers. Uncompressed rows are read
+// whole, one after the other, from the pixel offset; the decoder stops at the
+// first row the file cuts short, and the rows not read keep the host's
+// buffer, which the hosts clear to transparent black. Run-length data may
+// skip pixels the same way, which only its runs tell.
+void ReadBmpCoverage(HeaderFacts &facts, uint32_t pixelOffset, int32_t width, int32_t height, uint32_t bits,
+                     uint32_t compression, uint64_t size) {
+    if (bits <= 8 && compression != 0) {
+        facts.transparency = true;
+        return;
+    }
+    const int64_t rowBytes = (int64_t{bits} * width + 31) / 32 * 4;
+    const int64_t rows = height < 0 ? -int64_t{height} : height;
+    const uint64_t data = pixelOffset < size ? size - pixelOffset : 0;
+    const int64_t arrived = static_cast<int64_t>(data / static_cast<uint64_t>(rowBytes));
+    if (rows == 0 || arrived >= rows) return;
+    facts.truncation = HeaderFacts::Truncation{0, arrived, rows};
+    facts.transparency = true;
+}
+
 void ReadBmp(const Window &in, HeaderFacts &facts) {
     // The 14-byte file header, then the info header that starts with its size.
     uint8_t h[54];
@@ -319,19 +416,103 @@ void ReadBmp(const Window &in, HeaderFacts &facts) {
     else if (!bitsKnown)
         facts.note = "bit count " + std::to_string(bits);
     facts.sound = facts.note.empty();
+    // Deeper pixels are read as plain rows whatever the compression says.
+    const bool decoded = headerSize >= 40 && width >= 1 && width <= kMaxSide && height != 0 && bitsKnown &&
+                         (bits > 8 || compression < 3) && height <= kMaxSide && height >= -kMaxSide;
+    if (decoded) ReadBmpCoverage(facts, Le32(h + 10), width, height, bits, compression, in.size());
 }
 
 // --- GIF ------------------------------------------------------------------
 
-// Skips the sub-blocks that start at `at`; false when they run past the end.
-bool SkipGifSubBlocks(const Window &in, uint64_t &at, int &budget) {
+// Skips the sub-blocks that start at the cursor; false when they run past
+// the end of the file or past the walk's budget.
+bool SkipGifSubBlocks(Cursor &in, int &budget) {
     for (; budget > 0; --budget) {
-        const int length = in.byteAt(at);
+        const int length = in.next();
         if (length < 0) return false;
-        at += 1 + static_cast<uint64_t>(length);
         if (length == 0) return true;
+        in.skip(static_cast<uint64_t>(length));
     }
     return false;
+}
+
+// The loop count of a looping application extension, whose first sub-block
+// (`block`, `length` bytes) names it; -1 for any other extension.
+int LoopCount(Cursor &in, const uint8_t *block, int length) {
+    if (length != 11 || (std::memcmp(block, "NETSCAPE2.0", 11) != 0 && std::memcmp(block, "ANIMEXTS1.0", 11) != 0)) {
+        return -1;
+    }
+    uint8_t loop[4];
+    if (!in.get(loop, sizeof loop) || loop[0] != 3 || loop[1] != 1) return -1;
+    return static_cast<int>(Le16(loop + 2));
+}
+
+// Walks the records behind the screen descriptor as the library's load scan
+// reads them: extensions and images up to the trailer, the first record it
+// cannot read, or the first image it refuses.
+void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t screenHeight, bool globalTable,
+             HeaderFacts &facts) {
+    Cursor cursor(in, at);
+    int budget = kMaxGifBlocks;
+    int32_t images = 0;
+    // Transparency and disposal carry over to images without an extension of their own.
+    bool transparentIndex = false;
+    bool transparency = false;
+    for (;;) {
+        if (budget-- <= 0) {
+            transparency = true;  // not walked to the end: it may be
+            break;
+        }
+        const int introducer = cursor.next();
+        if (introducer == 0x21) {
+            const int label = cursor.next();
+            const int length = cursor.next();
+            uint8_t block[255];
+            if (label < 0 || length < 0 || !cursor.get(block, static_cast<size_t>(length))) break;
+            if (label == 0xF9 && length >= 4) {
+                transparentIndex = (block[0] & 1) != 0;
+                if (((block[0] >> 2) & 7) == 2) transparency = true;  // disposal to the background
+            }
+            if (label == 0xFF && images == 0 && !facts.fields.contains("loopCount")) {
+                const int loops = LoopCount(cursor, block, length);
+                if (loops >= 0) {
+                    facts.fields["loopCount"] = loops;
+                    facts.fields["loop"] = loops == 0   ? "forever"
+                                           : loops == 1 ? "repeats once"
+                                                        : "repeats " + std::to_string(loops) + " times";
+                }
+            }
+            if (length > 0 && !SkipGifSubBlocks(cursor, budget)) break;
+            continue;
+        }
+        if (introducer != 0x2C) break;  // the trailer, the end, or a record the library stops at
+        // Left, top, width, height, then the packed byte of the local colour table.
+        uint8_t d[9];
+        const int32_t frame = images++;
+        if (!cursor.get(d, sizeof d)) break;
+        const uint32_t left = Le16(d), top = Le16(d + 2), width = Le16(d + 4), height = Le16(d + 6);
+        if (screenWidth > kMaxGifScreen || screenHeight > kMaxGifScreen) break;
+        if (left + width > screenWidth || top + height > screenHeight) {
+            facts.outside = HeaderFacts::OutsideImage{frame, screenWidth, screenHeight, left, top, width, height};
+            break;
+        }
+        const bool localTable = (d[8] & 0x80) != 0;
+        // Frame 0 is drawn on a transparent canvas; an index outside every
+        // colour table draws nothing.
+        if (frame == 0 && (width < screenWidth || height < screenHeight)) transparency = true;
+        if (transparentIndex || (!localTable && !globalTable)) transparency = true;
+        if (localTable) cursor.skip(uint64_t{3} * (2u << (d[8] & 7)));
+        if (cursor.next() < 0 || !SkipGifSubBlocks(cursor, budget)) {
+            if (budget > 0) {
+                // The file ends inside the image's data: its rows up to there are drawn.
+                facts.truncation = HeaderFacts::Truncation{frame, -1, height};
+                transparency = true;
+            }
+            break;
+        }
+    }
+    if (images == 0) transparency = true;  // nothing is drawn at all
+    facts.transparency = transparency;
 }
 
 void ReadGif(const Window &in, HeaderFacts &facts) {
@@ -346,27 +527,7 @@ void ReadGif(const Window &in, HeaderFacts &facts) {
     const uint32_t colours = 2u << (h[10] & 7);
     facts.fields["globalColours"] = globalTable ? colours : 0;
     facts.sound = true;
-
-    // The loop count sits in an application extension before the first image.
-    uint64_t at = 13 + (globalTable ? 3 * colours : 0);
-    int budget = kMaxGifBlocks;
-    while (budget-- > 0) {
-        const int introducer = in.byteAt(at);
-        if (introducer != 0x21) break;  // an image, the trailer, or the end
-        const int label = in.byteAt(at + 1);
-        at += 2;
-        uint8_t app[16];
-        if (label == 0xFF && in.get(at, app, 16) && app[0] == 11 &&
-            (std::memcmp(app + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(app + 1, "ANIMEXTS1.0", 11) == 0) &&
-            app[12] == 3 && app[13] == 1) {
-            const uint32_t loops = Le16(app + 14);
-            facts.fields["loopCount"] = loops;
-            facts.fields["loop"] = loops == 0   ? "forever"
-                                   : loops == 1 ? "repeats once"
-                                                : "repeats " + std::to_string(loops) + " times";
-        }
-        if (!SkipGifSubBlocks(in, at, budget)) break;
-    }
+    WalkGif(in, 13 + (globalTable ? 3 * colours : 0), Le16(h + 6), Le16(h + 8), globalTable, facts);
     if (!facts.fields.contains("loopCount")) facts.fields["loop"] = "plays once (no loop extension)";
 }
 
@@ -401,6 +562,7 @@ void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts
     };
     auto embedded = std::make_shared<HeaderFacts>(ReadFacts(inner, in.size() - offset, depth + 1));
     facts.sound = embedded->sound;
+    facts.transparency = embedded->transparency;
     facts.embedded = std::move(embedded);
 }
 

@@ -27,6 +27,31 @@ struct HeaderFacts {
     // What is damaged or not decoded, for people ("an OS/2 1.x header",
     // "12-bit samples"); empty when nothing is known.
     std::string note;
+    // The decoded pixels can hold alpha below 255: a PNG colour type with
+    // alpha or a tRNS chunk; a GIF with a transparent index, disposal to the
+    // background, a first image smaller than the screen, no colour table or
+    // image data that ends early (what no image covers stays transparent
+    // black); a BMP whose pixels do not all arrive (run-length data that
+    // skips pixels, or rows cut off: they keep the host's zeroed buffer). A
+    // 32-bit BMP's fourth byte is not read, and JPEG has no alpha. For a
+    // container, that of the image inside. "Can": a colour key or a
+    // transparent index need not occur in the pixels.
+    bool transparency = false;
+    // A GIF image that reaches outside the logical screen, which the library
+    // refuses whole; frame -1 when there is none.
+    struct OutsideImage {
+        int32_t frame = -1;
+        uint32_t screenWidth = 0, screenHeight = 0;
+        uint32_t left = 0, top = 0, width = 0, height = 0;
+    } outside;
+    // Where the file ends before the pixels of `frame` (-1: it does not, or
+    // nothing can tell) have all arrived: `rows` of `of` for uncompressed BMP
+    // rows, -1 where only decoding could count them (GIF's compressed data).
+    struct Truncation {
+        int32_t frame = -1;
+        int64_t rows = -1;
+        int64_t of = 0;
+    } truncation;
     // What the header says, named as `info` prints it.
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     // A container's embedded image.

@@ -61,6 +61,7 @@ void ImageSource::checkDecodable() {
 }
 
 void ImageSource::checkIndex(int32_t index) const {
+    if (index != 0 && frameCount() == 1) throw CannotRead(name(), "there is only frame 0");
     if (index < 0 || index >= frameCount()) {
         throw CannotRead(name(), "there is no frame " + std::to_string(index) + " (the image has " +
                                      std::to_string(frameCount()) + ")");

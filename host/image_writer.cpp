@@ -45,6 +45,10 @@ void Encode(EncodeContext &request, const std::string &path) {
 
 }  // namespace
 
+std::string UnknownExtensionText(const std::string &extension) {
+    return "unknown extension " + extension + " (known: .png, .jpg, .bmp, .raw, .qbx)";
+}
+
 std::string ExtensionOf(const std::string &path) {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.rfind('.');
@@ -61,7 +65,7 @@ OutputTarget TargetFor(const std::string &path) {
         if (extension.empty()) return target;
     }
     if (!FormatOfExtension(extension, target.format)) {
-        throw CannotWrite(path, extension.empty() ? "no extension names the format" : "unknown extension " + extension);
+        throw CannotWrite(path, extension.empty() ? "no extension names the format" : UnknownExtensionText(extension));
     }
     return target;
 }

@@ -23,8 +23,11 @@ struct OutputTarget {
 // The format that `path`'s extension names: .png, .jpg/.jpeg, .bmp, .raw.
 // A path ending in .qbx names a container around the format of the
 // extension before it ("icon.png.qbx"), PNG when there is none.
-// Throws HostError "cannot write PATH: unknown extension .xyz".
+// Throws HostError "cannot write PATH: unknown extension .xyz (known: ...)".
 OutputTarget TargetFor(const std::string &path);
+
+// "unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)".
+std::string UnknownExtensionText(const std::string &extension);
 
 // The extension (with its dot) that `path` ends in, or "".
 std::string ExtensionOf(const std::string &path);

@@ -20,6 +20,14 @@ void LostAlphaWarning::check(const PictureView &picture, OutputFormat format, co
                                          : "JPEG has no alpha, so they turn opaque");
 }
 
+void LostAlphaWarning::check(const PictureView &picture, const HeaderFacts &facts, OutputFormat format,
+                             const std::string &input) {
+    // A GIF index outside its colour table, which only decoding meets, also
+    // leaves pixels undrawn: a GIF's pixels are always looked at.
+    if (!facts.transparency && facts.innermost().format != "GIF") return;
+    check(picture, format, input);
+}
+
 void LostAlphaWarning::print() const {
     if (said()) PrintWarning(text_);
 }

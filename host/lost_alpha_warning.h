@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "header_facts.h"
 #include "image_writer.h"
 #include "picture.h"
 
@@ -16,6 +17,10 @@ class LostAlphaWarning {
 public:
     // Notes `input` when `picture` has transparent pixels and `format` loses them.
     void check(const PictureView &picture, OutputFormat format, const std::string &input);
+    // The same for a picture decoded from a file with these header facts:
+    // its pixels are looked at only where the facts say they can be
+    // transparent.
+    void check(const PictureView &picture, const HeaderFacts &facts, OutputFormat format, const std::string &input);
     // Prints the warning, if there is one.
     void print() const;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures how batch conversion scales with worker threads: converts the same
-# folder of generated images with --jobs 1, 2, 4, ... up to the core count and
-# prints files per second for each.
+# folder of generated images with --jobs 1, 2, 4, ... up to the core count
+# (or PVIMAGE_JOBS) and prints files per second for each.
 # Usage: scripts/batch-convert.sh [FILES [EXT [WxH]]]   (defaults: 400 files, png, 640x480)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,8 +18,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/in"
 for i in $(seq -w 1 "$count"); do cp "$work/sample.bmp" "$work/in/image$i.bmp"; done
 
-cores=$(nproc)
-printf 'converting %d BMP files (%s) to .%s on %d cores\n' "$count" "$size" "$extension" "$cores"
+source "$root/scripts/jobs.sh"
+cores=$pvimage_jobs
+printf 'converting %d BMP files (%s) to .%s with up to %d jobs\n' "$count" "$size" "$extension" "$cores"
 # One run first, so that every measured run finds the files in the page cache.
 "$tool" convert --to "$extension" "$work/in" "$work/out" >/dev/null
 printf '%6s %10s %12s %8s\n' jobs seconds files/s speedup

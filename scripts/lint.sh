@@ -18,7 +18,8 @@ esac
 
 "$root/scripts/deps.sh" clang-tidy cppcheck clang-format
 
-jobs=$(nproc 2>/dev/null || echo 2)
+source "$root/scripts/jobs.sh"
+jobs=$pvimage_jobs
 status=0
 
 if [ "$analyse" -eq 1 ]; then

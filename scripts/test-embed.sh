@@ -7,6 +7,7 @@
 # sample with the shared and the static library.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/jobs.sh"  # also for the cmake --build runs below
 "$root/scripts/deps.sh"
 
 # The sample comes from the project's own generator.

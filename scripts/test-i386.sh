@@ -21,5 +21,6 @@ fi
 # The binaries must really be 32-bit.
 [[ $(readelf -h "$dir/src/libpvimage.so") == *"Class:"*"ELF32"* ]] || { echo "libpvimage.so is not 32-bit"; exit 1; }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+source "$root/scripts/jobs.sh"
+jobs=$pvimage_jobs
 ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"

@@ -5,6 +5,7 @@
 # and `pkg-config --static`), then runs them on generated images.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/jobs.sh"  # also for the cmake --build runs below
 "$root/scripts/deps.sh"
 # shellcheck source=scripts/example-builds.sh
 source "$root/scripts/example-builds.sh"

@@ -8,6 +8,7 @@
 # few seconds the host builds take; runs on one machine take turns.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/jobs.sh"  # also for the cmake --build runs below
 "$root/scripts/deps.sh" lintian dpkg-dev file
 # shellcheck source=scripts/example-builds.sh
 source "$root/scripts/example-builds.sh"

@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
 
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+source "$root/scripts/jobs.sh"
+jobs=$pvimage_jobs
 corpus=${PVIMAGE_CORPUS:-$root/../shared/corpus}
 
 # run_suite BUILD_DIR: ctest over the build, then one line on the skipped tests.

@@ -12,14 +12,16 @@
 #
 # This changes the machine: it adds the i386 architecture (for wine32) and
 # deb-src entries mirroring the Debian deb entries when there are none.
-# CMAKE_BUILD_PARALLEL_LEVEL caps the parallel jobs.
+# PVIMAGE_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) caps the parallel jobs.
 # shellcheck disable=SC2154  # root and dir come from the caller
 deps=$dir/deps
 prefix=$deps/prefix
 host=i686-w64-mingw32
 toolchain=$root/cmake/toolchain-mingw-i686.cmake
+# shellcheck source=scripts/jobs.sh
+source "$root/scripts/jobs.sh"
 # shellcheck disable=SC2034  # for the caller
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+jobs=$pvimage_jobs
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

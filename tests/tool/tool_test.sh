@@ -94,10 +94,22 @@ echo "not an image" >text.txt
 # --- help, version, command line ----------------------------------------------
 expect 0 "" -- pvimage --help
 grep -q "^  convert" out.txt || fail "--help lists no convert command"
-for command in info convert frames sheet wrap unwrap version; do
+for command in info convert frames sheet wrap unwrap formats version help; do
   expect 0 "" -- pvimage "$command" --help
   grep -q "^Usage: pvimage $command" out.txt || fail "$command --help prints no usage"
+  expect 0 "" -- pvimage help "$command"
+  grep -q "^Usage: pvimage $command" out.txt || fail "help $command prints no usage"
 done
+expect 0 "" -- pvimage help
+grep -q "^  formats" out.txt || fail "help lists no formats command"
+expect 2 "pvimage: unknown command nope (see pvimage help --help)" -- pvimage help nope
+# One line per format, and the same as JSON.
+expect 0 "" -- pvimage formats
+[ "$(cut -d' ' -f1 out.txt | tr '\n' ' ')" = "PNG JPEG BMP GIF QBX raw " ] || fail "formats printed: $(cat out.txt)"
+has out.txt "GIF   reads: still and animated"
+expect 0 "" -- pvimage formats --json
+has out.txt '"extensions": [".jpg", ".jpeg"]'
+has out.txt '"format": "raw"'
 expect 0 "" -- pvimage convert sample.bmp -h
 grep -q "^Usage: pvimage convert" out.txt || fail "-h after the paths prints no usage"
 for version in --version version; do
@@ -180,8 +192,12 @@ expect 1 "pvimage: cannot read huge-screen.gif: 65535 x 65535: GIF screens above
   -- pvimage convert huge-screen.gif out.png
 expect 1 "pvimage: cannot read progressive-cut.jpg: damaged or truncated data" -- pvimage convert progressive-cut.jpg out.png
 expect 1 "pvimage: cannot read baseline-cut.jpg: damaged or truncated data" -- pvimage convert baseline-cut.jpg out.png
-expect 1 "pvimage: cannot read bad-frame.gif: frame 1: damaged or truncated data" -- \
-  pvimage convert --frame 1 bad-frame.gif out.png
+expect 1 "pvimage: cannot read bad-frame.gif: frame 1 reaches outside the 8 x 8 screen (its 65535 x 1 image at 0, 0)" \
+  -- pvimage convert --frame 1 bad-frame.gif out.png
+expect 1 "pvimage: cannot read bad-frame.gif: frame 1 reaches outside the 8 x 8 screen (its 65535 x 1 image at 0, 0)" \
+  -- pvimage frames bad-frame.gif bad-frames
+expect 1 "pvimage: cannot read bad-frame.gif: frame 1 reaches outside the 8 x 8 screen (its 65535 x 1 image at 0, 0)" \
+  -- pvimage sheet bad-frame.gif bad-sheet.png
 expect 1 "pvimage: cannot read wraps-text.qbx: the embedded image is not one this library recognises" \
   -- pvimage info wraps-text.qbx
 expect 1 "pvimage: cannot read wraps-bad-png.qbx: embedded PNG header refused: damaged or unsupported (its IHDR checksum is wrong)" \
@@ -233,9 +249,9 @@ else
 fi
 
 # --- write errors and the temporary-name rule ---------------------------------------
-expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz" -- pvimage convert text.txt out.xyz
+expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)" -- pvimage convert text.txt out.xyz
 expect 1 "pvimage: cannot write out: no extension names the format" -- pvimage convert text.txt out
-expect 1 "pvimage: cannot write standard output: unknown extension .xyz" -- pvimage convert --to xyz sample.bmp -
+expect 1 "pvimage: cannot write standard output: unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)" -- pvimage convert --to xyz sample.bmp -
 expect 2 "pvimage: standard output needs --to EXT (see pvimage convert --help)" -- pvimage convert sample.bmp -
 
 # Nothing half-written: a failed command leaves an existing output alone
@@ -594,6 +610,72 @@ expect 0 "pvimage: warning: clear-in/a.gif has transparent pixels: a BMP stores 
   pvimage convert --quiet --to bmp --jobs 1 clear-in clear-out
 expect 0 "" -- pvimage convert sample.bmp opaque.jpg
 
+# --- transparency, and files that end early ---------------------------------------------------
+# transparency: whether the decoded pixels can be transparent, beside the
+# library's hasAlpha (PNG colour types with alpha only). One row per cause.
+gif_head() { printf 'GIF89a'; le16 "$1"; le16 "$2"; printf '\x80\x00\x00\x00\x00\x00\xff\xff\xff'; }
+one_pixel_image() { printf '\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; }
+{ gif_head 1 1; printf '\x21\xf9\x04\x00\x0a\x00\x00\x00'; one_pixel_image; printf '\x3b'; } >opaque.gif
+{ gif_head 1 1; printf '\x21\xf9\x04\x08\x0a\x00\x00\x00'; one_pixel_image
+  printf '\x21\xf9\x04\x00\x0a\x00\x00\x00'; one_pixel_image; printf '\x3b'; } >dispose-background.gif
+make_gif 4 4 1 >small-first.gif
+{ gif_head 1 1; printf '\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44'; } >cut.gif
+{ make_bmp 4 4 24; printf '\x80%.0s' {1..24}; } >cut.bmp
+{ make_bmp 4 4 24; printf '\x80%.0s' {1..48}; } >whole.bmp
+while IFS='|' read -r file fields; do
+  expect 0 "" -- pvimage info "$file"
+  IFS=';' read -ra wants <<<"$fields"
+  for want in "${wants[@]}"; do has out.txt "$want"; done
+done <<'EOF'
+sample.bmp|hasAlpha: 0;transparency: false;frames: 1
+whole.bmp|transparency: false
+cut.bmp|transparency: true;truncated: 2 of 4 rows
+copy.jpg|transparency: false;frames: 1
+copy.png|hasAlpha: 1;transparency: true
+opaque.gif|hasAlpha: 0;transparency: false;frames: 1
+clear.gif|hasAlpha: 0;transparency: true
+dispose-background.gif|transparency: true;frames: 2
+small-first.gif|transparency: true
+cut.gif|transparency: true;truncated: frame 0 ends early; the rows that arrived of its 1 are drawn
+EOF
+expect 0 "" -- pvimage info --json sample.bmp clear.gif
+has out.txt '"transparency": false'
+has out.txt '"transparency": true'
+has out.txt '"frames": 1'
+! grep -q truncated out.txt || fail "info on whole files says truncated: $(cat out.txt)"
+
+# A file that ends early decodes the rows that arrived, with a warning.
+expect 0 "pvimage: warning: cut.bmp: truncated: 2 of 4 rows" -- pvimage convert cut.bmp cut.png
+expect 0 "pvimage: warning: cut.gif: truncated: frame 0 ends early; the rows that arrived of its 1 are drawn" -- \
+  pvimage convert cut.gif cut-gif.png
+expect 0 "pvimage: warning: cut.bmp: truncated: 2 of 4 rows" -- pvimage frames cut.bmp cut-frames
+expect 0 "pvimage: warning: cut.bmp: truncated: 2 of 4 rows" -- pvimage sheet cut.bmp cut-sheet.png
+mkdir -p cut-in && cp cut.bmp cut-in/a.bmp && cp whole.bmp cut-in/b.bmp && cp cut.bmp cut-in/c.bmp
+expect 0 "pvimage: warning: cut-in/a.bmp: truncated: 2 of 4 rows
+pvimage: warning: cut-in/c.bmp: truncated: 2 of 4 rows" -- pvimage convert --quiet --jobs 2 cut-in cut-out
+expect 0 "" -- pvimage convert whole.bmp whole.png
+# An opaque GIF written as JPEG warns of nothing; a GIF frame 0 smaller than
+# its screen leaves transparent pixels, which JPEG loses.
+expect 0 "" -- pvimage convert opaque.gif opaque-gif.jpg
+expect 0 "pvimage: warning: small-first.gif has transparent pixels: JPEG has no alpha, so they turn opaque" -- \
+  pvimage convert small-first.gif small-first.jpg
+
+# Files of the shared corpus, where it is given.
+corpus=${PVIMAGE_CORPUS:-}
+if [ -n "$corpus" ] && [ -f "$corpus/png/pngsuite/tbrn2c08.png" ] && [ -f "$corpus/gif/pillow/test_extents.gif" ]; then
+  expect 0 "" -- pvimage info "$corpus/png/pngsuite/tbrn2c08.png"
+  has out.txt "hasAlpha: 0"
+  has out.txt "transparency: true"
+  expect 0 "pvimage: warning: $corpus/png/pngsuite/tbrn2c08.png has transparent pixels: a BMP stores its alpha, but reads back opaque" \
+    -- pvimage convert "$corpus/png/pngsuite/tbrn2c08.png" trns.bmp
+  expect 0 "" -- pvimage info "$corpus/png/pngsuite/basn2c08.png"
+  has out.txt "transparency: false"
+  expect 1 "pvimage: cannot read $corpus/gif/pillow/test_extents.gif: frame 1 reaches outside the 100 x 100 screen (its 100 x 100 image at 50, 50)" \
+    -- pvimage sheet "$corpus/gif/pillow/test_extents.gif" extents.png
+else
+  skip "corpus files (PVIMAGE_CORPUS not given)"
+fi
+
 # --- round trips on the generated images ------------------------------------------------------
 # The decoded pixels of a lossless copy equal those of the original: .raw
 # holds them byte for byte.
@@ -644,8 +726,7 @@ expect 0 "" -- pvimage frames anim.qbx rects
 expect 0 "" -- pvimage sheet anim.qbx anim-sheet.png
 
 # A still image has frame 0 only.
-expect 1 "pvimage: cannot read sample.bmp: there is no frame 1 (the image has 1)" -- \
-  pvimage convert --frame 1 sample.bmp x.png
+expect 1 "pvimage: cannot read sample.bmp: there is only frame 0" -- pvimage convert --frame 1 sample.bmp x.png
 [ ! -e x.png ] || fail "a failed convert left its output"
 
 # GIF: frames by time with and without looping.
@@ -803,10 +884,15 @@ cmp -s upright.raw upright-from-container.raw || fail "--auto-orient ignored a c
 
 # --- manual page and completion ----------------------------------------------------------------
 if [ -n "${PVIMAGE_MANPAGE:-}" ]; then
-  for command in info convert frames sheet wrap unwrap version; do
+  for command in info convert frames sheet wrap unwrap formats version help; do
     grep -q "^\.SS $command$" "$PVIMAGE_MANPAGE" || fail "the manual page has no section for $command"
   done
   grep -q '^\.SH SYNOPSIS' "$PVIMAGE_MANPAGE" || fail "the manual page has no synopsis"
+  for section in '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
+    grep -q "^\.SH $section" "$PVIMAGE_MANPAGE" || fail "the manual page has no $section section"
+  done
+  ! grep -qiE 'this text|^\.SS "(Exit status|Commands):"' "$PVIMAGE_MANPAGE" ||
+    fail "the manual page keeps help2man leftovers: $(grep -iE 'this text|^\.SS' "$PVIMAGE_MANPAGE" | head -3)"
 else
   skip "the manual page (not built here)"
 fi
@@ -819,8 +905,17 @@ if [ -n "${PVIMAGE_COMPLETION:-}" ]; then
   [ "$(complete_words pvimage co)" = "convert" ] || fail "completion of 'co': $(complete_words pvimage co)"
   [ "$(complete_words pvimage convert --to p)" = "$(printf 'png\npng.qbx')" ] ||
     fail "completion of --to p: $(complete_words pvimage convert --to p)"
+  # A name with spaces is one word; a folder ends in a slash.
+  mkdir -p "complete here/a folder" && touch "complete here/my picture.png"
+  [ "$(complete_words pvimage info "complete here/m")" = "complete here/my picture.png" ] ||
+    fail "completion of a name with spaces: $(complete_words pvimage info "complete here/m")"
+  [ "$(complete_words pvimage convert "complete here/a")" = "complete here/a folder/" ] ||
+    fail "completion of a folder: $(complete_words pvimage convert "complete here/a")"
+  [ "$(complete_words pvimage help fo)" = "formats" ] || fail "completion of 'help fo': $(complete_words pvimage help fo)"
+  [ "$(complete_words pvimage formats --)" = "$(printf -- '--json\n--help')" ] ||
+    fail "completion of 'formats --': $(complete_words pvimage formats --)"
   # Every option a command's help names is offered for that command.
-  for command in info convert frames sheet wrap unwrap; do
+  for command in info convert frames sheet wrap unwrap formats; do
     offered=$(complete_words pvimage "$command" --)
     for option in $(pvimage "$command" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
       grep -qx -- "$option" <<<"$offered" || fail "completion of '$command --' lacks $option"

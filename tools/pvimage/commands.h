@@ -25,6 +25,7 @@ extern const Command kFramesCommand;
 extern const Command kSheetCommand;
 extern const Command kWrapCommand;
 extern const Command kUnwrapCommand;
+extern const Command kFormatsCommand;
 extern const Command kVersionCommand;
 
 // "pvimage 0.1.0" and the library's version, as `version` and --version print them.

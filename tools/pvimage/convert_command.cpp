@@ -7,6 +7,7 @@
 #include "batch_plan.h"
 #include "commands.h"
 #include "container_options.h"
+#include "diagnosis.h"
 #include "display_text.h"
 #include "errors.h"
 #include "exif_orientation.h"
@@ -44,13 +45,16 @@ struct ConvertSettings {
     OutputSettings output;
 };
 
+// Converts one file; `warning` receives what the file's early end left out.
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
-                const ConvertSettings &settings) {
+                const ConvertSettings &settings, std::string &warning) {
     ImageSource source(in);
     const int orientation = settings.output.autoOrient ? OrientationOf(source.facts()) : 0;
     Picture shaped;
     const PictureView picture = Shape(source.frame(settings.frame), orientation, settings.output, shaped);
-    settings.alpha->check(picture, target.format, source.name());
+    settings.alpha->check(picture, source.facts(), target.format, source.name());
+    const std::string truncated = TruncationNote(source.facts(), settings.frame);
+    if (!truncated.empty()) warning = source.name() + ": " + truncated;
     source.closeInput();  // so that --force can replace it
     const bool wrap = target.container || settings.container;
     WriteOutput(picture, target.format, settings.output, wrap ? settings.metadata->info() : nullptr, out);
@@ -62,7 +66,7 @@ OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) 
     try {
         return TargetFor("x" + suffix);
     } catch (const HostError &) {
-        throw CannotWrite(name, "unknown extension " + suffix);
+        throw CannotWrite(name, UnknownExtensionText(suffix));
     }
 }
 
@@ -122,15 +126,19 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     CreateOutputFolders(plan, options);
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
+    std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
             CheckOutputFolders(plan.jobs[i], options);
-            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings);
+            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings, warnings[i]);
         } catch (const std::bad_alloc &) {
             throw CannotRead(plan.jobs[i].input, "out of memory");
         }
     });
     settings.alpha->print();
+    for (const std::string &line : warnings) {
+        if (!line.empty()) PrintWarning(line);
+    }
     for (const std::string &line : result.errors) PrintError(line);
     const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
     if (result.failed > 0) {
@@ -170,8 +178,10 @@ int RunConvert(const ConvertArgs &args) {
     InputGuard guard(args.force);
     guard.addInput(in);
     guard.checkOutput(out);
-    ConvertOne(in, out, target, settings);
+    std::string warning;
+    ConvertOne(in, out, target, settings, warning);
     alpha.print();
+    if (!warning.empty()) PrintWarning(warning);
     return 0;
 }
 

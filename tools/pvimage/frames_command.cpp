@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "diagnosis.h"
 #include "display_text.h"
 #include "errors.h"
 #include "image_source.h"
@@ -64,6 +65,8 @@ int RunFrames(const FramesArgs &args) {
         Picture shaped;
         WriteOutput(Shape(source.frame(frame), 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
         std::printf("%s\n", ForDisplay(out).c_str());
+        const std::string truncated = TruncationNote(source.facts(), frame);
+        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
     }
     return 0;
 }

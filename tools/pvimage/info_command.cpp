@@ -83,8 +83,12 @@ void AddInfo(Report &out, ImageSource &source) {
     out["width"] = info.width;
     out["height"] = info.height;
     out["hasAlpha"] = info.hasAlpha;
-    out["frames"] = info.frameCount;
+    out["transparency"] = facts.transparency;
+    // The library's records count 0 frames for a still image; people count one.
+    out["frames"] = source.frameCount();
     if (info.frameCount > 0) AddTimeline(out, source);
+    const std::string truncated = TruncationNote(facts, facts.innermost().truncation.frame);
+    if (!truncated.empty()) out["truncated"] = truncated.substr(truncated.find(": ") + 2);
     const std::string notDecoded = WhySizeNotDecoded(facts, info.width, info.height);
     if (!notDecoded.empty()) out["notDecoded"] = notDecoded;
     const Report header = HeaderReport(facts);
@@ -130,14 +134,19 @@ Runner DeclareInfo(CLI::App &app) {
 
 const Command kInfoCommand = {"info", "print what the library reports about each image, and what its header says",
                               "Usage: pvimage info [--json] FILE...\n"
-                              "Prints each file's format, size in bytes, width, height, hasAlpha and frame\n"
-                              "count; for an animation its length, the start time and the delay of each\n"
-                              "frame, in hundredths of a second and in seconds; what the file's own header\n"
-                              "says (PNG bit depth, colour type and interlacing; JPEG coding, precision and\n"
-                              "subsampling; BMP header, bit count, compression and row order; GIF version\n"
-                              "and loop count; the image inside a container); and a container's metadata:\n"
-                              "user values, nine-grid margins, key bytes, rectangles, frame delay and the\n"
-                              "tags and sizes of its opaque chunks. FILE - reads standard input.\n"
+                              "Prints each file's format, size in bytes, width, height, hasAlpha (the\n"
+                              "library's flag: a PNG colour type with alpha), transparency (whether the\n"
+                              "decoded pixels can be transparent: also through a PNG tRNS chunk, a GIF's\n"
+                              "transparent index or disposal to the background, or pixels that a file\n"
+                              "leaves undrawn) and frame count (1 for a still image); how much arrived\n"
+                              "of a file that ends early (truncated); for an animation its length, the\n"
+                              "start time and the delay of each frame, in hundredths of a second and in\n"
+                              "seconds; what the file's own header says (PNG bit depth, colour type and\n"
+                              "interlacing; JPEG coding, precision and subsampling; BMP header, bit\n"
+                              "count, compression and row order; GIF version and loop count; the image\n"
+                              "inside a container); and a container's metadata: user values, nine-grid\n"
+                              "margins, key bytes, rectangles, frame delay and the tags and sizes of its\n"
+                              "opaque chunks. FILE - reads standard input.\n"
                               "  --json   one JSON array with an object per file, in the order given; file\n"
                               "           names that are not valid UTF-8 have each stray byte replaced by\n"
                               "           U+FFFD\n",

@@ -1,7 +1,9 @@
 // pvimage: a command-line host of the library, built only on its exports.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "commands.h"
 #include "errors.h"
@@ -9,10 +11,20 @@
 
 namespace {
 
+extern const pvtool::Command kHelpCommand;
+
 const pvtool::Command *const kCommands[] = {
-    &pvtool::kInfoCommand, &pvtool::kConvertCommand, &pvtool::kFramesCommand,  &pvtool::kSheetCommand,
-    &pvtool::kWrapCommand, &pvtool::kUnwrapCommand,  &pvtool::kVersionCommand,
+    &pvtool::kInfoCommand,    &pvtool::kConvertCommand, &pvtool::kFramesCommand,
+    &pvtool::kSheetCommand,   &pvtool::kWrapCommand,    &pvtool::kUnwrapCommand,
+    &pvtool::kFormatsCommand, &pvtool::kVersionCommand, &kHelpCommand,
 };
+
+const pvtool::Command *FindCommand(const std::string &name) {
+    for (const pvtool::Command *command : kCommands) {
+        if (name == command->name) return command;
+    }
+    return nullptr;
+}
 
 void PrintUsage(std::FILE *out) {
     std::fprintf(out,
@@ -26,7 +38,8 @@ void PrintUsage(std::FILE *out) {
     std::fprintf(out,
                  "\n"
                  "Options:\n"
-                 "  -h, --help   this text\n"
+                 "  -h, --help   the commands and what they do (pvimage help COMMAND, or\n"
+                 "               pvimage COMMAND --help, for one command)\n"
                  "  --version    the tool's and the library's version\n"
                  "\n"
                  "Exit status:\n"
@@ -61,6 +74,29 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
     }
 }
 
+// `pvimage help [COMMAND]`: the tool's usage, or one command's.
+pvtool::Runner DeclareHelp(CLI::App &app) {
+    auto names = std::make_shared<pvtool::Args>();
+    pvtool::AddPaths(app, *names);
+    return [names] {
+        if (names->size() > 1) throw pvhost::UsageError("help takes one COMMAND at most");
+        if (names->empty()) {
+            PrintUsage(stdout);
+            return 0;
+        }
+        const pvtool::Command *command = FindCommand(names->front());
+        if (command == nullptr) throw pvhost::UsageError("unknown command " + names->front());
+        std::fputs(command->usage, stdout);
+        return 0;
+    };
+}
+
+const pvtool::Command kHelpCommand = {"help", "print the tool's usage, or a command's",
+                                      "Usage: pvimage help [COMMAND]\n"
+                                      "Prints the list of commands, or with COMMAND what that command takes\n"
+                                      "(the same as pvimage COMMAND --help).\n",
+                                      DeclareHelp};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -74,8 +110,8 @@ int main(int argc, char **argv) {
         std::fputs(pvtool::VersionText().c_str(), stdout);
         return 0;
     }
-    for (const pvtool::Command *command : kCommands) {
-        if (std::strcmp(argv[1], command->name) == 0) return RunCommand(*command, pvtool::Args(argv + 2, argv + argc));
+    if (const pvtool::Command *command = FindCommand(argv[1])) {
+        return RunCommand(*command, pvtool::Args(argv + 2, argv + argc));
     }
     const bool option = argv[1][0] == '-' && argv[1][1] != '\0';
     pvhost::PrintError(std::string(option ? "unknown option " : "unknown command ") + argv[1] +

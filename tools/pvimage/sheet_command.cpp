@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -113,6 +114,8 @@ int RunSheet(const SheetArgs &args) {
         const int top = kGap + (i / columns) * (layout.cellHeight + kLabelHeight + kGap);
         Picture shaped;
         Place(sheet, Shape(source.frame(i), 0, settings, shaped), left, top);
+        const std::string truncated = TruncationNote(source.facts(), i);
+        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
     source.closeInput();  // so that --force can replace it
