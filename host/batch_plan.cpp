@@ -47,7 +47,8 @@ public:
             else if (it->is_regular_file(kind))
                 files.insert(path);
         }
-        if (error) throw CannotRead(folder.generic_string(), LowerFirst(error.message()));
+        if (error)
+            throw CannotRead(folder.generic_string(), LowerFirst(error.message()), ErrorKind::File, error.value());
         for (const fs::path &file : files) {
             if (MayBeImage(file))
                 addFile(file, relativeFolder);

@@ -16,6 +16,16 @@ std::string SystemError(int error) { return LowerFirst(std::strerror(error)); }
 
 std::string SystemError() { return SystemError(errno); }
 
+HostError CannotReadFile(const std::string &path) {
+    const int error = errno;
+    return CannotRead(path, SystemError(error), ErrorKind::File, error);
+}
+
+HostError CannotWriteFile(const std::string &path) {
+    const int error = errno;
+    return CannotWrite(path, SystemError(error), ErrorKind::File, error);
+}
+
 void PrintError(const std::string &text) { std::fputs(("pvimage: " + text + "\n").c_str(), stderr); }
 
 void PrintWarning(const std::string &text) { PrintError("warning: " + text); }

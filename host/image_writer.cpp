@@ -34,7 +34,7 @@ void Encode(EncodeContext &request, const std::string &path) {
     request.stream = out.stream();
     const bool written = pvWriteImageFrame(&request) == 1;
     pvDestroyEncoder(&request);
-    if (!written) throw CannotWrite(OutputFile::NameOf(path), "the encoder refused the image");
+    if (!written) throw CannotWrite(OutputFile::NameOf(path), "the encoder refused the image", ErrorKind::Encode);
     out.commit();
 }
 
@@ -98,7 +98,7 @@ void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {
-    if (bytes.size() > INT32_MAX) throw CannotWrite(path, "more than 2 GiB of data");
+    if (bytes.size() > INT32_MAX) throw CannotWrite(path, "more than 2 GiB of data", ErrorKind::Limit);
     EncodeContext request;
     pvCreateEncoder(&request);
     request.kind = static_cast<int32_t>(OutputFormat::Raw);

@@ -20,7 +20,7 @@ std::vector<uint8_t> ReadStandardInput() {
         if (bytes.size() + got > kMaxInputBytes) throw CannotRead("standard input", "more than 2 GiB");
         bytes.insert(bytes.end(), block, block + got);
     }
-    if (std::ferror(stdin) != 0) throw CannotRead("standard input", SystemError());
+    if (std::ferror(stdin) != 0) throw CannotReadFile("standard input");
     return bytes;
 }
 
@@ -34,14 +34,19 @@ InputBytes::InputBytes(const std::string &path) : path_(path) {
     }
     // fopen opens a folder for reading on some systems; say what it is.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw CannotRead(path, SystemError(EISDIR));
+    if (std::filesystem::is_directory(path, error))
+        throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
     file_ = std::make_unique<FileStream>(std::fopen(path.c_str(), "rb"));
-    if (!file_->ok()) throw CannotRead(path, SystemError());
+    if (!file_->ok()) throw CannotReadFile(path);
     const uintmax_t size = std::filesystem::file_size(path, error);
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }
 
+InputBytes::InputBytes(const std::string &name, const uint8_t *bytes, size_t size)
+    : path_(name), size_(size), view_(std::make_unique<ViewStream>(bytes, size)) {}
+
 size_t InputBytes::readAt(uint64_t offset, uint8_t *into, size_t count) {
+    if (view_) return view_->readAt(offset, into, count);
     if (memory_) return memory_->readAt(offset, into, count);
     return file_ ? file_->readAt(offset, into, count) : 0;
 }
@@ -49,13 +54,15 @@ size_t InputBytes::readAt(uint64_t offset, uint8_t *into, size_t count) {
 void InputBytes::close() {
     if (file_) file_->close();
     memory_.reset();
+    view_.reset();
 }
 
 std::vector<uint8_t> InputBytes::readAll() {
     if (memory_) return memory_->bytes();
     if (size_ > kMaxInputBytes) throw CannotRead(path_, "more than 2 GiB");
     std::vector<uint8_t> bytes(static_cast<size_t>(size_));
-    if (readAt(0, bytes.data(), bytes.size()) != bytes.size()) throw CannotRead(path_, "read error");
+    if (readAt(0, bytes.data(), bytes.size()) != bytes.size())
+        throw CannotRead(path_, "read error", ErrorKind::File, EIO);
     return bytes;
 }
 

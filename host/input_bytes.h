@@ -1,5 +1,5 @@
 // The bytes of one input named on the command line: a file, or "-" for
-// standard input, which is read into memory first.
+// standard input, which is read into memory first; or bytes a host holds.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "file_stream.h"
 #include "memory_stream.h"
+#include "view_stream.h"
 
 namespace pvhost {
 
@@ -22,6 +23,10 @@ public:
     // Throws HostError for a folder, a file that cannot be opened, or
     // standard input that cannot be read.
     explicit InputBytes(const std::string &path);
+    // Bytes that the caller keeps alive and unchanged while this object
+    // exists; `name` is how messages name them.
+    InputBytes(const std::string &name, const uint8_t *bytes, size_t size);
+    InputBytes(InputBytes &&) = default;
 
     static bool IsStandardInput(const std::string &path) { return path == "-"; }
     // How messages name the input: its path, or "standard input".
@@ -30,7 +35,7 @@ public:
     const std::string &path() const { return path_; }
     std::string name() const { return NameOf(path_); }
     uint64_t size() const { return size_; }
-    ImageStream *stream() { return memory_ ? memory_->stream() : file_->stream(); }
+    ImageStream *stream() { return view_ ? view_->stream() : memory_ ? memory_->stream() : file_->stream(); }
     // Up to `count` bytes at `offset`; the stream's position stays.
     size_t readAt(uint64_t offset, uint8_t *into, size_t count);
     // Every byte; throws HostError.
@@ -44,6 +49,7 @@ private:
     uint64_t size_ = 0;
     std::unique_ptr<FileStream> file_;
     std::unique_ptr<MemoryStream> memory_;
+    std::unique_ptr<ViewStream> view_;
 };
 
 }  // namespace pvhost

@@ -1,0 +1,7 @@
+#include "binding.h"
+
+namespace pvpython {
+
+void DefineAnimation(py::module_ &) {}
+
+}  // namespace pvpython

@@ -1,0 +1,7 @@
+#include "binding.h"
+
+namespace pvpython {
+
+void DefineBatch(py::module_ &) {}
+
+}  // namespace pvpython

@@ -1,0 +1,7 @@
+#include "binding.h"
+
+namespace pvpython {
+
+void DefineEncode(py::module_ &) {}
+
+}  // namespace pvpython
