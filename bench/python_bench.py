@@ -3,8 +3,10 @@ RGBA from bytes, thread scaling, and the peak memory of iterating a long GIF.
 Run by scripts/bench-python.sh, which builds the module and the C decode
 program (bench/decode_time.cpp) first. Prints Markdown."""
 
+import atexit
 import io
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -19,6 +21,7 @@ import pvimage
 
 DECODE_TIME = sys.argv[1]
 WORK = tempfile.mkdtemp(prefix="pvimage-bench-")
+atexit.register(shutil.rmtree, WORK, ignore_errors=True)
 Image.MAX_IMAGE_PIXELS = None
 
 
@@ -40,14 +43,18 @@ def encoded(array, fmt, **options):
     return buffer.getvalue()
 
 
-def median_ms(function, repeats):
-    function()  # warm
-    times = []
+def medians_ms(functions, repeats):
+    """The median time of each function, run in turn so that a changing load
+    on a shared machine falls on all of them alike."""
+    for function in functions:
+        function()  # warm
+    times = [[] for _ in functions]
     for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+        for function, kept in zip(functions, times):
+            start = time.perf_counter()
+            function()
+            kept.append((time.perf_counter() - start) * 1000)
+    return [statistics.median(kept) for kept in times]
 
 
 def pillow_rgba(data):
@@ -65,13 +72,12 @@ def c_decode_ms(data, repeats):
 def single_decodes():
     rows = []
     for name, data, repeats in [
-        ("JPEG 1280 x 800", encoded(picture(1280, 800, 1), "JPEG", quality=85), 40),
-        ("PNG 1280 x 800", encoded(picture(1280, 800, 2), "PNG"), 20),
+        ("JPEG 1280 x 800", encoded(picture(1280, 800, 1), "JPEG", quality=85), 200),
+        ("PNG 1280 x 800", encoded(picture(1280, 800, 2), "PNG"), 60),
     ]:
         c = c_decode_ms(data, repeats)
-        bgra = median_ms(lambda: pvimage.read(data, mode="BGRA"), repeats)
-        rgba = median_ms(lambda: pvimage.read(data), repeats)
-        pil = median_ms(lambda: pillow_rgba(data), repeats)
+        bgra, rgba, pil = medians_ms([lambda: pvimage.read(data, mode="BGRA"), lambda: pvimage.read(data),
+                                      lambda: pillow_rgba(data)], repeats)
         assert numpy.array_equal(pvimage.read(data)[..., :3], pillow_rgba(data)[..., :3]) or name.startswith("JPEG")
         rows.append(f"| {name} | {c:.2f} | {bgra:.2f} ({bgra / c:.2f} x C) | {rgba:.2f} | {pil:.2f} | "
                     f"{pil / rgba:.2f} |")
