@@ -92,7 +92,8 @@ public:
                     ++plan_.fileLinks;
             }
         }
-        if (error) throw CannotRead(folder.generic_string(), LowerFirst(error.message()));
+        if (error)
+            throw CannotRead(folder.generic_string(), LowerFirst(error.message()), ErrorKind::File, error.value());
         for (const fs::path &file : files) {
             if (MayBeImage(file))
                 addFile(file, relativeFolder);

@@ -18,6 +18,16 @@ std::string SystemError(int error) { return LowerFirst(std::strerror(error)); }
 
 std::string SystemError() { return SystemError(errno); }
 
+HostError CannotReadFile(const std::string &path) {
+    const int error = errno;
+    return CannotRead(path, SystemError(error), ErrorKind::File, error);
+}
+
+HostError CannotWriteFile(const std::string &path) {
+    const int error = errno;
+    return CannotWrite(path, SystemError(error), ErrorKind::File, error);
+}
+
 // Names in the text come from file names and the command line: escaped, so
 // that no name can forge a line or steer the terminal.
 void PrintError(const std::string &text) { std::fputs(("pvimage: " + ForDisplay(text) + "\n").c_str(), stderr); }

@@ -5,9 +5,14 @@
 
 namespace pvhost {
 
-ImageSource::ImageSource(const std::string &path) : input_(path) {
+ImageSource::ImageSource(const std::string &path) : ImageSource(InputBytes(path)) {}
+
+ImageSource::ImageSource(InputBytes input) : input_(std::move(input)) {
     context_.stream = input_.stream();
-    if (pvReadImageInfo(&context_) != 1) throw CannotRead(name(), WhyHeaderRefused(facts()));
+    if (pvReadImageInfo(&context_) != 1) {
+        const bool unknown = facts().innermost().format == "unknown";
+        throw CannotRead(name(), WhyHeaderRefused(facts()), unknown ? ErrorKind::UnknownFormat : ErrorKind::Decode);
+    }
 }
 
 const HeaderFacts &ImageSource::facts() {
@@ -57,14 +62,17 @@ void ImageSource::frameSize(int32_t index, int32_t &width, int32_t &height) cons
 
 void ImageSource::checkDecodable() {
     const std::string why = WhySizeNotDecoded(facts(), context_.width, context_.height);
-    if (!why.empty()) throw CannotRead(name(), why);
+    const bool empty = context_.width <= 0 || context_.height <= 0;
+    if (!why.empty()) throw CannotRead(name(), why, empty ? ErrorKind::Decode : ErrorKind::Limit);
 }
 
 void ImageSource::checkIndex(int32_t index) const {
     if (index != 0 && frameCount() == 1) throw CannotRead(name(), "there is only frame 0");
     if (index < 0 || index >= frameCount()) {
-        throw CannotRead(name(), "there is no frame " + std::to_string(index) + " (the image has " +
-                                     std::to_string(frameCount()) + ")");
+        throw CannotRead(
+            name(),
+            "there is no frame " + std::to_string(index) + " (the image has " + std::to_string(frameCount()) + ")",
+            ErrorKind::Index);
     }
 }
 
@@ -72,13 +80,21 @@ void ImageSource::decodeFrame(int32_t index) {
     if (decoded_ == index) return;
     checkDecodable();
     if (canvas_.pixels.empty()) canvas_ = Picture(context_.width, context_.height);
-    context_.pixels = canvas_.pixels.data();
     // GIF frames need exactly 4 x width; every other format accepts it too.
-    context_.pitch = canvas_.pitch();
-    if (pvReadImageFrame(&context_, index) != 1) {
-        throw CannotRead(name(), WhyFrameFailed(facts(), index, context_.frameCount > 0 && !isRectangleAnimation()));
-    }
+    decodeInto(index, canvas_.pixels.data(), canvas_.pitch());
     decoded_ = index;
+}
+
+void ImageSource::decodeInto(int32_t index, uint8_t *pixels, int32_t pitch) {
+    checkIndex(index);
+    checkDecodable();
+    decoded_ = -1;  // the source's own canvas no longer holds the frame the decoder drew last
+    context_.pixels = pixels;
+    context_.pitch = pitch;
+    if (pvReadImageFrame(&context_, index) != 1) {
+        throw CannotRead(name(), WhyFrameFailed(facts(), index, context_.frameCount > 0 && !isRectangleAnimation()),
+                         ErrorKind::Decode);
+    }
 }
 
 void ImageSource::closeInput() {
@@ -96,7 +112,8 @@ PictureView ImageSource::frame(int32_t index) {
     PictureView view;
     frameSize(index, view.width, view.height);
     if (view.width == 0 || view.height == 0) {
-        throw CannotRead(name(), "rectangle " + std::to_string(index) + " of the container is empty");
+        throw CannotRead(name(), "rectangle " + std::to_string(index) + " of the container is empty",
+                         ErrorKind::Decode);
     }
     view.pitch = canvas_.pitch();
     view.pixels = canvas_.at(rect.left, rect.top);

@@ -20,6 +20,8 @@ public:
     // HostError, with the reason the tool works out, when the file cannot be
     // opened or the library refuses it.
     explicit ImageSource(const std::string &path);
+    // The same for bytes already open (a host's memory).
+    explicit ImageSource(InputBytes input);
     ImageSource(const ImageSource &) = delete;
     ImageSource &operator=(const ImageSource &) = delete;
 
@@ -52,6 +54,12 @@ public:
     // embedded image as a view of its own. The view stays valid until the
     // next call.
     PictureView frame(int32_t index);
+    // Decodes frame `index` of a still image or a GIF into the caller's
+    // buffer of width x height pixels, `pitch` bytes a row (exactly 4 x width
+    // for GIF), instead of the source's own; a GIF composes the frames before
+    // it there, and one asked for twice in a row leaves the buffer as it is.
+    // Throws HostError as frame() does.
+    void decodeInto(int32_t index, uint8_t *pixels, int32_t pitch);
     // Ends decoding and closes the input, keeping the frame decoded last, so
     // that the input can be written over (Windows refuses that while the file
     // is open). Nothing but that frame's view may be used afterwards.

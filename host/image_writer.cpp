@@ -1,6 +1,7 @@
 #include "image_writer.h"
 
 #include <cctype>
+#include <functional>
 
 #include "errors.h"
 #include "jpeg_output.h"
@@ -30,17 +31,64 @@ bool FormatOfExtension(const std::string &extension, OutputFormat &format) {
     return true;
 }
 
+// Runs one encoding request into `stream`; `name` names the output.
+// `writeFell` says whether the stream stored less than it was given, which
+// makes a refusal the disk's and not the image's.
+void EncodeInto(EncodeContext &request, ImageStream *stream, const std::string &name,
+                const std::function<bool()> &writeFell = nullptr) {
+    request.stream = stream;
+    const bool written = pvWriteImageFrame(&request) == 1;
+    pvDestroyEncoder(&request);
+    if (written) return;
+    if (writeFell && writeFell()) throw CannotWrite(name, "the data did not reach the disk");
+    throw CannotWrite(name, "the encoder refused the image", ErrorKind::Encode);
+}
+
 // Runs one encoding request into `path`; the file appears only on success.
 void Encode(EncodeContext &request, const std::string &path) {
     OutputFile out(path);
-    request.stream = out.stream();
-    const bool written = pvWriteImageFrame(&request) == 1;
-    pvDestroyEncoder(&request);
-    if (!written) {
-        throw CannotWrite(OutputFile::NameOf(path),
-                          out.writeFell() ? "the data did not reach the disk" : "the encoder refused the image");
-    }
+    EncodeInto(request, out.stream(), OutputFile::NameOf(path), [&out] { return out.writeFell(); });
     out.commit();
+}
+
+std::vector<uint8_t> EncodeToMemory(EncodeContext &request, const std::string &name) {
+    MemoryStream out;
+    EncodeInto(request, out.stream(), name);
+    return out.bytes();
+}
+
+// The request for `picture`; `packed` holds raw rows of a view whose rows lie apart.
+EncodeContext PictureRequest(const PictureView &picture, OutputFormat format, const QbxInfo *container,
+                             std::vector<uint8_t> &packed) {
+    EncodeContext request;
+    pvCreateEncoder(&request);
+    request.kind = static_cast<int32_t>(format);
+    request.qbxInfo = container;
+    if (format == OutputFormat::Raw) {
+        const size_t row = 4 * static_cast<size_t>(picture.width);
+        for (int32_t y = 0; y < picture.height && picture.pitch != picture.width * 4; ++y) {
+            packed.insert(packed.end(), picture.row(y), picture.row(y) + row);
+        }
+        request.rawData = packed.empty() ? picture.pixels : packed.data();
+        request.rawSize = static_cast<int32_t>(row * static_cast<size_t>(picture.height));
+    } else {
+        request.width = picture.width;
+        request.height = picture.height;
+        request.pixels = picture.pixels;
+        request.pitch = picture.pitch;
+    }
+    return request;
+}
+
+EncodeContext BytesRequest(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {
+    if (size > INT32_MAX) throw CannotWrite(name, "more than 2 GiB of data", ErrorKind::Limit);
+    EncodeContext request;
+    pvCreateEncoder(&request);
+    request.kind = static_cast<int32_t>(OutputFormat::Raw);
+    request.rawData = bytes;
+    request.rawSize = static_cast<int32_t>(size);
+    request.qbxInfo = container;
+    return request;
 }
 
 }  // namespace
@@ -85,24 +133,8 @@ const char *FormatName(OutputFormat format) {
 }
 
 void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
-    EncodeContext request;
-    pvCreateEncoder(&request);
-    request.kind = static_cast<int32_t>(format);
-    request.qbxInfo = container;
-    std::vector<uint8_t> packed;  // raw rows of a view whose rows lie apart
-    if (format == OutputFormat::Raw) {
-        const size_t row = 4 * static_cast<size_t>(picture.width);
-        for (int32_t y = 0; y < picture.height && picture.pitch != picture.width * 4; ++y) {
-            packed.insert(packed.end(), picture.row(y), picture.row(y) + row);
-        }
-        request.rawData = packed.empty() ? picture.pixels : packed.data();
-        request.rawSize = static_cast<int32_t>(row * static_cast<size_t>(picture.height));
-    } else {
-        request.width = picture.width;
-        request.height = picture.height;
-        request.pixels = picture.pixels;
-        request.pitch = picture.pitch;
-    }
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
     Encode(request, path);
 }
 
@@ -121,14 +153,24 @@ void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSe
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {
-    if (bytes.size() > INT32_MAX) throw CannotWrite(path, "more than 2 GiB of data");
-    EncodeContext request;
-    pvCreateEncoder(&request);
-    request.kind = static_cast<int32_t>(OutputFormat::Raw);
-    request.rawData = bytes.data();
-    request.rawSize = static_cast<int32_t>(bytes.size());
-    request.qbxInfo = container;
+    WriteBytes(bytes.data(), bytes.size(), container, path);
+}
+
+void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path) {
+    EncodeContext request = BytesRequest(bytes, size, container, path);
     Encode(request, path);
+}
+
+std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
+                                   const std::string &name) {
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
+    return EncodeToMemory(request, name);
+}
+
+std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {
+    EncodeContext request = BytesRequest(bytes, size, container, name);
+    return EncodeToMemory(request, name);
 }
 
 }  // namespace pvhost

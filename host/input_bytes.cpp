@@ -43,7 +43,7 @@ void ReadUpTo(const StreamRead &read, std::vector<uint8_t> &bytes, size_t size) 
 std::vector<uint8_t> ReadFile(std::FILE *file, const std::string &name, StreamContent content) {
     const StreamRead read = [file](uint8_t *into, size_t count) { return std::fread(into, 1, count, file); };
     std::vector<uint8_t> bytes = ReadStreamed(read, name, content);
-    if (std::ferror(file) != 0) throw CannotRead(name, SystemError());
+    if (std::ferror(file) != 0) throw CannotReadFile(name);
     return bytes;
 }
 
@@ -79,9 +79,9 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
     // fopen opens a folder for reading on some systems; say what it is.
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(path, error).type();
-    if (type == std::filesystem::file_type::directory) throw CannotRead(path, SystemError(EISDIR));
+    if (type == std::filesystem::file_type::directory) throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
     std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw CannotRead(path, SystemError());
+    if (file == nullptr) throw CannotReadFile(path);
     if (!error && type != std::filesystem::file_type::regular) {
         // A pipe or a device: no size to check against, and no seeking.
         const FileStream closer(file);
@@ -94,7 +94,11 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }
 
+InputBytes::InputBytes(const std::string &name, const uint8_t *bytes, size_t size)
+    : path_(name), size_(size), view_(std::make_unique<ViewStream>(bytes, size)) {}
+
 size_t InputBytes::readAt(uint64_t offset, uint8_t *into, size_t count) {
+    if (view_) return view_->readAt(offset, into, count);
     if (memory_) return memory_->readAt(offset, into, count);
     return file_ ? file_->readAt(offset, into, count) : 0;
 }
@@ -102,13 +106,15 @@ size_t InputBytes::readAt(uint64_t offset, uint8_t *into, size_t count) {
 void InputBytes::close() {
     if (file_) file_->close();
     memory_.reset();
+    view_.reset();
 }
 
 std::vector<uint8_t> InputBytes::readAll() {
     if (memory_) return memory_->bytes();
     if (size_ > kMaxInputBytes) throw CannotRead(path_, "more than 2 GiB");
     std::vector<uint8_t> bytes(static_cast<size_t>(size_));
-    if (readAt(0, bytes.data(), bytes.size()) != bytes.size()) throw CannotRead(path_, "read error");
+    if (readAt(0, bytes.data(), bytes.size()) != bytes.size())
+        throw CannotRead(path_, "read error", ErrorKind::File, EIO);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 // The bytes of one input named on the command line: a file, or "-" for
-// standard input. Standard input, and a path that names no regular file (a
-// pipe, a device), cannot seek, so they are read into memory first.
+// standard input; or bytes a host holds. Standard input, and a path that
+// names no regular file (a pipe, a device), cannot seek, so they are read
+// into memory first.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "file_stream.h"
 #include "memory_stream.h"
+#include "view_stream.h"
 
 namespace pvhost {
 
@@ -37,6 +39,10 @@ public:
     // Throws HostError for a folder, a file that cannot be opened, or a
     // stream that cannot be read or holds no image (see ReadStreamed).
     explicit InputBytes(const std::string &path, StreamContent content = StreamContent::Image);
+    // Bytes that the caller keeps alive and unchanged while this object
+    // exists; `name` is how messages name them.
+    InputBytes(const std::string &name, const uint8_t *bytes, size_t size);
+    InputBytes(InputBytes &&) = default;
 
     static bool IsStandardInput(const std::string &path) { return path == "-"; }
     // How messages name the input: its path, or "standard input".
@@ -45,7 +51,7 @@ public:
     const std::string &path() const { return path_; }
     std::string name() const { return NameOf(path_); }
     uint64_t size() const { return size_; }
-    ImageStream *stream() { return memory_ ? memory_->stream() : file_->stream(); }
+    ImageStream *stream() { return view_ ? view_->stream() : memory_ ? memory_->stream() : file_->stream(); }
     // Up to `count` bytes at `offset`; the stream's position stays.
     size_t readAt(uint64_t offset, uint8_t *into, size_t count);
     // Every byte; throws HostError.
@@ -59,6 +65,7 @@ private:
     uint64_t size_ = 0;
     std::unique_ptr<FileStream> file_;
     std::unique_ptr<MemoryStream> memory_;
+    std::unique_ptr<ViewStream> view_;
 };
 
 }  // namespace pvhost

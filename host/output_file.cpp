@@ -40,19 +40,19 @@ OutputFile::OutputFile(const std::string &path) : path_(path) {
         }
         if (errno != EEXIST) break;
     }
-    throw CannotWrite(path, SystemError());
+    throw CannotWriteFile(path);
 }
 
 void OutputFile::commit() {
     if (memory_) {
         const std::vector<uint8_t> &bytes = memory_->bytes();
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-            throw CannotWrite(NameOf(path_), SystemError());
+            throw CannotWriteFile(NameOf(path_));
         }
         return;
     }
-    if (!file_->close()) throw CannotWrite(path_, "the data did not reach the disk");
-    if (!temporary_.commit(path_)) throw CannotWrite(path_, SystemError());
+    if (!file_->close()) throw CannotWrite(path_, "the data did not reach the disk", ErrorKind::File, EIO);
+    if (!temporary_.commit(path_)) throw CannotWriteFile(path_);
 }
 
 }  // namespace pvhost

@@ -7,12 +7,11 @@
 #include "batch_plan.h"
 #include "commands.h"
 #include "container_options.h"
-#include "diagnosis.h"
+#include "convert_file.h"
 #include "display_text.h"
 #include "errors.h"
-#include "exif_orientation.h"
-#include "image_source.h"
 #include "image_writer.h"
+#include "input_bytes.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
 #include "output_file.h"
@@ -48,16 +47,14 @@ struct ConvertSettings {
 // Converts one file; `warning` receives what the file's early end left out.
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
                 const ConvertSettings &settings, std::string &warning) {
-    ImageSource source(in);
-    const int orientation = settings.output.autoOrient ? OrientationOf(source.facts()) : 0;
-    Picture shaped;
-    const PictureView picture = Shape(source.frame(settings.frame), orientation, settings.output, shaped);
-    settings.alpha->check(picture, source.facts(), target.format, source.name());
-    const std::string truncated = TruncationNote(source.facts(), settings.frame);
-    if (!truncated.empty()) warning = source.name() + ": " + truncated;
-    source.closeInput();  // so that --force can replace it
-    const bool wrap = target.container || settings.container;
-    WriteOutput(picture, target.format, settings.output, wrap ? settings.metadata->info() : nullptr, out);
+    // The input is closed before the output is written, so that --force can replace it.
+    ConvertRequest request;
+    request.format = target.format;
+    request.frame = settings.frame;
+    request.settings = settings.output;
+    request.container = target.container || settings.container ? settings.metadata->info() : nullptr;
+    request.alpha = settings.alpha;
+    warning = ConvertFile(in, out, request);
 }
 
 // The output format of a batch or of standard output, from --to EXT;

@@ -6,6 +6,7 @@
 #include "diagnosis.h"
 #include "display_text.h"
 #include "errors.h"
+#include "header_report.h"
 #include "image_source.h"
 #include "report.h"
 
@@ -42,17 +43,6 @@ Report ContainerReport(const QbxInfo &info) {
         if (length < 8 || length > static_cast<uint32_t>(info.extraLength - p)) break;
         chunks.push_back({{"tag", TagText(chunk)}, {"bytes", length}});
         p += static_cast<int32_t>(length);
-    }
-    return out;
-}
-
-// The header's own fields, and an embedded image's under "embedded".
-Report HeaderReport(const HeaderFacts &facts) {
-    Report out = facts.fields;
-    if (facts.embedded) {
-        Report embedded = {{"format", facts.embedded->format}};
-        embedded.update(HeaderReport(*facts.embedded));
-        out["embedded"] = embedded;
     }
     return out;
 }

@@ -1,0 +1,25 @@
+#include "convert_file.h"
+
+#include "diagnosis.h"
+#include "exif_orientation.h"
+#include "picture_transform.h"
+
+namespace pvhost {
+
+std::string ConvertFile(const std::string &input, const std::string &output, const ConvertRequest &request) {
+    ImageSource source(input);
+    return ConvertSource(source, output, request);
+}
+
+std::string ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request) {
+    const int orientation = request.settings.autoOrient ? OrientationOf(source.facts()) : 0;
+    Picture shaped;
+    const PictureView picture = Shape(source.frame(request.frame), orientation, request.settings, shaped);
+    if (request.alpha != nullptr) request.alpha->check(picture, source.facts(), request.format, source.name());
+    const std::string truncated = TruncationNote(source.facts(), request.frame);
+    source.closeInput();  // so that an output may replace it
+    WriteOutput(picture, request.format, request.settings, request.container, output);
+    return truncated.empty() ? "" : source.name() + ": " + truncated;
+}
+
+}  // namespace pvhost

@@ -1,0 +1,34 @@
+// One file converted as `pvimage convert` converts it, alone or in a batch:
+// one frame decoded, turned and resized as the settings ask, the input
+// closed, the output written under a temporary name and renamed into place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image_source.h"
+#include "image_writer.h"
+#include "lost_alpha_warning.h"
+#include "output_settings.h"
+#include "pvimage.h"
+
+namespace pvhost {
+
+struct ConvertRequest {
+    OutputFormat format = OutputFormat::Png;
+    int32_t frame = 0;
+    OutputSettings settings;
+    const QbxInfo *container = nullptr;  // wrap the output in a container when set
+    LostAlphaWarning *alpha = nullptr;   // notes lost transparency when set
+};
+
+// Writes `request.frame` of `input` into `output`. Returns what people
+// should be warned of ("a.bmp: truncated: 2 of 4 rows"), or "". Throws
+// HostError.
+std::string ConvertFile(const std::string &input, const std::string &output, const ConvertRequest &request);
+
+// The same for a source already open, for a host that looks at its header
+// before the frame is decoded.
+std::string ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request);
+
+}  // namespace pvhost

@@ -1,0 +1,65 @@
+// The pieces of the extension module pvimage._pvimage. The module is thin:
+// it opens inputs, runs the library with the GIL released, and hands back
+// numpy arrays and plain values; names, argument checks and documentation
+// live in python/pvimage/__init__.py.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "input_bytes.h"
+
+namespace pvpython {
+
+namespace py = pybind11;
+
+// Turns the host library's errors into Python exceptions: pvimage.Error and
+// its subclasses, OSError for files, IndexError, ValueError for arguments.
+void DefineErrors(py::module_ &m);
+void DefineDecode(py::module_ &m);
+void DefineAnimation(py::module_ &m);
+void DefineEncode(py::module_ &m);
+void DefineContainer(py::module_ &m);
+void DefineBatch(py::module_ &m);
+
+// A Python bytes-like object held open (PyObject_GetBuffer) for as long as
+// the library may read it, so that it is neither freed nor resized. Created
+// and destroyed with the GIL held.
+class HeldBuffer {
+public:
+    explicit HeldBuffer(const py::object &object);
+    ~HeldBuffer();
+    HeldBuffer(const HeldBuffer &) = delete;
+    HeldBuffer &operator=(const HeldBuffer &) = delete;
+
+    const uint8_t *data() const { return static_cast<const uint8_t *>(view_.buf); }
+    size_t size() const { return static_cast<size_t>(view_.len); }
+
+private:
+    Py_buffer view_{};
+};
+
+// Where an image's bytes come from: a file by its path, or a held buffer.
+// Each call to open() gives a stream of its own over the same bytes.
+struct InputOrigin {
+    std::string path;                  // a file, when `held` is null
+    std::string name;                  // how messages name a buffer
+    std::shared_ptr<HeldBuffer> held;  // shared by every stream opened
+
+    pvhost::InputBytes open() const;
+};
+
+// A C-contiguous, writable (height, width, 4) uint8 array: `out` when it is
+// one (ValueError when it is not), else a new one.
+py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height);
+
+// The error message text as Python shows it: bytes that are no UTF-8 (from
+// file names) come back as the surrogates os.fsdecode would give.
+py::str MessageText(const std::string &text);
+
+}  // namespace pvpython

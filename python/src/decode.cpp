@@ -1,0 +1,142 @@
+// Opening inputs, their information, and decoding frames into numpy arrays.
+#include <cstring>
+
+#include "diagnosis.h"
+#include "errors.h"
+#include "header_report.h"
+#include "pixels.h"
+#include "source.h"
+
+namespace pvpython {
+namespace {
+
+// Positions in the library's streams are 32-bit.
+constexpr size_t kMaxBufferBytes = INT32_MAX;
+
+py::object JsonValue(const nlohmann::ordered_json &value) {
+    switch (value.type()) {
+        case nlohmann::ordered_json::value_t::object: {
+            py::dict out;
+            for (const auto &item : value.items()) out[MessageText(item.key())] = JsonValue(item.value());
+            return std::move(out);
+        }
+        case nlohmann::ordered_json::value_t::array: {
+            py::list out;
+            for (const auto &item : value) out.append(JsonValue(item));
+            return std::move(out);
+        }
+        case nlohmann::ordered_json::value_t::string:
+            return MessageText(value.get<std::string>());
+        case nlohmann::ordered_json::value_t::boolean:
+            return py::bool_(value.get<bool>());
+        case nlohmann::ordered_json::value_t::number_integer:
+            return py::int_(value.get<int64_t>());
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            return py::int_(value.get<uint64_t>());
+        case nlohmann::ordered_json::value_t::number_float:
+            return py::float_(value.get<double>());
+        default:
+            return py::none();
+    }
+}
+
+std::unique_ptr<Source> OpenPath(const py::bytes &path) {
+    InputOrigin origin;
+    origin.path = path;
+    // "-" is a file of that name here, not standard input.
+    if (pvhost::InputBytes::IsStandardInput(origin.path)) origin.path = "./-";
+    return std::make_unique<Source>(std::move(origin));
+}
+
+std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &name) {
+    InputOrigin origin;
+    origin.name = name;
+    origin.held = std::make_shared<HeldBuffer>(buffer);
+    if (origin.held->size() > kMaxBufferBytes)
+        throw pvhost::CannotRead(name, "more than 2 GiB", pvhost::ErrorKind::Limit);
+    return std::make_unique<Source>(std::move(origin));
+}
+
+}  // namespace
+
+HeldBuffer::HeldBuffer(const py::object &object) {
+    if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+}
+
+HeldBuffer::~HeldBuffer() { PyBuffer_Release(&view_); }
+
+pvhost::InputBytes InputOrigin::open() const {
+    if (held) return pvhost::InputBytes(name, held->data(), held->size());
+    return pvhost::InputBytes(path);
+}
+
+py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height) {
+    const std::vector<py::ssize_t> shape{height, width, 4};
+    if (out.is_none()) return py::array_t<uint8_t>(shape);
+    auto array = py::reinterpret_borrow<py::array>(out);
+    const bool fits = py::isinstance<py::array_t<uint8_t>>(out) && array.ndim() == 3 && array.shape(0) == height &&
+                      array.shape(1) == width && array.shape(2) == 4 && (array.flags() & py::array::c_style) != 0 &&
+                      array.writeable();
+    if (!fits) throw py::value_error("out= is not a writable C-contiguous uint8 array of the frame's shape");
+    return py::reinterpret_borrow<py::array_t<uint8_t>>(out);
+}
+
+Source::Source(InputOrigin origin) : origin_(std::move(origin)) {
+    const py::gil_scoped_release release;
+    image_ = std::make_unique<pvhost::ImageSource>(origin_.open());
+    image_->facts();  // bounded reads of the header, done here without the GIL
+}
+
+py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &out) {
+    const DecodeContext &info = context();
+    image_->checkDecodable();  // before anything is allocated
+    py::array_t<uint8_t> array = FrameArray(out, info.width, info.height);
+    uint8_t *pixels = array.mutable_data();
+    const size_t count = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
+    const bool gif = isGif();
+    {
+        const py::gil_scoped_release release;
+        // A GIF frame is drawn over the buffer where its images leave gaps.
+        if (gif) std::memset(pixels, 0, count * 4);
+        image_->decodeInto(frame, pixels, 4 * info.width);
+        if (rgba) SwapRedBlue(pixels, count);
+    }
+    return array;
+}
+
+void DefineDecode(py::module_ &m) {
+    py::class_<Source>(m, "Source", "An image opened for decoding (private: use pvimage.read and pvimage.info).")
+        .def_static("open_path", &OpenPath, py::arg("path"))
+        .def_static("open_buffer", &OpenBuffer, py::arg("buffer"), py::arg("name"))
+        .def_property_readonly("name", [](Source &s) { return MessageText(s.image().name()); })
+        .def_property_readonly("format", [](Source &s) { return s.facts().format; })
+        .def_property_readonly("file_size", [](Source &s) { return s.facts().fileSize; })
+        .def_property_readonly("width", [](Source &s) { return s.context().width; })
+        .def_property_readonly("height", [](Source &s) { return s.context().height; })
+        .def_property_readonly("has_alpha", [](Source &s) { return s.context().hasAlpha != 0; })
+        .def_property_readonly("frame_count", [](Source &s) { return s.context().frameCount; })
+        .def_property_readonly("length", [](Source &s) { return s.context().animLength; })
+        .def_property_readonly("start_times",
+                               [](Source &s) {
+                                   py::list times;
+                                   for (int32_t i = 0; i < s.context().frameCount; ++i) {
+                                       times.append(s.image().startTime(i));
+                                   }
+                                   return times;
+                               })
+        .def_property_readonly("header", [](Source &s) { return JsonValue(pvhost::HeaderReport(s.facts())); })
+        .def_property_readonly("container", [](Source &s) { return ContainerValues(s.context().qbxInfo); })
+        .def_property_readonly(
+            "not_decoded",
+            [](Source &s) { return pvhost::WhySizeNotDecoded(s.facts(), s.context().width, s.context().height); })
+        .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none());
+    m.def(
+        "sniff",
+        [](const py::bytes &head) {
+            const std::string bytes = head;
+            return pvhost::SniffFormat(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+        },
+        py::arg("head"), "The library's signature test on the first bytes: \"PNG\", ..., or \"unknown\".");
+}
+
+}  // namespace pvpython

@@ -1,0 +1,37 @@
+// One input opened for decoding: the header read, the facts known, frames
+// decoded on request. Used by one call at a time (the package makes a new
+// source for every read and info).
+#pragma once
+
+#include <memory>
+
+#include "binding.h"
+#include "image_source.h"
+
+namespace pvpython {
+
+class Source {
+public:
+    // Reads the header with the GIL released; throws HostError.
+    explicit Source(InputOrigin origin);
+
+    const InputOrigin &origin() const { return origin_; }
+    pvhost::ImageSource &image() { return *image_; }
+    const DecodeContext &context() const { return image_->context(); }
+    const pvhost::HeaderFacts &facts() { return image_->facts(); }
+    bool isGif() { return facts().innermost().format == "GIF" && facts().format == "GIF"; }
+
+    // Decodes frame `frame` into `out` (or a new array), swapping to RGBA
+    // when asked, all with the GIL released.
+    py::array_t<uint8_t> decode(int32_t frame, bool rgba, const py::object &out);
+
+private:
+    InputOrigin origin_;
+    std::unique_ptr<pvhost::ImageSource> image_;
+};
+
+// A container's metadata as plain values: (nine, key, rects, user1, user2,
+// delay, chunks); None without one.
+py::object ContainerValues(const QbxInfo *info);
+
+}  // namespace pvpython
