@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "errors.h"
@@ -23,15 +24,48 @@ bool MayBeImage(const fs::path &path) {
     return SniffFormat(probe, got) != "unknown";
 }
 
+bool IsLink(const fs::path &path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::symlink;
+}
+
+// The first folder from the output folder's child down to `folder` below
+// it that is a symbolic link, or "". The output folder itself is followed.
+std::string LinkBelow(const std::string &outputFolder, const std::string &folder) {
+    fs::path at(outputFolder);
+    for (const fs::path &part : fs::path(folder)) {
+        at /= part;
+        if (IsLink(at)) return at.generic_string();
+    }
+    return "";
+}
+
+HostError LinkRefused(const std::string &output, const std::string &link, const std::string &outputFolder) {
+    return CannotWrite(output, link + " is a symbolic link; outputs stay inside " + outputFolder);
+}
+
 class Planner {
 public:
-    Planner(const std::string &outputFolder, const std::string &suffix, bool recursive)
-        : outputFolder_(outputFolder), suffix_(suffix), recursive_(recursive) {}
+    explicit Planner(const BatchOptions &options) : options_(options) {}
 
     void addFile(const fs::path &input, const fs::path &relativeFolder) {
-        const std::string output = (fs::path(outputFolder_) / relativeFolder / input.stem()).generic_string() + suffix_;
-        if (!outputs_.insert(output).second) throw CannotWrite(output, "two inputs would write this file");
-        plan_.jobs.push_back({input.generic_string(), output});
+        const std::string name = (options_.keepExtension ? input.filename() : input.stem()).string();
+        const std::string folder = relativeFolder.generic_string();
+        const std::string output =
+            (fs::path(options_.outputFolder) / relativeFolder / name).generic_string() + options_.suffix;
+        const std::string source = input.generic_string();
+        const auto written = outputs_.emplace(output, source);
+        if (!written.second) throw Clash(output, written.first->second, source);
+        if (checkedFolders_.insert(folder).second) {
+            const std::string link = LinkBelow(options_.outputFolder, folder);
+            if (!link.empty()) throw LinkRefused(output, link, options_.outputFolder);
+        }
+        std::error_code error;
+        if (options_.skipExisting && fs::symlink_status(output, error).type() != fs::file_type::not_found && !error) {
+            ++plan_.existing;
+            return;
+        }
+        plan_.jobs.push_back({source, output, folder});
     }
 
     void addFolder(const fs::path &folder, const fs::path &relativeFolder) {
@@ -41,11 +75,22 @@ public:
             const fs::path &path = it->path();
             if (path.filename().string()[0] == '.') continue;
             std::error_code kind;
-            // A link to a folder is not followed: it could lead back up.
-            if (it->symlink_status(kind).type() == fs::file_type::directory)
+            const fs::file_type type = it->symlink_status(kind).type();
+            if (type == fs::file_type::directory) {
                 subfolders.insert(path);
-            else if (it->is_regular_file(kind))
+            } else if (type == fs::file_type::regular) {
                 files.insert(path);
+            } else if (type == fs::file_type::symlink) {
+                // A link could lead anywhere: to a folder above this one, or
+                // to a file someone else would not have converted.
+                const fs::file_type target = it->status(kind).type();
+                if (target == fs::file_type::directory)
+                    ++plan_.folderLinks;
+                else if (target == fs::file_type::regular && options_.followLinks)
+                    files.insert(path);
+                else if (!options_.followLinks)
+                    ++plan_.fileLinks;
+            }
         }
         if (error)
             throw CannotRead(folder.generic_string(), LowerFirst(error.message()), ErrorKind::File, error.value());
@@ -56,7 +101,7 @@ public:
                 ++plan_.notImages;
         }
         for (const fs::path &subfolder : subfolders) {
-            if (recursive_)
+            if (options_.recursive)
                 addFolder(subfolder, relativeFolder / subfolder.filename());
             else
                 ++plan_.folders;
@@ -66,18 +111,24 @@ public:
     BatchPlan take() { return std::move(plan_); }
 
 private:
-    std::string outputFolder_;
-    std::string suffix_;
-    bool recursive_;
-    std::set<std::string> outputs_;
+    HostError Clash(const std::string &output, const std::string &first, const std::string &second) const {
+        if (first == second) return CannotWrite(output, first + " is named twice");
+        // Names that differ only in their extension stay apart with it kept.
+        const bool apart = !options_.keepExtension && fs::path(first).filename() != fs::path(second).filename();
+        return CannotWrite(output, "both " + first + " and " + second + " would write it" +
+                                       (apart ? " (--keep-extension keeps them apart)" : ""));
+    }
+
+    const BatchOptions &options_;
+    std::map<std::string, std::string> outputs_;  // output: the input that writes it
+    std::set<std::string> checkedFolders_;
     BatchPlan plan_;
 };
 
 }  // namespace
 
-BatchPlan PlanBatch(const std::vector<std::string> &inputs, const std::string &outputFolder, const std::string &suffix,
-                    bool recursive) {
-    Planner planner(outputFolder, suffix, recursive);
+BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &options) {
+    Planner planner(options);
     for (const std::string &input : inputs) {
         std::error_code error;
         if (fs::is_directory(input, error))
@@ -86,6 +137,30 @@ BatchPlan PlanBatch(const std::vector<std::string> &inputs, const std::string &o
             planner.addFile(input, fs::path());
     }
     return planner.take();
+}
+
+void CreateOutputFolders(const BatchPlan &plan, const BatchOptions &options) {
+    std::error_code error;
+    if (!plan.jobs.empty()) fs::create_directories(options.outputFolder, error);
+    if (error) throw CannotWrite(options.outputFolder, LowerFirst(error.message()));
+    std::set<std::string> created;
+    for (const BatchJob &job : plan.jobs) {
+        if (job.folder.empty() || !created.insert(job.folder).second) continue;
+        // One level at a time, each checked before anything is made in it,
+        // so that a link planted meanwhile is refused, not followed.
+        fs::path at(options.outputFolder);
+        for (const fs::path &part : fs::path(job.folder)) {
+            at /= part;
+            fs::create_directory(at, error);
+            if (IsLink(at)) throw LinkRefused(job.output, at.generic_string(), options.outputFolder);
+            if (error) throw CannotWrite(at.generic_string(), LowerFirst(error.message()));
+        }
+    }
+}
+
+void CheckOutputFolders(const BatchJob &job, const BatchOptions &options) {
+    const std::string link = LinkBelow(options.outputFolder, job.folder);
+    if (!link.empty()) throw LinkRefused(job.output, link, options.outputFolder);
 }
 
 }  // namespace pvhost

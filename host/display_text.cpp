@@ -33,6 +33,18 @@ size_t SequenceLength(const unsigned char *p, size_t left) {
     return length;
 }
 
+void AppendOctal(std::string &out, unsigned char byte) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
+    out += escaped;
+}
+
+// C0 controls, DEL, and the C1 controls U+0080 to U+009F (C2 80 to C2 9F).
+bool IsControl(const unsigned char *p, size_t length) {
+    if (length == 1) return p[0] < 0x20 || p[0] == 0x7F;
+    return length == 2 && p[0] == 0xC2 && p[1] < 0xA0;
+}
+
 }  // namespace
 
 std::string Printable(const uint8_t *bytes, size_t count) {
@@ -53,6 +65,21 @@ std::string ValidUtf8(const std::string &text) {
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string ForDisplay(const std::string &text) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = SequenceLength(bytes + i, text.size() - i);
+        if (length == 0 || IsControl(bytes + i, length)) {
+            for (size_t end = i + (length == 0 ? 1 : length); i < end; ++i) AppendOctal(out, bytes[i]);
         } else {
             out.append(text, i, length);
             i += length;

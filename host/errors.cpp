@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display_text.h"
+
 namespace pvhost {
 
 std::string LowerFirst(std::string text) {
@@ -26,7 +28,9 @@ HostError CannotWriteFile(const std::string &path) {
     return CannotWrite(path, SystemError(error), ErrorKind::File, error);
 }
 
-void PrintError(const std::string &text) { std::fputs(("pvimage: " + text + "\n").c_str(), stderr); }
+// Names in the text come from file names and the command line: escaped, so
+// that no name can forge a line or steer the terminal.
+void PrintError(const std::string &text) { std::fputs(("pvimage: " + ForDisplay(text) + "\n").c_str(), stderr); }
 
 void PrintWarning(const std::string &text) { PrintError("warning: " + text); }
 

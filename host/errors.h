@@ -55,7 +55,8 @@ inline HostError CannotWrite(const std::string &path, const std::string &why, Er
 HostError CannotReadFile(const std::string &path);
 HostError CannotWriteFile(const std::string &path);
 
-// Prints "pvimage: TEXT" on standard error, as one write.
+// Prints "pvimage: TEXT" on standard error, as one write, with TEXT as
+// ForDisplay shows it.
 void PrintError(const std::string &text);
 
 // Prints "pvimage: warning: TEXT" on standard error.

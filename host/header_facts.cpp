@@ -368,7 +368,11 @@ void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts
     }
     const uint64_t offset = Le32(h + 16) == 0 ? sizeof h : Le32(h + 16);
     facts.fields["embeddedAt"] = offset;
-    if (offset < sizeof h || offset > in.size()) {
+    if (offset < sizeof h) {
+        facts.note = "an embedded image at byte " + std::to_string(offset) + ", inside the container header";
+        return;
+    }
+    if (offset > in.size()) {
         facts.note = "an embedded image outside the file";
         return;
     }

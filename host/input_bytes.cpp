@@ -1,43 +1,95 @@
 #include "input_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 
+#include "diagnosis.h"
 #include "errors.h"
+#include "header_facts.h"
 
 namespace pvhost {
 namespace {
 
 // Positions in the library's streams are 32-bit.
 constexpr uint64_t kMaxInputBytes = INT32_MAX;
+// As many bytes as the signature test looks at.
+constexpr size_t kSignatureBytes = 8;
 
-std::vector<uint8_t> ReadStandardInput() {
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) {
-        if (bytes.size() + got > kMaxInputBytes) throw CannotRead("standard input", "more than 2 GiB");
-        bytes.insert(bytes.end(), block, block + got);
+// Why bytes that start with no image signature are refused, in the same
+// words as for a file.
+std::string WhyNoImage(const std::vector<uint8_t> &bytes) {
+    const ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) {
+        if (offset >= bytes.size()) return size_t{0};
+        const size_t got = std::min(count, bytes.size() - static_cast<size_t>(offset));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), got, into);
+        return got;
+    };
+    return WhyHeaderRefused(ReadHeaderFacts(read, bytes.size()));
+}
+
+// Reads until `bytes` holds `size` bytes or the stream ends.
+void ReadUpTo(const StreamRead &read, std::vector<uint8_t> &bytes, size_t size) {
+    while (bytes.size() < size) {
+        const size_t before = bytes.size();
+        bytes.resize(size);
+        const size_t got = read(bytes.data() + before, size - before);
+        bytes.resize(before + got);
+        if (got == 0) return;
     }
-    if (std::ferror(stdin) != 0) throw CannotReadFile("standard input");
+}
+
+std::vector<uint8_t> ReadFile(std::FILE *file, const std::string &name, StreamContent content) {
+    const StreamRead read = [file](uint8_t *into, size_t count) { return std::fread(into, 1, count, file); };
+    std::vector<uint8_t> bytes = ReadStreamed(read, name, content);
+    if (std::ferror(file) != 0) throw CannotReadFile(name);
     return bytes;
 }
 
 }  // namespace
 
-InputBytes::InputBytes(const std::string &path) : path_(path) {
+std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content) {
+    std::vector<uint8_t> bytes;
+    ReadUpTo(read, bytes, kSignatureBytes);
+    if (content == StreamContent::Image && SniffFormat(bytes.data(), bytes.size()) == "unknown") {
+        throw CannotRead(name, WhyNoImage(bytes));
+    }
+    // One byte past the ceiling tells a stream that is too long.
+    constexpr size_t kBlock = 1 << 20;
+    const size_t ceiling = static_cast<size_t>(kMaxStreamedInputBytes);
+    while (bytes.size() <= ceiling) {
+        const size_t before = bytes.size();
+        const size_t want = std::min(before + kBlock, ceiling + 1);
+        // Doubling, but never past the ceiling: a stream near it costs
+        // 1.5 times its size at most, never 3.
+        if (want > bytes.capacity()) bytes.reserve(std::min(std::max(want, 2 * bytes.capacity()), ceiling + 1));
+        ReadUpTo(read, bytes, want);
+        if (bytes.size() == before) return bytes;
+    }
+    throw CannotRead(name, "more than 1 GiB, the most read from a stream that cannot seek");
+}
+
+InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(path) {
     if (IsStandardInput(path)) {
-        memory_ = std::make_unique<MemoryStream>(ReadStandardInput());
+        memory_ = std::make_unique<MemoryStream>(ReadFile(stdin, name(), content));
         size_ = memory_->bytes().size();
         return;
     }
     // fopen opens a folder for reading on some systems; say what it is.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
-    file_ = std::make_unique<FileStream>(std::fopen(path.c_str(), "rb"));
-    if (!file_->ok()) throw CannotReadFile(path);
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::directory) throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw CannotReadFile(path);
+    if (!error && type != std::filesystem::file_type::regular) {
+        // A pipe or a device: no size to check against, and no seeking.
+        const FileStream closer(file);
+        memory_ = std::make_unique<MemoryStream>(ReadFile(file, path, content));
+        size_ = memory_->bytes().size();
+        return;
+    }
+    file_ = std::make_unique<FileStream>(file);
     const uintmax_t size = std::filesystem::file_size(path, error);
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }

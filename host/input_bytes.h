@@ -1,8 +1,11 @@
 // The bytes of one input named on the command line: a file, or "-" for
-// standard input, which is read into memory first; or bytes a host holds.
+// standard input; or bytes a host holds. Standard input, and a path that
+// names no regular file (a pipe, a device), cannot seek, so they are read
+// into memory first.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +21,24 @@ namespace pvhost {
 // decodes is 16383 x 16383 x 4 bytes, just under 1 GiB.
 constexpr uint64_t kMaxStreamedInputBytes = uint64_t{1} << 30;
 
+// Fills up to `count` bytes of `into` from a stream and says how many; 0 at
+// its end.
+using StreamRead = std::function<size_t(uint8_t *into, size_t count)>;
+
+// What a stream that cannot seek is expected to hold.
+enum class StreamContent { Image, AnyBytes };
+
+// Reads a stream that cannot seek into memory. For an image, its first 8
+// bytes must carry an image signature, checked as soon as they arrive, so
+// that /dev/zero or a text is refused at once; at most
+// kMaxStreamedInputBytes are read. Throws HostError naming `name`.
+std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content);
+
 class InputBytes {
 public:
-    // Throws HostError for a folder, a file that cannot be opened, or
-    // standard input that cannot be read.
-    explicit InputBytes(const std::string &path);
+    // Throws HostError for a folder, a file that cannot be opened, or a
+    // stream that cannot be read or holds no image (see ReadStreamed).
+    explicit InputBytes(const std::string &path, StreamContent content = StreamContent::Image);
     // Bytes that the caller keeps alive and unchanged while this object
     // exists; `name` is how messages name them.
     InputBytes(const std::string &name, const uint8_t *bytes, size_t size);

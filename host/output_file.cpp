@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -9,18 +10,31 @@
 
 namespace pvhost {
 
+std::string TemporaryName(const std::string &name, const std::string &digits) {
+    const std::string tail = ".tmp-" + digits;
+    // Names this short fit every file system in the whole form.
+    constexpr size_t kAlwaysFits = 64;
+    const size_t limit = std::max(name.size(), kAlwaysFits);
+    if (1 + name.size() + tail.size() <= limit) return "." + name + tail;
+    size_t keep = limit - 1 - tail.size();
+    // Cut at the start of a character, never inside a UTF-8 sequence.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + tail;
+}
+
 OutputFile::OutputFile(const std::string &path) : path_(path) {
     if (IsStandardOutput(path)) {
         memory_ = std::make_unique<MemoryStream>();
         return;
     }
-    // A name next to `path` that no other worker or process uses: ".NAME.tmp-"
-    // and random digits, created exclusively.
+    // A name next to `path` that no other worker or process uses, with
+    // random digits, created exclusively.
     const std::filesystem::path target(path);
-    const std::string prefix = (target.parent_path() / ("." + target.filename().string() + ".tmp-")).generic_string();
+    const std::string name = target.filename().string();
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (std::FILE *file = temporary_.create(prefix + std::to_string(random()))) {
+        const std::string temporary = TemporaryName(name, std::to_string(random()));
+        if (std::FILE *file = temporary_.create((target.parent_path() / temporary).generic_string())) {
             file_ = std::make_unique<FileStream>(file);
             return;
         }

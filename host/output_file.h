@@ -15,6 +15,12 @@
 
 namespace pvhost {
 
+// The temporary name of an output called `name` (no folder): ".NAME.tmp-"
+// and `digits`, with NAME cut short where the whole form would be longer
+// than `name` itself and than 64 bytes, so that the temporary name fits
+// wherever the final name fits.
+std::string TemporaryName(const std::string &name, const std::string &digits);
+
 class OutputFile {
 public:
     // Throws HostError when the temporary file cannot be created.

@@ -187,6 +187,28 @@ expect 1 "pvimage: cannot read wraps-text.qbx: the embedded image is not one thi
 expect 1 "pvimage: cannot read wraps-bad-png.qbx: embedded PNG header refused: damaged or unsupported (its IHDR checksum is wrong)" \
   -- pvimage info wraps-bad-png.qbx
 expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage info - <text.txt
+# A container whose image would start at byte 4 points inside its own header.
+{ printf 'QBX\0'; printf '\0%.0s' {1..12}; le32 4; cat sample.bmp; } >offset4.qbx
+expect 1 "pvimage: cannot read offset4.qbx: QBX header refused: damaged or unsupported (an embedded image at byte 4, inside the container header)" \
+  -- pvimage info offset4.qbx
+expect 1 "pvimage: cannot read offset4.qbx: the embedded image would start at byte 4, inside the container header" \
+  -- pvimage unwrap offset4.qbx x.bin
+# Devices and pipes have no size to read; their first bytes are what counts.
+if native; then
+  for device in /dev/zero /dev/urandom; do
+    pvimage info "$device" >out.txt 2>err.txt
+    grep -q "^pvimage: cannot read $device: " err.txt && ! grep -q "too short" err.txt ||
+      fail "info $device: $(cat err.txt)"
+  done
+  expect 1 "pvimage: cannot read /dev/zero: not an image this library recognises" -- pvimage info /dev/zero
+  pvimage info <(cat text.txt) >out.txt 2>err.txt
+  has err.txt ": not an image this library recognises"
+  expect 0 "" -- pvimage info <(cat sample.gif)
+  has out.txt "frames: 5"
+  expect 1 "pvimage: cannot read standard input: too short to be an image (0 bytes)" -- pvimage info - </dev/null
+else
+  skip "devices and pipes named as files (Wine)"
+fi
 [ ! -e out.png ] || fail "a refused input left an output"
 if native && [ "$(id -u)" -ne 0 ]; then
   cp sample.bmp locked.bmp && chmod 000 locked.bmp
@@ -235,6 +257,16 @@ if native; then
 else
   skip "a file size limit (Wine)"
 fi
+
+# A name as long as a file system takes (255 bytes here) is written: the
+# temporary name is never longer than the final one.
+for length in 250 255; do
+  long=$(printf 'n%.0s' $(seq $((length - 4)))).png
+  expect 0 "" -- pvimage convert sample.bmp "$long"
+  [ -f "$long" ] || fail "no output under a $length-byte name"
+  rm -f "$long"
+done
+no_leftovers .
 
 # SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes under
 # way, and end the tool by the signal (status 128 + its number). The tool is
@@ -341,6 +373,20 @@ cmp -s piped.raw sample.raw || fail "a BMP through standard input and output cha
 pvimage wrap - - <sample.bmp | pvimage unwrap - - >round.bmp 2>err.txt || fail "wrap/unwrap through pipes failed"
 cmp -s round.bmp sample.bmp || fail "wrap then unwrap through pipes changed the image"
 expect 2 "pvimage: a batch cannot read standard input (see pvimage convert --help)" -- pvimage convert - sample.bmp outdir
+# Standard input is refused as soon as its first bytes carry no image
+# signature: /dev/zero costs nothing (it used to be read to 2 GiB first),
+# and what has one is read to 1 GiB at most.
+expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage info - </dev/zero
+expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage wrap - x.qbx </dev/zero
+[ ! -e x.qbx ] || fail "a refused standard input left an output"
+if memory_limits_apply; then
+  (ulimit -v 100000; exec "$tool_program" info - </dev/zero) 2>err.txt
+  has err.txt "cannot read standard input: not an image this library recognises"
+  { cat sample.bmp; head -c 1073741824 /dev/zero; } | (ulimit -v 2000000; exec "$tool_program" info -) 2>err.txt
+  has err.txt "cannot read standard input: more than 1 GiB, the most read from a stream that cannot seek"
+else
+  skip "standard input under an address-space limit (AddressSanitizer reserves more; Wine)"
+fi
 expect 2 "pvimage: a batch writes into a folder, not to standard output (see pvimage convert --help)" -- \
   pvimage convert sample.bmp sample.gif -
 
@@ -387,6 +433,36 @@ fi
 pvimage info --json text.txt >out.txt 2>/dev/null
 has out.txt '"error": "cannot read text.txt: not an image this library recognises"'
 
+# What is printed for people shows control characters and bytes that are
+# not UTF-8 as \ooo, so that a name cannot clear the screen, set the title
+# or forge a line; valid UTF-8 stays as it is, without quotes.
+if native; then
+  mkdir -p names
+  odd=$(printf 'names/e\033[2Jb\007r\rl\nc\302\233\377.png')
+  shown='names/e\033[2Jb\007r\015l\012c\302\233\377.png'
+  cp bad-crc.png "$odd"
+  cp sample.bmp "$(printf 'names/t\033]0;x\007.bmp')"
+  cp sample.bmp "names/café.bmp"
+  expect 1 "pvimage: cannot read $shown: PNG header refused: damaged or unsupported (its IHDR checksum is wrong)" -- \
+    pvimage info "$odd"
+  expect 0 "" -- pvimage info "$(printf 'names/t\033]0;x\007.bmp')" names/café.bmp
+  [ "$(grep -v '^ ' out.txt)" = 'names/t\033]0;x\007.bmp
+names/café.bmp' ] || fail "info named the files $(grep -v '^ ' out.txt | cat -v)"
+  expect 0 "" -- pvimage frames "$(printf 'names/t\033]0;x\007.bmp')" "$(printf 'names/o\033ut')"
+  [ "$(cat out.txt)" = 'names/o\033ut/t\033]0;x\007_000.png' ] || fail "frames printed $(cat -v out.txt)"
+  pvimage convert --jobs 1 names "$(printf 'names-\033out')" >out.txt 2>err.txt
+  [ "$(sed -E 's/in [0-9]+\.[0-9]{2} s/in TIME/' err.txt)" = "pvimage: cannot read $shown: PNG header refused: damaged or unsupported (its IHDR checksum is wrong)
+pvimage: 1 of 3 files failed, in TIME; skipped 1 folder (--recursive converts it)" ] ||
+    fail "a batch over odd names reported $(cat -v err.txt)"
+  rm -rf names "$(printf 'names-\033out')"
+  mkdir -p "$(printf 'in\033s')" && cp sample.bmp "$(printf 'in\033s/a.bmp')"
+  expect 0 "" -- pvimage convert "$(printf 'in\033s')" "$(printf 'out\033s')"
+  has out.txt 'converted 1 file into out\033s in '
+  rm -rf "$(printf 'in\033s')" "$(printf 'out\033s')"
+else
+  skip "file names with control characters (Wine)"
+fi
+
 # .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.
 [ "$(stat -c %s sample.raw)" -eq $((96 * 64 * 4)) ] || fail "sample.raw is not 96 x 64 x 4 bytes"
 
@@ -425,8 +501,61 @@ expect 0 "" -- pvimage convert --recursive --quiet --to bmp good deep-out
 [ "$(cd deep-out && find . -type f | sort | tr '\n' ' ')" = \
   "./deeper/deepest/five.bmp ./deeper/four.bmp ./one.bmp ./three.bmp ./two.bmp " ] ||
   fail "a recursive batch wrote $(cd deep-out && find . -type f | sort)"
-expect 1 "pvimage: cannot write clash/one.png: two inputs would write this file" -- \
+expect 1 "pvimage: cannot write clash/one.png: good/one.bmp is named twice" -- \
   pvimage convert good/one.bmp good/deeper/four.bmp own/same.bmp sample.bmp good/one.bmp clash
+# Inputs that would write one output are refused before anything is
+# written, both named; --keep-extension names the outputs a.bmp.png and
+# a.gif.png instead.
+mkdir -p ke-in && cp sample.bmp ke-in/a.bmp && cp sample.gif ke-in/a.gif
+expect 1 "pvimage: cannot write ke-out/a.png: both ke-in/a.bmp and ke-in/a.gif would write it (--keep-extension keeps them apart)" \
+  -- pvimage convert ke-in ke-out
+[ ! -e ke-out ] || fail "a refused clash wrote $(ls ke-out)"
+expect 0 "" -- pvimage convert --keep-extension --quiet ke-in ke-out
+[ "$(ls ke-out | tr '\n' ' ')" = "a.bmp.png a.gif.png " ] || fail "--keep-extension wrote $(ls ke-out)"
+
+# --skip-existing leaves the outputs that are there alone and counts them:
+# an interrupted batch goes on where it stopped.
+expect 0 "" -- pvimage convert --quiet good skip-out
+rm skip-out/two.png && echo "kept" >skip-out/one.png
+expect 0 "" -- pvimage convert --skip-existing good skip-out
+grep -qE '^converted 1 file into skip-out in [0-9]+\.[0-9]{2} s; skipped 2 existing outputs, 1 file that is not an image, 1 folder \(--recursive converts it\)$' out.txt ||
+  fail "--skip-existing summary: $(cat out.txt)"
+[ "$(cat skip-out/one.png)" = "kept" ] && [ -f skip-out/two.png ] || fail "--skip-existing rewrote or missed an output"
+expect 0 "" -- pvimage convert --skip-existing good skip-out
+has out.txt "converted 0 files into skip-out in "
+has out.txt "skipped 3 existing outputs"
+
+# Outputs stay inside OUTDIR: OUTDIR itself may be a link, but a link below
+# it is refused before anything is written, and never written through.
+if native; then
+  mkdir -p plant-in/sub plant-out elsewhere plant-real
+  cp sample.bmp plant-in/sub/k.bmp && cp sample.bmp plant-in/top.bmp
+  ln -s ../elsewhere plant-out/sub
+  expect 1 "pvimage: cannot write plant-out/sub/k.png: plant-out/sub is a symbolic link; outputs stay inside plant-out" \
+    -- pvimage convert --recursive plant-in plant-out
+  [ -z "$(ls -A elsewhere)" ] && [ "$(ls plant-out)" = "sub" ] || fail "a batch wrote through a link below OUTDIR"
+  ln -s plant-real plant-link
+  expect 0 "" -- pvimage convert --recursive --quiet plant-in plant-link
+  [ -f plant-real/sub/k.png ] && [ -f plant-real/top.png ] || fail "a batch into a linked OUTDIR wrote $(ls -R plant-real)"
+
+  # In a folder, links are skipped and counted; --follow-links converts
+  # links to files. A link named as an input is followed.
+  mkdir -p links-in
+  cp sample.bmp links-in/own.bmp
+  ln -s ../sample.gif links-in/private.gif
+  ln -s ../good links-in/folder
+  expect 0 "" -- pvimage convert links-in links-out
+  grep -qE '^converted 1 file into links-out in [0-9]+\.[0-9]{2} s; skipped 1 link to a folder, 1 link to a file \(--follow-links follows it\)$' out.txt ||
+    fail "summary of a folder with links: $(cat out.txt)"
+  [ "$(ls links-out | tr '\n' ' ')" = "own.png " ] || fail "links were converted: $(ls links-out)"
+  expect 0 "" -- pvimage convert --follow-links --quiet links-in links-followed
+  [ "$(ls links-followed | tr '\n' ' ')" = "own.png private.png " ] || fail "--follow-links wrote $(ls links-followed)"
+  expect 0 "" -- pvimage convert --quiet links-in/private.gif links-in/own.bmp links-named
+  [ "$(ls links-named | tr '\n' ' ')" = "own.png private.png " ] || fail "a link named as an input was not followed"
+else
+  skip "symbolic links in batches (Wine)"
+fi
+
 # A progress line on a terminal (here a pseudo-terminal), none with --quiet.
 if native && command -v script >/dev/null; then
   script -qec "'$tool_program' convert --to png --jobs 2 good progress-out" /dev/null >progress.txt

@@ -11,7 +11,7 @@ _pvimage() {
     local options
     case ${COMP_WORDS[1]} in
         info) options="--json" ;;
-        convert) options="--frame --qbx --to --jobs --recursive --force --quiet $container" ;;
+        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet $container" ;;
         frames) options="--at --no-loop --force" ;;
         sheet) options="--columns --force" ;;
         wrap) options="--force $container" ;;

@@ -94,7 +94,7 @@ ContainerOptions::ContainerOptions(const ContainerArgs &args) {
         }
         char padded[4] = {};  // shorter tags end in zero bytes, like "KEY\0"
         std::copy(tag.begin(), tag.end(), padded);
-        addChunk(padded, InputBytes(text.substr(colon + 1)).readAll());
+        addChunk(padded, InputBytes(text.substr(colon + 1), StreamContent::AnyBytes).readAll());
     }
     info_.uvCount = static_cast<uint16_t>(rects_.size());
     info_.uvRects = rects_.empty() ? nullptr : rects_.data();

@@ -7,6 +7,7 @@
 #include "batch_plan.h"
 #include "commands.h"
 #include "container_options.h"
+#include "display_text.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -25,6 +26,7 @@ struct ConvertArgs {
     Args paths;
     std::string frame = "0", to, jobs;
     bool qbx = false, force = false, quiet = false, recursive = false;
+    bool keepExtension = false, skipExisting = false, followLinks = false;
     CLI::Option *toOption = nullptr;
     CLI::Option *jobsOption = nullptr;
     ContainerArgs container;
@@ -69,16 +71,21 @@ std::string Plural(size_t count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "; skipped 2 files that are not images, 1 folder (--recursive converts it)"
+// "; skipped 2 existing outputs, 1 file that is not an image, 1 folder
+// (--recursive converts it), 1 link to a folder, 2 links to files
+// (--follow-links follows them)"
 std::string SkippedText(const BatchPlan &plan) {
     std::string text;
-    if (plan.notImages > 0) {
-        text += Plural(plan.notImages, "file that is not an image", "files that are not images");
-    }
-    if (plan.folders > 0) {
-        text += (text.empty() ? "" : ", ") + Plural(plan.folders, "folder", "folders") + " (--recursive converts " +
-                (plan.folders == 1 ? "it)" : "them)");
-    }
+    const auto add = [&text](size_t count, const char *one, const char *many, const char *hint) {
+        if (count == 0) return;
+        text += (text.empty() ? "" : ", ") + Plural(count, one, many);
+        if (hint != nullptr) text += std::string(" (") + hint + (count == 1 ? " it)" : " them)");
+    };
+    add(plan.existing, "existing output", "existing outputs", nullptr);
+    add(plan.notImages, "file that is not an image", "files that are not images", nullptr);
+    add(plan.folders, "folder", "folders", "--recursive converts");
+    add(plan.folderLinks, "link to a folder", "links to folders", nullptr);
+    add(plan.fileLinks, "link to a file", "links to files", "--follow-links follows");
     return text.empty() ? "" : "; skipped " + text;
 }
 
@@ -92,21 +99,25 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     const std::string suffix = SuffixOf(args.to.empty() ? "png" : args.to);
     const OutputTarget target = TargetOfSuffix(folder, suffix);  // before any work starts
 
-    const BatchPlan plan = PlanBatch(inputs, folder, suffix, args.recursive);
-    if (plan.jobs.empty()) throw HostError("no images to convert" + SkippedText(plan));
+    BatchOptions options;
+    options.outputFolder = folder;
+    options.suffix = suffix;
+    options.recursive = args.recursive;
+    options.keepExtension = args.keepExtension;
+    options.skipExisting = args.skipExisting;
+    options.followLinks = args.followLinks;
+    const BatchPlan plan = PlanBatch(inputs, options);
+    // Every output already there is a batch already done.
+    if (plan.jobs.empty() && plan.existing == 0) throw HostError("no images to convert" + SkippedText(plan));
     InputGuard guard(args.force);
     for (const BatchJob &job : plan.jobs) guard.addInput(job.input);
-    for (const BatchJob &job : plan.jobs) {
-        guard.checkOutput(job.output);
-        std::error_code error;
-        const fs::path parent = fs::path(job.output).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, error);
-        if (error) throw CannotWrite(parent.generic_string(), LowerFirst(error.message()));
-    }
+    for (const BatchJob &job : plan.jobs) guard.checkOutput(job.output);
+    CreateOutputFolders(plan, options);
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
+            CheckOutputFolders(plan.jobs[i], options);
             ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings);
         } catch (const std::bad_alloc &) {
             throw CannotRead(plan.jobs[i].input, "out of memory");
@@ -121,8 +132,8 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
         return 1;
     }
     if (!args.quiet) {
-        std::printf("converted %s into %s in %s%s\n", Plural(plan.jobs.size(), "file", "files").c_str(), folder.c_str(),
-                    taken.c_str(), SkippedText(plan).c_str());
+        std::printf("converted %s into %s in %s%s\n", Plural(plan.jobs.size(), "file", "files").c_str(),
+                    ForDisplay(folder).c_str(), taken.c_str(), ForDisplay(SkippedText(plan)).c_str());
     }
     return 0;
 }
@@ -166,6 +177,9 @@ Runner DeclareConvert(CLI::App &app) {
     AddFlag(app, "--force", args->force);
     AddFlag(app, "--quiet", args->quiet);
     AddFlag(app, "--recursive", args->recursive);
+    AddFlag(app, "--keep-extension", args->keepExtension);
+    AddFlag(app, "--skip-existing", args->skipExisting);
+    AddFlag(app, "--follow-links", args->followLinks);
     args->container.declare(app);
     AddPaths(app, args->paths);
     return [args] { return RunConvert(*args); };
@@ -185,7 +199,10 @@ const Command kConvertCommand = {
     "With several inputs, or a folder, every file is converted into OUTDIR\n"
     "under its own name with the extension EXT (default png), on N worker\n"
     "threads (default: one per core). Files in a folder whose first bytes are\n"
-    "no image signature are skipped and counted, not failed.\n"
+    "no image signature are skipped and counted, not failed; so are symbolic\n"
+    "links in a folder (links named as IN are followed). Outputs stay inside\n"
+    "OUTDIR: a symbolic link to a folder below it is refused. Two inputs that\n"
+    "would write one output are refused, both named, before any work starts.\n"
     "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
     "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
     "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
@@ -194,6 +211,11 @@ const Command kConvertCommand = {
     "  --jobs N      batch worker threads\n"
     "  --recursive   convert the folders inside the input folders too, into\n"
     "                folders of the same names under OUTDIR\n"
+    "  --keep-extension  name outputs after the whole input name (a.png.bmp,\n"
+    "                    a.jpg.bmp), so that a.png and a.jpg both go through\n"
+    "  --skip-existing   leave an output that exists already as it is, and\n"
+    "                    count it (outputs appear only when complete)\n"
+    "  --follow-links    convert symbolic links to files inside the folders\n"
     "  --force       write over an input (refused otherwise)\n"
     "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_CONTAINER_HELP,
     DeclareConvert};

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "display_text.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -57,7 +58,7 @@ int RunFrames(const FramesArgs &args) {
         const std::string out = (fs::path(folder) / (stem + number)).generic_string();
         guard.checkOutput(out);
         WritePicture(source.frame(frame), OutputFormat::Png, nullptr, out);
-        std::printf("%s\n", out.c_str());
+        std::printf("%s\n", ForDisplay(out).c_str());
     }
     return 0;
 }

@@ -97,7 +97,7 @@ int RunInfo(const InfoArgs &args) {
         try {
             ImageSource source(path);
             AddInfo(file, source);
-            if (!args.json) std::printf("%s\n%s", source.name().c_str(), ReportText(file, 2).c_str());
+            if (!args.json) std::printf("%s\n%s", ForDisplay(source.name()).c_str(), ReportText(file, 2).c_str());
         } catch (const HostError &error) {
             PrintError(error.what());
             file["error"] = ValidUtf8(error.what());

@@ -1,6 +1,9 @@
 #include "report.h"
 
+#include "display_text.h"
+
 namespace pvtool {
+using pvhost::ForDisplay;
 namespace {
 
 bool IsScalar(const Report &value) { return !value.is_structured(); }
@@ -23,7 +26,7 @@ bool IsOneLineObject(const Report &value) {
 }
 
 std::string Flat(const Report &value) {
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) return ForDisplay(value.get<std::string>());
     if (IsScalar(value)) return value.dump();
     std::string out;
     for (const Report &item : value) out += (out.empty() ? "" : " ") + Flat(item);

@@ -12,6 +12,7 @@ using Report = nlohmann::ordered_json;
 // Scalars and lists of scalars on one line, a list of flat objects one line
 // per object ("tag=NOTE bytes=13"), other lists and objects indented below
 // their name.
+// Text values are shown as ForDisplay shows them.
 std::string ReportText(const Report &report, int indent = 0);
 
 // JSON with two-space indents, scalars and lists of scalars on one line.

@@ -35,9 +35,11 @@ int RunUnwrap(const UnwrapArgs &args) {
     const uint8_t *field = bytes.data() + kDataOffsetAt;
     size_t offset = field[0] | field[1] << 8 | field[2] << 16 | static_cast<size_t>(field[3]) << 24;
     if (offset == 0) offset = kHeaderSize;
-    if (offset < kHeaderSize || offset > bytes.size()) {
-        throw CannotRead(input.name(), "the embedded image lies outside the file");
+    if (offset < kHeaderSize) {
+        throw CannotRead(input.name(), "the embedded image would start at byte " + std::to_string(offset) +
+                                           ", inside the container header");
     }
+    if (offset > bytes.size()) throw CannotRead(input.name(), "the embedded image lies outside the file");
     WriteBytes(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()), nullptr,
                args.paths[1]);
     return 0;
