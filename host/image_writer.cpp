@@ -28,14 +28,59 @@ bool FormatOfExtension(const std::string &extension, OutputFormat &format) {
     return true;
 }
 
+// Runs one encoding request into `stream`; `name` names the output.
+void EncodeInto(EncodeContext &request, ImageStream *stream, const std::string &name) {
+    request.stream = stream;
+    const bool written = pvWriteImageFrame(&request) == 1;
+    pvDestroyEncoder(&request);
+    if (!written) throw CannotWrite(name, "the encoder refused the image", ErrorKind::Encode);
+}
+
 // Runs one encoding request into `path`; the file appears only on success.
 void Encode(EncodeContext &request, const std::string &path) {
     OutputFile out(path);
-    request.stream = out.stream();
-    const bool written = pvWriteImageFrame(&request) == 1;
-    pvDestroyEncoder(&request);
-    if (!written) throw CannotWrite(OutputFile::NameOf(path), "the encoder refused the image", ErrorKind::Encode);
+    EncodeInto(request, out.stream(), OutputFile::NameOf(path));
     out.commit();
+}
+
+std::vector<uint8_t> EncodeToMemory(EncodeContext &request, const std::string &name) {
+    MemoryStream out;
+    EncodeInto(request, out.stream(), name);
+    return out.bytes();
+}
+
+// The request for `picture`; `packed` holds raw rows of a view whose rows lie apart.
+EncodeContext PictureRequest(const PictureView &picture, OutputFormat format, const QbxInfo *container,
+                             std::vector<uint8_t> &packed) {
+    EncodeContext request;
+    pvCreateEncoder(&request);
+    request.kind = static_cast<int32_t>(format);
+    request.qbxInfo = container;
+    if (format == OutputFormat::Raw) {
+        const size_t row = 4 * static_cast<size_t>(picture.width);
+        for (int32_t y = 0; y < picture.height && picture.pitch != picture.width * 4; ++y) {
+            packed.insert(packed.end(), picture.row(y), picture.row(y) + row);
+        }
+        request.rawData = packed.empty() ? picture.pixels : packed.data();
+        request.rawSize = static_cast<int32_t>(row * static_cast<size_t>(picture.height));
+    } else {
+        request.width = picture.width;
+        request.height = picture.height;
+        request.pixels = picture.pixels;
+        request.pitch = picture.pitch;
+    }
+    return request;
+}
+
+EncodeContext BytesRequest(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {
+    if (size > INT32_MAX) throw CannotWrite(name, "more than 2 GiB of data", ErrorKind::Limit);
+    EncodeContext request;
+    pvCreateEncoder(&request);
+    request.kind = static_cast<int32_t>(OutputFormat::Raw);
+    request.rawData = bytes;
+    request.rawSize = static_cast<int32_t>(size);
+    request.qbxInfo = container;
+    return request;
 }
 
 }  // namespace
@@ -76,36 +121,30 @@ const char *FormatName(OutputFormat format) {
 }
 
 void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
-    EncodeContext request;
-    pvCreateEncoder(&request);
-    request.kind = static_cast<int32_t>(format);
-    request.qbxInfo = container;
-    std::vector<uint8_t> packed;  // raw rows of a view whose rows lie apart
-    if (format == OutputFormat::Raw) {
-        const size_t row = 4 * static_cast<size_t>(picture.width);
-        for (int32_t y = 0; y < picture.height && picture.pitch != picture.width * 4; ++y) {
-            packed.insert(packed.end(), picture.row(y), picture.row(y) + row);
-        }
-        request.rawData = packed.empty() ? picture.pixels : packed.data();
-        request.rawSize = static_cast<int32_t>(row * static_cast<size_t>(picture.height));
-    } else {
-        request.width = picture.width;
-        request.height = picture.height;
-        request.pixels = picture.pixels;
-        request.pitch = picture.pitch;
-    }
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
     Encode(request, path);
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {
-    if (bytes.size() > INT32_MAX) throw CannotWrite(path, "more than 2 GiB of data", ErrorKind::Limit);
-    EncodeContext request;
-    pvCreateEncoder(&request);
-    request.kind = static_cast<int32_t>(OutputFormat::Raw);
-    request.rawData = bytes.data();
-    request.rawSize = static_cast<int32_t>(bytes.size());
-    request.qbxInfo = container;
+    WriteBytes(bytes.data(), bytes.size(), container, path);
+}
+
+void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path) {
+    EncodeContext request = BytesRequest(bytes, size, container, path);
     Encode(request, path);
+}
+
+std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
+                                   const std::string &name) {
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
+    return EncodeToMemory(request, name);
+}
+
+std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {
+    EncodeContext request = BytesRequest(bytes, size, container, name);
+    return EncodeToMemory(request, name);
 }
 
 }  // namespace pvhost

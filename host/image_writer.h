@@ -37,5 +37,12 @@ void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo
 
 // Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);
+void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path);
+
+// The same two, into memory: the bytes a file would hold. Messages name the
+// output `name`.
+std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
+                                   const std::string &name);
+std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name);
 
 }  // namespace pvhost

@@ -25,9 +25,25 @@ run_suite() {
   fi
 }
 
+# run_python_tests BUILD_DIR: the Python module's pytest suite, with Debian's
+# interpreter (the one the module is built for), against the build folder.
+run_python_tests() {
+  local status=0
+  if [ ! -d "$1/python/pvimage" ]; then
+    echo "no Python module in $1 (python3-dev, pybind11-dev or python3-numpy missing): its tests did not run"
+    return 1
+  fi
+  PYTHONPATH="$1/python" PYTHONDONTWRITEBYTECODE=1 PVIMAGE_CORPUS="$corpus" PVIMAGE_TOOL="$1/tools/pvimage"     /usr/bin/python3 -m pytest -q -p no:cacheprovider -rs "$root/python/tests" || status=$?
+  # pytest exits 5 when it collected nothing: the suite is missing, not passed.
+  [ "$status" -eq 5 ] && echo "pytest collected no tests from $root/python/tests"
+  return "$status"
+}
+
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build/release"
 run_suite "$root/build/release"
+echo "== Python module"
+run_python_tests "$root/build/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 "$root/scripts/build.sh" "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DPVIMAGE_SANITIZE=ON

@@ -1,22 +1,54 @@
-"""pvImage for Python: decode BMP, JPEG, PNG, GIF and QBX images into numpy arrays."""
+"""pvImage for Python: BMP, JPEG, PNG, GIF and QBX images as numpy arrays.
 
+    import pvimage
+    pixels = pvimage.read("photo.jpg")            # (H, W, 4) uint8, RGBA
+    print(pvimage.info("anim.gif").frame_durations)
+    with pvimage.open("anim.gif") as anim:
+        for frame in anim:                          # one canvas, whatever the length
+            use(frame.pixels)
+    pvimage.write(pixels, "copy.png")
+
+Sources (``src``) are a path (``str`` or ``os.PathLike``, opened in C), any
+bytes-like object (read in C, not copied) or a binary file object (read whole
+first). Times are in seconds (floats), except ``ImageInfo.delays``, which
+shows the file's own hundredths. Every decode, encode and pixel swap runs
+with the GIL released.
+"""
+
+import builtins
+import math
 import os
+from collections import namedtuple
+from dataclasses import dataclass
 
 from . import _pvimage
 
 __version__ = _pvimage.__version__
 
+#: The default pixel limit of read() and open(): width x height above this
+#: raises LimitError before anything is allocated (the same threshold as
+#: Pillow's decompression-bomb error). ``max_pixels=None`` turns it off.
+MAX_PIXELS = 178_956_970
+
+_MODES = ("RGBA", "BGRA")
+_FORMATS = {"png": _pvimage.FORMAT_PNG, "jpeg": _pvimage.FORMAT_JPEG, "jpg": _pvimage.FORMAT_JPEG,
+            "bmp": _pvimage.FORMAT_BMP}
+# Positions in the library's streams are 32-bit; file objects are read whole.
+_MAX_FILE_OBJECT_BYTES = _pvimage.MAX_STREAMED_INPUT_BYTES
+_SIGNATURE_BYTES = 8
+
 
 class Error(Exception):
-    """An image could not be read, decoded or written; the message says why."""
+    """An image could not be read or written. The message is the reason the
+    host library works out, as the pvimage tool prints it."""
 
 
 class UnknownFormatError(Error):
-    """The bytes are no image this library recognises."""
+    """The bytes are no image the library recognises."""
 
 
 class DecodeError(Error):
-    """The image is damaged or uses something the library does not decode."""
+    """The image is damaged, truncated, or uses what the library does not decode."""
 
 
 class EncodeError(Error):
@@ -24,9 +56,340 @@ class EncodeError(Error):
 
 
 class LimitError(Error):
-    """The image is larger than the limits allow."""
+    """The image is larger than a limit: ``max_pixels``, the library's sides
+    (16383; GIF screens 4096) or the input size."""
 
 
-def read(src, *, frame=0, mode="RGBA"):
-    source = _pvimage.Source.open_path(os.fsencode(src))
-    return source.decode(frame, mode == "RGBA")
+@dataclass(frozen=True)
+class Container:
+    """QBX container metadata.
+
+    ``nine``: nine-grid margins (left, top, right, bottom) in pixels;
+    ``key``: four bytes carried unchanged; ``rects``: rectangles of the image
+    as (left, top, right, bottom); ``user1``, ``user2``: host values 0 to
+    65535; ``delay``: the rectangles' frame delay (0: none; readers raise
+    values below 100 to 100); ``chunks``: opaque chunks as stored, each a
+    four-byte tag, its whole length (little-endian, header included) and its
+    body.
+    """
+
+    nine: tuple = (0, 0, 0, 0)
+    key: bytes = b"\0\0\0\0"
+    rects: tuple = ()
+    user1: int = 0
+    user2: int = 0
+    delay: int = 0
+    chunks: bytes = b""
+
+    def __post_init__(self):
+        object.__setattr__(self, "nine", _rect(self.nine, "nine"))
+        object.__setattr__(self, "rects", tuple(_rect(r, "rects") for r in self.rects))
+        object.__setattr__(self, "key", bytes(self.key))
+        object.__setattr__(self, "chunks", bytes(self.chunks))
+        if len(self.key) != 4:
+            raise ValueError("key= is four bytes")
+        for name in ("user1", "user2", "delay"):
+            value = getattr(self, name)
+            if not isinstance(value, int) or not 0 <= value <= 65535:
+                raise ValueError(f"{name}= is an integer from 0 to 65535, not {value!r}")
+
+    def _info(self):
+        return _pvimage.ContainerInfo(self.nine, self.key, self.rects, self.user1, self.user2, self.delay,
+                                      self.chunks)
+
+
+def _rect(values, name):
+    values = tuple(values)
+    if len(values) != 4 or not all(isinstance(v, int) and 0 <= v <= 65535 for v in values):
+        raise ValueError(f"{name}= wants four integers 0 to 65535 (left, top, right, bottom), not {values!r}")
+    return values
+
+
+@dataclass(frozen=True)
+class ImageInfo:
+    """What an image's header says. Times are seconds; ``delays`` are the
+    file's hundredths. A still image and a container have ``n_frames`` 1 (a
+    container's rectangle animation is ``container.rects`` and
+    ``container.delay``). ``loop_count`` is the file's value (0: forever, N:
+    repeats), None when the file has none. ``header`` holds the header facts
+    ``pvimage info`` prints."""
+
+    format: str
+    width: int
+    height: int
+    has_alpha: bool
+    n_frames: int
+    duration: float
+    frame_starts: tuple
+    frame_durations: tuple
+    delays: tuple
+    loop_count: object
+    header: dict
+    container: object
+
+    @property
+    def is_animated(self):
+        return self.n_frames > 1
+
+
+Frame = namedtuple("Frame", "index start duration pixels")
+Frame.__doc__ = "One frame of an animation: its index, start and duration in seconds, and its pixels."
+
+
+def _path_bytes(path):
+    path = os.fsencode(path)
+    return b"./-" if path == b"-" else path
+
+
+def _open_source(src):
+    """A _pvimage.Source with the header read."""
+    if isinstance(src, (str, os.PathLike)):
+        return _pvimage.Source.open_path(_path_bytes(src))
+    if hasattr(src, "read"):
+        return _pvimage.Source.open_buffer(_read_file_object(src), _name_of(src))
+    try:
+        memoryview(src)
+    except TypeError:
+        raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}") \
+            from None
+    return _pvimage.Source.open_buffer(src, "bytes")
+
+
+def _name_of(file):
+    name = getattr(file, "name", None)
+    return name if isinstance(name, str) else "file object"
+
+
+def _read_file_object(file):
+    # Read whole (streaming would take the GIL back on every read), but the
+    # first bytes are checked first, so that no text file is read to its end.
+    head = file.read(_SIGNATURE_BYTES)
+    if not isinstance(head, (bytes, bytearray)):
+        raise TypeError("the file object is not opened in binary mode")
+    if _pvimage.sniff(head) == "unknown":
+        return head  # the source refuses it, with its reason
+    rest = file.read(_MAX_FILE_OBJECT_BYTES + 1 - len(head))
+    if len(head) + len(rest) > _MAX_FILE_OBJECT_BYTES:
+        raise LimitError(f"cannot read {_name_of(file)}: more than {_MAX_FILE_OBJECT_BYTES >> 30} GiB")
+    return head + rest
+
+
+def _check_mode(mode):
+    if mode not in _MODES:
+        raise ValueError(f"mode= is 'RGBA' or 'BGRA', not {mode!r}")
+    return mode == "RGBA"
+
+
+def _frames_of(source):
+    # 1 for a still image (the library says 0) and for a container.
+    if source.format == "QBX" or source.frame_count == 0:
+        return 1
+    return source.frame_count
+
+
+def _check_size(source, max_pixels):
+    if max_pixels is not None and source.width * source.height > max_pixels:
+        raise LimitError(f"cannot read {source.name}: {source.width} x {source.height} is "
+                         f"{source.width * source.height} pixels, more than max_pixels={max_pixels}")
+
+
+def _check_out(out):
+    if out is not None:
+        import numpy
+        if not isinstance(out, numpy.ndarray):
+            raise TypeError("out= is a numpy array")
+
+
+def _check_frame(index, count, name):
+    if not isinstance(index, int) or isinstance(index, bool):
+        raise TypeError(f"a frame index is an integer, not {type(index).__name__}")
+    if not 0 <= index < count:
+        raise IndexError(f"cannot read {name}: there is no frame {index} (the image has {count})")
+
+
+def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None):
+    """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
+
+    ``frame``: a GIF's frame, composed as a player shows it. ``mode``: "RGBA"
+    (swapped from the library's order in C, GIL released) or "BGRA" (the
+    library's own order, no copy). ``out``: a C-contiguous (H, W, 4) uint8
+    array to decode into. Raises LimitError when the image has more than
+    ``max_pixels`` pixels, checked after the header and before anything is
+    allocated.
+    """
+    rgba = _check_mode(mode)
+    _check_out(out)
+    source = _open_source(src)
+    _check_frame(frame, _frames_of(source), source.name)
+    _check_size(source, max_pixels)
+    return source.decode(frame, rgba, out)
+
+
+def info(src):
+    """What ``src``'s header says, as an ImageInfo; nothing is decoded."""
+    return _info_of(_open_source(src))
+
+
+def _info_of(source):
+    count = _frames_of(source)
+    length = source.length if count > 1 else 0
+    starts = source.start_times if count > 1 else [0]
+    ends = starts[1:] + [length]
+    delays = tuple(max(end - start, 0) for start, end in zip(starts, ends))
+    container = source.container
+    header = source.header
+    return ImageInfo(
+        format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
+        n_frames=count, duration=length / 100, frame_starts=tuple(t / 100 for t in starts),
+        frame_durations=tuple(d / 100 for d in delays), delays=delays,
+        loop_count=header.get("loopCount"), header=header,
+        container=Container(*container) if container is not None else None)
+
+
+def _hundredths(seconds):
+    # Seconds to the library's hundredths, truncated (a frame due at 0.999 s
+    # is not yet the one that starts at 1 s); the small allowance keeps
+    # decimal times such as 0.29 from falling to 28.
+    if isinstance(seconds, bool) or not isinstance(seconds, (int, float)):
+        raise TypeError(f"a time is a number of seconds, not {type(seconds).__name__}")
+    if not math.isfinite(seconds) or seconds < 0:
+        raise ValueError(f"a time is a finite number of seconds from 0, not {seconds!r}")
+    return min(math.floor(seconds * 100 + 1e-6), 0xFFFFFFFF)
+
+
+class Animation:
+    """Any image played by frame or time; a still image is one frame of
+    duration 0. Made by pvimage.open(). Keeps its source (GIF frames are read
+    again on demand) and one canvas, whatever the length. Its own lock makes
+    two threads on one animation wait for each other."""
+
+    def __init__(self, source, loop, mode):
+        self._rgba = _check_mode(mode)
+        self.mode = mode
+        self._name = source.name
+        self._anim = _pvimage.Animation(source, bool(loop))
+        self._starts = tuple(t / 100 for t in self._anim.start_times)
+        ends = self._anim.start_times[1:] + [self._anim.length]
+        self._durations = tuple(max(e - s, 0) / 100 for s, e in zip(self._anim.start_times, ends))
+
+    width = property(lambda self: self._anim.width, doc="The canvas width in pixels.")
+    height = property(lambda self: self._anim.height, doc="The canvas height in pixels.")
+    n_frames = property(lambda self: self._anim.frame_count, doc="The number of frames (1 for a still image).")
+    duration = property(lambda self: self._anim.length / 100, doc="The length of one pass in seconds.")
+    frame_starts = property(lambda self: self._starts, doc="Each frame's start in seconds.")
+    frame_durations = property(lambda self: self._durations, doc="How long each frame shows, in seconds.")
+    closed = property(lambda self: self._anim.closed)
+
+    @property
+    def loop(self):
+        """Whether at() wraps round past the end (iteration ignores it)."""
+        return self._anim.loop
+
+    @loop.setter
+    def loop(self, value):
+        self._anim.loop = bool(value)
+
+    def __len__(self):
+        return self.n_frames
+
+    def frame(self, i, *, out=None):
+        """Frame ``i`` as a (H, W, 4) array in the animation's mode."""
+        _check_out(out)
+        _check_frame(i, self.n_frames, self._name)
+        return self._anim.frame(i, self._rgba, out)
+
+    def at(self, seconds, *, out=None):
+        """The frame due ``seconds`` after the start (truncated to hundredths)."""
+        _check_out(out)
+        return self._anim.at(_hundredths(seconds), self._rgba, out)
+
+    def index_at(self, seconds):
+        """The index of the frame due ``seconds`` after the start."""
+        return self._anim.index_at(_hundredths(seconds))
+
+    def __iter__(self):
+        """Frames 0 to n - 1, once, whatever ``loop``; a new array for each."""
+        for i in range(self.n_frames):
+            yield Frame(i, self._starts[i], self._durations[i], self.frame(i))
+
+    def close(self):
+        """Lets go of the source and the canvas; later frame requests raise ValueError."""
+        self._anim.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __repr__(self):
+        return f"<pvimage.Animation {self._name!r} {self.width}x{self.height} {self.n_frames} frames>"
+
+
+def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS):  # noqa: A001 - the package's verb
+    """Opens ``src`` for playing: an Animation, also a context manager."""
+    _check_mode(mode)
+    source = _open_source(src)
+    _check_size(source, max_pixels)
+    return Animation(source, loop, mode)
+
+
+def _target(dst, format, container):
+    if format is not None:
+        kind = _FORMATS.get(str(format).lower())
+        if kind is None:
+            raise ValueError(f"format= is 'png', 'jpeg' or 'bmp', not {format!r}")
+        wrap = False
+    elif dst is None:
+        raise ValueError("writing bytes needs format=")
+    else:
+        kind, wrap = _pvimage.target_for(_path_bytes(dst))
+    if container is not None and not isinstance(container, Container):
+        raise TypeError("container= is a pvimage.Container")
+    if container is None and wrap:
+        container = Container()
+    return kind, container
+
+
+def write(array, dst=None, *, format=None, mode="RGBA", container=None):
+    """Writes a uint8 array as PNG, JPEG or BMP.
+
+    ``array``: (H, W, 4) in ``mode`` order, (H, W, 3) (alpha 255) or (H, W)
+    grey, any strides. The format comes from ``format=`` ("png", "jpeg",
+    "bmp") or ``dst``'s extension (a name ending in .qbx, as icon.png.qbx,
+    wraps the image in a container). ``dst`` None returns the bytes; a path
+    is written through a temporary file and renamed, so a failure leaves
+    nothing behind. ``container``: wrap in a QBX container with this metadata.
+    """
+    import numpy
+    rgba = _check_mode(mode)
+    if not isinstance(array, numpy.ndarray):
+        raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
+    kind, container = _target(dst, format, container)
+    info = container._info() if container is not None else None
+    return _pvimage.write(array, kind, rgba, info, None if dst is None else _path_bytes(dst))
+
+
+def wrap(data, container, dst=None):
+    """Puts an image (a source as read() takes), unchanged, into a QBX
+    container with ``container``'s metadata; bytes when ``dst`` is None."""
+    if not isinstance(container, Container):
+        raise TypeError("container is a pvimage.Container")
+    source = _open_source(data)
+    return _pvimage.wrap(source, container._info(), None if dst is None else _path_bytes(dst))
+
+
+def unwrap(src):
+    """The image inside the QBX container ``src``, unchanged, as bytes."""
+    if isinstance(src, (str, os.PathLike)):
+        with _builtin_open(_path_bytes(src), "rb") as file:
+            return _pvimage.unwrap(file.read(), os.fsdecode(src))
+    if hasattr(src, "read"):
+        return _pvimage.unwrap(_read_file_object(src), _name_of(src))
+    return _pvimage.unwrap(src, "bytes")
+
+
+_builtin_open = builtins.open
+
+__all__ = ["__version__", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
+           "Container", "ImageInfo", "Animation", "Frame", "read", "info", "open", "write", "wrap", "unwrap"]

@@ -285,7 +285,7 @@ def convert(
     start = time.perf_counter()
     suffix = to if to.startswith(".") else "." + to
     outdir = os.path.abspath(os.fsdecode(os.fspath(outdir)))
-    plan = _pvimage._plan_batch(
+    plan = _pvimage._plan_cluster_batch(
         [os.fsencode(path) for path in _expand(sources, recursive)],
         os.fsencode(outdir),
         suffix,

@@ -12,6 +12,8 @@
 
 #include "batch_plan.h"
 #include "binding.h"
+#include "container_info.h"
+#include "convert_file.h"
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
@@ -77,31 +79,34 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
     return PlannedBatch(inputs, options);
 }
 
+// Refuses, after reading the header and before anything is allocated, a
+// frame whose buffer would take more than `maxBytes`.
+void CheckFrameBudget(const std::string &input, uint64_t maxBytes) {
+    pvhost::ImageSource source(input);
+    source.checkDecodable();
+    const int32_t width = source.context().width, height = source.context().height;
+    const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (bytes <= maxBytes) return;
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    throw pvhost::CannotRead(input,
+                             "a " + std::to_string(width) + " x " + std::to_string(height) + " frame needs " +
+                                 std::to_string((bytes + kMiB - 1) / kMiB) +
+                                 " MiB, more than the worker's memory limit leaves (" + std::to_string(maxBytes / kMiB) +
+                                 " MiB)",
+                             pvhost::ErrorKind::Limit);
+}
+
 // Converts frame 0 of `input` into `output` as the tool's batch does;
-// `maxBytes` (0: none) bounds the decoded frame's buffer, checked after the
-// header read and before anything is allocated. Returns the reason it
-// failed, or "" on success.
+// `maxBytes` (0: none) bounds the decoded frame's buffer. Returns the reason
+// it failed, or "" on success.
 std::string ConvertOne(const BatchJob &job, const BatchOptions &options, uint64_t maxBytes) {
     try {
         const pvhost::OutputTarget target = TargetOfSuffix(options.outputFolder, options.suffix);
         pvhost::CheckOutputFolders(job, options);
-        pvhost::ImageSource source(job.input);
-        source.checkDecodable();
-        const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(source.context().width) *
-                               static_cast<uint64_t>(source.context().height);
-        if (maxBytes > 0 && bytes > maxBytes) {
-            constexpr uint64_t kMiB = uint64_t{1} << 20;
-            throw pvhost::CannotRead(job.input, "a " + std::to_string(source.context().width) + " x " +
-                                                    std::to_string(source.context().height) + " frame needs " +
-                                                    std::to_string((bytes + kMiB - 1) / kMiB) +
-                                                    " MiB, more than the worker's memory limit leaves (" +
-                                                    std::to_string(maxBytes / kMiB) + " MiB)",
-                                     pvhost::ErrorKind::Limit);
-        }
-        const pvhost::PictureView picture = source.frame(0);
-        source.closeInput();
-        const QbxInfo plain{};
-        pvhost::WritePicture(picture, target.format, target.container ? &plain : nullptr, job.output);
+        if (maxBytes > 0) CheckFrameBudget(job.input, maxBytes);
+        pvhost::ContainerInfo container;  // an empty one, for a .qbx target
+        pvhost::ConvertFile(job.input, job.output, target.format, 0, target.container ? container.info() : nullptr,
+                            nullptr);
         return "";
     } catch (const std::bad_alloc &) {
         return "cannot read " + job.input + ": out of memory";
@@ -151,7 +156,7 @@ void DefineBatchBinding(py::module_ &m) {
         .def_property_readonly("file_links", [](const PlannedBatch &p) { return p.plan().fileLinks; })
         .def_property_readonly("existing", [](const PlannedBatch &p) { return p.plan().existing; })
         .def("create_output_folders", &PlannedBatch::createOutputFolders);
-    m.def("_plan_batch", &Plan, py::arg("inputs"), py::arg("outdir"), py::arg("to"), py::arg("recursive"),
+    m.def("_plan_cluster_batch", &Plan, py::arg("inputs"), py::arg("outdir"), py::arg("to"), py::arg("recursive"),
           py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"));
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
           py::arg("folder"), py::arg("to"), py::arg("max_bytes"));

@@ -130,6 +130,13 @@ void DefineDecode(py::module_ &m) {
             "not_decoded",
             [](Source &s) { return pvhost::WhySizeNotDecoded(s.facts(), s.context().width, s.context().height); })
         .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none());
+    m.def(
+        "sniff",
+        [](const py::bytes &head) {
+            const std::string bytes = head;
+            return pvhost::SniffFormat(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+        },
+        py::arg("head"), "The library's signature test on the first bytes: \"PNG\", ..., or \"unknown\".");
 }
 
 }  // namespace pvpython

@@ -1,7 +1,5 @@
 #include "container_options.h"
 
-#include <algorithm>
-
 #include "errors.h"
 #include "input_bytes.h"
 
@@ -9,10 +7,6 @@ namespace pvtool {
 using namespace pvhost;
 
 namespace {
-
-void PutLe(std::vector<uint8_t> &out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 QbxRect ParseRect(const std::string &text, const std::string &what) {
     const std::vector<std::string> parts = SplitList(text);
@@ -57,15 +51,8 @@ bool ContainerArgs::given(const std::string &name) const {
 
 ContainerOptions::ContainerOptions(const ContainerArgs &args) {
     any_ = args.any();
-    info_.userValue1 = UserValue(args, "--user1", args.user1);
-    info_.userValue2 = UserValue(args, "--user2", args.user2);
-    if (args.given("--nine")) {
-        const QbxRect nine = ParseRect(args.nine, "--nine");
-        info_.nineLeft = nine.left;
-        info_.nineTop = nine.top;
-        info_.nineRight = nine.right;
-        info_.nineBottom = nine.bottom;
-    }
+    container_.setUserValues(UserValue(args, "--user1", args.user1), UserValue(args, "--user2", args.user2));
+    if (args.given("--nine")) container_.setNine(ParseRect(args.nine, "--nine"));
     if (args.given("--key")) {
         std::string hex = args.key;
         if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
@@ -73,50 +60,27 @@ ContainerOptions::ContainerOptions(const ContainerArgs &args) {
             if (HexDigit(hex[i]) < 0) hex.clear();
         }
         if (hex.size() != 8) throw UsageError("--key wants eight hex digits, not '" + args.key + "'");
-        for (size_t i = 0; i < 4; ++i) {
-            info_.key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
-        }
+        uint8_t key[4];
+        for (size_t i = 0; i < 4; ++i)
+            key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+        container_.setKey(key);
     }
-    for (const std::string &text : args.uv) rects_.push_back(ParseRect(text, "--uv"));
-    if (args.given("--delay")) {
-        std::vector<uint8_t> body;
-        PutLe(body, static_cast<uint32_t>(ParseInteger(args.delay, 1, 65535, "--delay")), 2);
-        addChunk("AC\0\0", body);
-    }
+    for (const std::string &text : args.uv) container_.addRect(ParseRect(text, "--uv"));
+    if (args.given("--delay"))
+        container_.setDelay(static_cast<uint16_t>(ParseInteger(args.delay, 1, 65535, "--delay")));
     for (const std::string &text : args.chunks) {
         const size_t colon = text.find(':');
         const std::string tag = text.substr(0, colon);
         if (colon == std::string::npos || tag.empty() || tag.size() > 4) {
             throw UsageError("--chunk wants TAG:FILE with a tag of one to four characters, not '" + text + "'");
         }
-        if (tag == "NINE" || tag == "KEY" || tag == "UV" || tag == "AC") {
+        if (ContainerInfo::IsMetadataTag(tag)) {
             throw UsageError("--chunk " + tag + " would be read as metadata; use --nine, --key, --uv or --delay");
         }
-        char padded[4] = {};  // shorter tags end in zero bytes, like "KEY\0"
-        std::copy(tag.begin(), tag.end(), padded);
-        addChunk(padded, InputBytes(text.substr(colon + 1), StreamContent::AnyBytes).readAll());
+        const std::vector<uint8_t> body = InputBytes(text.substr(colon + 1), StreamContent::AnyBytes).readAll();
+        container_.addChunk(tag, body.data(), body.size());
     }
-    info_.uvCount = static_cast<uint16_t>(rects_.size());
-    info_.uvRects = rects_.empty() ? nullptr : rects_.data();
-    info_.extraData = extra_.empty() ? nullptr : extra_.data();
-    info_.extraLength = static_cast<int32_t>(extra_.size());
-
-    // The writer would write more, but no reader accepts a larger block.
-    const bool nine = info_.nineLeft || info_.nineTop || info_.nineRight || info_.nineBottom;
-    const bool key = info_.key[0] || info_.key[1] || info_.key[2] || info_.key[3];
-    const size_t block =
-        (nine ? 16 : 0) + (key ? 12 : 0) + (rects_.empty() ? 0 : 12 + 8 * rects_.size()) + extra_.size();
-    if (block > 16383) {
-        throw UsageError("the container metadata would take " + std::to_string(block) +
-                         " bytes; readers accept at most 16383");
-    }
-}
-
-void ContainerOptions::addChunk(const char tag[4], const std::vector<uint8_t> &body) {
-    // A chunk is its tag, its whole length including these 8 bytes, its body.
-    extra_.insert(extra_.end(), tag, tag + 4);
-    PutLe(extra_, static_cast<uint32_t>(body.size() + 8), 4);
-    extra_.insert(extra_.end(), body.begin(), body.end());
+    info_ = container_.info();
 }
 
 }  // namespace pvtool

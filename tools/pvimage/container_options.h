@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "container_info.h"
 #include "pvimage.h"
 
 namespace pvtool {
@@ -46,15 +47,12 @@ public:
     // True when any container option was given.
     bool any() const { return any_; }
     // The metadata; its pointers point into this object.
-    const QbxInfo *info() const { return &info_; }
+    const QbxInfo *info() const { return info_; }
 
 private:
-    void addChunk(const char tag[4], const std::vector<uint8_t> &body);
-
     bool any_ = false;
-    std::vector<QbxRect> rects_;
-    std::vector<uint8_t> extra_;
-    QbxInfo info_{};
+    pvhost::ContainerInfo container_;
+    const QbxInfo *info_ = nullptr;
 };
 
 }  // namespace pvtool

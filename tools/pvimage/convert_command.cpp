@@ -7,6 +7,7 @@
 #include "batch_plan.h"
 #include "commands.h"
 #include "container_options.h"
+#include "convert_file.h"
 #include "display_text.h"
 #include "errors.h"
 #include "image_source.h"
@@ -41,12 +42,9 @@ struct ConvertSettings {
 
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
                 const ConvertSettings &settings) {
-    ImageSource source(in);
-    const PictureView picture = source.frame(settings.frame);
-    settings.alpha->check(picture, target.format, source.name());
-    source.closeInput();  // so that --force can replace it
+    // The input is closed before the output is written, so that --force can replace it.
     const bool wrap = target.container || settings.container;
-    WritePicture(picture, target.format, wrap ? settings.metadata->info() : nullptr, out);
+    ConvertFile(in, out, target.format, settings.frame, wrap ? settings.metadata->info() : nullptr, settings.alpha);
 }
 
 // The output format of a batch or of standard output, from --to EXT;

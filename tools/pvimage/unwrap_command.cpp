@@ -1,5 +1,6 @@
 // `pvimage unwrap IN.qbx OUT`: the embedded image of a container, unchanged.
 #include "commands.h"
+#include "container_info.h"
 #include "errors.h"
 #include "image_writer.h"
 #include "input_bytes.h"
@@ -8,12 +9,6 @@
 namespace pvtool {
 using namespace pvhost;
 namespace {
-
-// The container header is 20 bytes: "QBX\0", reserved words, two user
-// values, and at offset 16 the little-endian position of the embedded
-// image (0 when the image follows the header directly).
-constexpr size_t kHeaderSize = 20;
-constexpr size_t kDataOffsetAt = 16;
 
 struct UnwrapArgs {
     Args paths;
@@ -29,17 +24,7 @@ int RunUnwrap(const UnwrapArgs &args) {
     InputBytes input(in);
     const std::vector<uint8_t> bytes = input.readAll();
     input.close();  // so that --force can replace it
-    if (bytes.size() < kHeaderSize || bytes[0] != 'Q' || bytes[1] != 'B' || bytes[2] != 'X' || bytes[3] != 0) {
-        throw CannotRead(input.name(), "not a QBX container");
-    }
-    const uint8_t *field = bytes.data() + kDataOffsetAt;
-    size_t offset = field[0] | field[1] << 8 | field[2] << 16 | static_cast<size_t>(field[3]) << 24;
-    if (offset == 0) offset = kHeaderSize;
-    if (offset < kHeaderSize) {
-        throw CannotRead(input.name(), "the embedded image would start at byte " + std::to_string(offset) +
-                                           ", inside the container header");
-    }
-    if (offset > bytes.size()) throw CannotRead(input.name(), "the embedded image lies outside the file");
+    const size_t offset = EmbeddedImageOffset(bytes.data(), bytes.size(), input.name());
     WriteBytes(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()), nullptr,
                args.paths[1]);
     return 0;

@@ -1,0 +1,91 @@
+"""Animations: frames by iteration, by index and by time agree; one
+animation shared by two threads."""
+
+import threading
+
+import numpy
+import pytest
+
+import pvimage
+from conftest import corpus_file
+
+GIF = "gif/image-gif/tests/samples/moon_impact.gif"
+
+
+def test_frames_by_iteration_index_and_time_agree():
+    path = corpus_file(GIF)
+    with pvimage.open(path) as anim:
+        frames = list(anim)
+        assert [f.index for f in frames] == list(range(len(anim)))
+        assert len(frames) == pvimage.info(path).n_frames > 1
+        for f in reversed(frames):  # backwards: every request rereads the stream
+            assert numpy.array_equal(anim.frame(f.index), f.pixels)
+            assert numpy.array_equal(anim.at(f.start), f.pixels)
+            assert anim.index_at(f.start) == f.index
+            assert numpy.array_equal(pvimage.read(path, frame=f.index), f.pixels)
+        assert [f.start for f in frames] == list(anim.frame_starts)
+        assert sum(f.duration for f in frames) == pytest.approx(anim.duration)
+
+
+def test_each_frame_is_a_new_array_and_out_reuses_one():
+    with pvimage.open(corpus_file(GIF)) as anim:
+        first, again = anim.frame(0), anim.frame(0)
+        assert first is not again and numpy.array_equal(first, again)
+        out = numpy.empty_like(first)
+        assert anim.frame(3, out=out) is out
+        assert numpy.array_equal(out, anim.frame(3))
+
+
+def test_time_wraps_with_loop_and_stops_without():
+    with pvimage.open(corpus_file(GIF)) as anim:
+        last = len(anim) - 1
+        assert anim.index_at(anim.duration) == 0
+        anim.loop = False
+        assert anim.index_at(anim.duration * 3) == last
+        assert numpy.array_equal(anim.at(anim.duration * 3), anim.frame(last))
+        assert len(list(anim)) == len(anim)  # iteration ignores loop
+
+
+def test_times_are_truncated_to_hundredths():
+    with pvimage.open(corpus_file(GIF)) as anim:
+        second = anim.frame_starts[1]
+        assert anim.index_at(second - 0.001) == 0
+        assert anim.index_at(second) == 1
+
+
+def test_a_still_image_is_one_frame_of_duration_zero():
+    path = corpus_file("jpeg/libjpeg-turbo/testorig.jpg")
+    with pvimage.open(path, mode="BGRA") as anim:
+        assert (len(anim), anim.duration, anim.frame_starts) == (1, 0, (0.0,))
+        assert numpy.array_equal(anim.at(12.5), pvimage.read(path, mode="BGRA"))
+        (frame,) = list(anim)
+        assert frame.index == 0 and frame.duration == 0
+
+
+def test_a_closed_animation_refuses_frames():
+    anim = pvimage.open(corpus_file(GIF))
+    anim.close()
+    with pytest.raises(ValueError, match="closed"):
+        anim.frame(0)
+
+
+def test_two_threads_on_one_animation_get_the_frames_one_thread_gets():
+    path = corpus_file(GIF)
+    with pvimage.open(path) as anim:
+        expected = [f.pixels for f in anim]
+    with pvimage.open(path) as anim:
+        failures = []
+
+        def play(order):
+            for _ in range(3):
+                for i in order:
+                    if not numpy.array_equal(anim.frame(i), expected[i]):
+                        failures.append(i)
+
+        forward = list(range(len(expected)))
+        threads = [threading.Thread(target=play, args=(o,)) for o in (forward, forward[::-1])]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert failures == []

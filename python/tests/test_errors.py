@@ -1,0 +1,71 @@
+"""Every error class, each with the host library's reason as its message."""
+
+import pytest
+
+import pvimage
+from conftest import corpus_file
+
+
+def test_the_classes_form_one_family():
+    for error in (pvimage.UnknownFormatError, pvimage.DecodeError, pvimage.EncodeError, pvimage.LimitError):
+        assert issubclass(error, pvimage.Error)
+
+
+def test_bytes_that_are_no_image_are_an_unknown_format():
+    with pytest.raises(pvimage.UnknownFormatError, match="cannot read bytes: not an image this library recognises"):
+        pvimage.read(b"hello, this is a text file")
+    with pytest.raises(pvimage.UnknownFormatError, match=r"too short to be an image \(3 bytes\)"):
+        pvimage.info(b"GIF")
+
+
+def test_a_truncated_image_is_a_decode_error():
+    data = corpus_file("png/pngsuite/basn6a08.png").read_bytes()
+    with pytest.raises(pvimage.DecodeError, match="cannot read bytes: "):
+        pvimage.read(data[: len(data) // 2])
+
+
+def test_files_raise_os_errors(tmp_path):
+    with pytest.raises(FileNotFoundError, match="no such file or directory"):
+        pvimage.read(tmp_path / "missing.png")
+    with pytest.raises(IsADirectoryError):
+        pvimage.info(tmp_path)
+    pixels = pvimage.read(corpus_file("png/pngsuite/basn6a08.png"))
+    with pytest.raises(FileNotFoundError):
+        pvimage.write(pixels, tmp_path / "no" / "folder.png")
+
+
+def test_a_frame_out_of_range_is_an_index_error_and_leaves_the_source_usable():
+    path = corpus_file("png/pngsuite/basn6a08.png")
+    with pytest.raises(IndexError, match="there is no frame 1"):
+        pvimage.read(path, frame=1)
+    with pytest.raises(IndexError):
+        pvimage.read(path, frame=-1)
+    with pvimage.open(path) as anim:
+        with pytest.raises(IndexError):
+            anim.frame(1)
+        assert anim.frame(0).shape == (32, 32, 4)
+
+
+@pytest.mark.parametrize("array, error", [
+    ("not an array", TypeError),
+    (__import__("numpy").zeros((4, 4, 4), "float32"), TypeError),
+    (__import__("numpy").zeros((4, 4, 2), "uint8"), ValueError),
+    (__import__("numpy").zeros((4,), "uint8"), ValueError),
+    (__import__("numpy").zeros((0, 4, 4), "uint8"), ValueError),
+    (__import__("numpy").zeros((1, 16384, 4), "uint8"), ValueError),
+])
+def test_arrays_the_writer_cannot_take(array, error):
+    with pytest.raises(error):
+        pvimage.write(array, format="png")
+
+
+@pytest.mark.parametrize("kwargs", [{"format": "tiff"}, {"mode": "ARGB"}, {}])
+def test_bad_write_arguments_are_value_errors(kwargs):
+    with pytest.raises(ValueError):
+        pvimage.write(__import__("numpy").zeros((2, 2, 4), "uint8"), **kwargs)
+
+
+def test_an_unknown_extension_is_a_value_error(tmp_path):
+    with pytest.raises(ValueError, match="unknown extension .xyz"):
+        pvimage.write(__import__("numpy").zeros((2, 2, 4), "uint8"), tmp_path / "a.xyz")
+    assert list(tmp_path.iterdir()) == []

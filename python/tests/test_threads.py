@@ -1,0 +1,61 @@
+"""The GIL is released while the library works, and the batch helpers."""
+
+import sys
+import threading
+import time
+
+import numpy
+
+import pvimage
+import pvimage._pvimage as native
+
+
+def test_another_thread_runs_while_a_large_image_decodes(large_png):
+    path, pixels = large_png
+    count = 0
+    stop = threading.Event()
+
+    def counter():
+        nonlocal count
+        while not stop.is_set():
+            count += 1
+            time.sleep(0)  # hands the GIL back at once
+
+    # With a long switch interval this thread keeps the GIL unless a call
+    # gives it up; the counter moves during the decode only if it does.
+    interval = sys.getswitchinterval()
+    thread = threading.Thread(target=counter)
+    thread.start()
+    try:
+        while count == 0:
+            time.sleep(0.001)
+        sys.setswitchinterval(30)
+        before = count
+        decoded = pvimage.read(path)
+        during = count - before
+    finally:
+        sys.setswitchinterval(interval)
+        stop.set()
+        thread.join()
+    assert numpy.array_equal(decoded, pixels)
+    assert during > 0
+
+
+def test_convert_file_writes_as_the_tool_does_and_returns_the_reason(tmp_path, large_png):
+    path, pixels = large_png
+    assert native._convert_file(str(path), str(tmp_path / "out.bmp"), "bmp") is None
+    back = pvimage.read(tmp_path / "out.bmp")
+    assert numpy.array_equal(back[..., :3], pixels[..., :3])
+    reason = native._convert_file(str(tmp_path / "missing.png"), str(tmp_path / "x.png"), "png")
+    assert reason == f"cannot read {tmp_path / 'missing.png'}: no such file or directory"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["out.bmp"]
+
+
+def test_plan_batch_names_outputs_and_counts_skips(tmp_path, large_png):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    (folder / "a.png").write_bytes(large_png[0].read_bytes())
+    (folder / "notes.txt").write_bytes(b"not an image")
+    jobs, not_images, folders = native._plan_batch([str(folder)], str(tmp_path / "out"), ".jpg")
+    assert jobs == [(str(folder / "a.png").encode(), str(tmp_path / "out" / "a.jpg").encode())]
+    assert (not_images, folders) == (1, 0)

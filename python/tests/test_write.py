@@ -1,0 +1,106 @@
+"""Writing: round trips through every format and array layout, files and
+containers."""
+
+import numpy
+import pytest
+
+import pvimage
+from conftest import corpus_file
+
+RNG = numpy.random.default_rng(7)
+RGBA = RNG.integers(0, 256, (19, 23, 4), dtype=numpy.uint8)
+
+
+def opaque(pixels):
+    out = pixels.copy()
+    out[..., 3] = 255
+    return out
+
+
+@pytest.mark.parametrize("array, mode, expected", [
+    (RGBA, "RGBA", RGBA),
+    (RGBA, "BGRA", RGBA[..., [2, 1, 0, 3]]),
+    (RGBA[..., :3], "RGBA", opaque(RGBA)),
+    (RGBA[..., 0], "RGBA", opaque(numpy.repeat(RGBA[..., :1], 4, axis=2))),
+    (RGBA[::-1, ::2], "RGBA", RGBA[::-1, ::2]),  # negative and wide strides
+    (numpy.asfortranarray(RGBA), "RGBA", RGBA),
+], ids=["rgba", "bgra", "rgb", "grey", "strided", "fortran"])
+def test_png_round_trips_every_layout(array, mode, expected):
+    assert numpy.array_equal(pvimage.read(pvimage.write(array, format="png", mode=mode)), expected)
+
+
+def test_a_padded_bgra_array_is_written_with_its_stride_as_the_pitch():
+    wide = numpy.zeros((19, 30, 4), numpy.uint8)
+    wide[:, :23] = RGBA
+    view = wide[:, :23]
+    assert not view.flags.c_contiguous
+    assert numpy.array_equal(pvimage.read(pvimage.write(view, format="png", mode="BGRA"), mode="BGRA"), RGBA)
+
+
+def test_files_get_the_format_of_their_extension(tmp_path):
+    for name, expected in [("a.png", "PNG"), ("a.JPG", "JPEG"), ("a.jpeg", "JPEG"), ("a.bmp", "BMP"),
+                           ("a.png.qbx", "QBX")]:
+        assert pvimage.write(RGBA, tmp_path / name) is None
+        assert pvimage.info(tmp_path / name).format == expected
+    assert numpy.array_equal(pvimage.read(tmp_path / "a.bmp"), opaque(RGBA))  # BMP reads back opaque
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["a.JPG", "a.bmp", "a.jpeg", "a.png", "a.png.qbx"]
+
+
+def test_jpeg_keeps_the_picture_close():
+    smooth = numpy.zeros((64, 64, 3), numpy.uint8)
+    smooth[..., 0] = numpy.arange(64)[None, :] * 4
+    back = pvimage.read(pvimage.write(smooth, format="jpeg"))
+    assert back.shape == (64, 64, 4) and numpy.abs(back[..., :3].astype(int) - smooth).mean() < 4
+
+
+def test_a_write_replaces_a_file_whole(tmp_path):
+    target = tmp_path / "a.png"
+    target.write_bytes(b"old")
+    pvimage.write(RGBA, target)
+    assert numpy.array_equal(pvimage.read(target), RGBA)
+    assert [p.name for p in tmp_path.iterdir()] == ["a.png"]  # no temporary file left
+
+
+CONTAINER = pvimage.Container(nine=(1, 2, 3, 4), key=b"\x01\x02\x03\x04", rects=((0, 0, 8, 8), (8, 8, 16, 16)),
+                              user1=5, user2=65535, delay=150, chunks=b"ABCD\x0c\x00\x00\x00wxyz")
+
+
+def test_containers_round_trip(tmp_path):
+    data = pvimage.write(RGBA, format="png", container=CONTAINER)
+    info = pvimage.info(data)
+    assert info.format == "QBX" and info.container == CONTAINER and info.n_frames == 1
+    assert numpy.array_equal(pvimage.read(data), RGBA)
+    png = pvimage.unwrap(data)
+    assert pvimage.info(png).format == "PNG"
+    assert pvimage.wrap(png, CONTAINER) == data
+    pvimage.wrap(png, CONTAINER, tmp_path / "w.qbx")
+    assert (tmp_path / "w.qbx").read_bytes() == data
+    assert pvimage.unwrap(tmp_path / "w.qbx") == png
+
+
+@pytest.mark.parametrize("kwargs", [
+    {"nine": (1, 2, 3)}, {"key": b"abc"}, {"user1": 70000}, {"delay": -1}, {"rects": ((0, 0, 1),)},
+])
+def test_container_values_are_checked(kwargs):
+    with pytest.raises(ValueError):
+        pvimage.Container(**kwargs)
+
+
+@pytest.mark.parametrize("chunks, match", [
+    (b"ABCD\x20\x00\x00\x00", "no whole chunk"),
+    (b"AC\x00\x00\x0a\x00\x00\x00\x01\x00", "metadata"),
+])
+def test_chunks_must_be_whole_and_not_metadata(chunks, match):
+    with pytest.raises(ValueError, match=match):
+        pvimage.write(RGBA, format="png", container=pvimage.Container(chunks=chunks))
+
+
+def test_metadata_beyond_what_readers_accept_is_refused():
+    many = pvimage.Container(rects=((0, 0, 1, 1),) * 3000)
+    with pytest.raises(ValueError, match="readers accept at most 16383"):
+        pvimage.write(RGBA, format="png", container=many)
+
+
+def test_unwrap_refuses_what_is_no_container():
+    with pytest.raises(pvimage.UnknownFormatError, match="not a QBX container"):
+        pvimage.unwrap(corpus_file("png/pngsuite/basn6a08.png"))
