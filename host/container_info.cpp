@@ -98,10 +98,9 @@ size_t EmbeddedImageOffset(const uint8_t *bytes, size_t size, const std::string 
     size_t offset = Le32(bytes + kDataOffsetAt);
     if (offset == 0) offset = kHeaderSize;
     if (offset < kHeaderSize) {
-        throw CannotRead(name,
-                         "the embedded image would start at byte " + std::to_string(offset) +
-                             ", inside the container header",
-                         ErrorKind::Decode);
+        throw CannotRead(
+            name, "the embedded image would start at byte " + std::to_string(offset) + ", inside the container header",
+            ErrorKind::Decode);
     }
     if (offset > size) throw CannotRead(name, "the embedded image lies outside the file", ErrorKind::Decode);
     return offset;

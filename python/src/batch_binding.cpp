@@ -2,13 +2,13 @@
 // host-library plan the tool's batch mode runs (which files a folder gives,
 // their output names, clashes, skips), and the tool's conversion of one
 // file through a temporary name and a rename, with the GIL released.
+#include <pybind11/stl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <pybind11/stl.h>
 
 #include "batch_plan.h"
 #include "binding.h"
@@ -91,8 +91,8 @@ void CheckFrameBudget(const std::string &input, uint64_t maxBytes) {
     throw pvhost::CannotRead(input,
                              "a " + std::to_string(width) + " x " + std::to_string(height) + " frame needs " +
                                  std::to_string((bytes + kMiB - 1) / kMiB) +
-                                 " MiB, more than the worker's memory limit leaves (" + std::to_string(maxBytes / kMiB) +
-                                 " MiB)",
+                                 " MiB, more than the worker's memory limit leaves (" +
+                                 std::to_string(maxBytes / kMiB) + " MiB)",
                              pvhost::ErrorKind::Limit);
 }
 
@@ -137,9 +137,8 @@ bool IsTemporaryOf(const std::string &entry, const std::string &output) {
     const size_t at = entry.rfind(".tmp-");
     if (at == std::string::npos) return false;
     const std::string digits = entry.substr(at + 5);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        })) {
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
         return false;
     }
     return pvhost::TemporaryName(output, digits) == entry;
