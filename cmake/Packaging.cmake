@@ -4,6 +4,7 @@
 #   libpvimage-dev  Development  header, .so link, static library (when
 #                                installed), CMake package, pvimage.pc
 #   pvimage-tools   Tools        the pvimage tool
+#   python3-pvimage Python       the Python package (when the module is built)
 # Each package carries its own copyright and changelog.Debian.gz in
 # /usr/share/doc/<package>; those files belong to the component installs only,
 # so a plain `cmake --install` does not scatter them over share/doc.
@@ -49,6 +50,9 @@ execute_process(COMMAND ${PVIMAGE_GZIP} -9nc ${pvimage_deb_dir}/changelog
 set(pvimage_deb_packages Runtime libpvimage0 Development libpvimage-dev)
 if(TARGET pvimage_tool)
   list(APPEND pvimage_deb_packages Tools pvimage-tools)
+endif()
+if(TARGET pvimage_python)
+  list(APPEND pvimage_deb_packages Python python3-pvimage)
 endif()
 set(CPACK_COMPONENTS_ALL "")
 file(READ ${pvimage_deb_dir}/all.lintian-overrides pvimage_deb_all_overrides)
@@ -142,5 +146,22 @@ This package holds the pvimage tool, built on the library's exported
 functions: it shows what the library reports about images, converts them
 (many at once in parallel), writes the frames of animations, lays them out
 on one sheet, and puts images into QBX containers and takes them out.")
+
+# The extension module is built for one Python version: the package depends
+# on python3 in that range, as dh_python3 would write it.
+if(TARGET pvimage_python)
+  math(EXPR pvimage_python_next "${PVIMAGE_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_COMPONENT_PYTHON_DEPENDS Runtime)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${PVIMAGE_PYTHON_VERSION}~), python3 (<< ${PVIMAGE_PYTHON_VERSION_MAJOR}.${pvimage_python_next}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module for BMP, JPEG, PNG, GIF and QBX images
+${pvimage_deb_about}
+
+This package holds the Python 3 module pvimage: images read into numpy
+arrays and written from them, animations played by frame or by time, and
+QBX containers, with the GIL released while the library works.")
+endif()
 
 include(CPack)

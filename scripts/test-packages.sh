@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (cpack -G DEB: libpvimage0, libpvimage-dev,
-# pvimage-tools) in a temporary build folder with /usr as the prefix and
+# pvimage-tools, python3-pvimage) in a temporary build folder with /usr as the prefix and
 # Debian's build flags, checks them with lintian, installs them with apt-get,
 # builds examples/ and the C-only static host against the system package
-# (CMake and pkg-config), runs them and the installed tool, and removes the
+# (CMake and pkg-config), runs them, the installed tool and the installed
+# Python module, and removes the
 # packages again, whatever happens. The packages stay installed only for the
 # few seconds the host builds take; runs on one machine take turns.
 set -euo pipefail
@@ -14,7 +15,7 @@ source "$root/scripts/example-builds.sh"
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-packages=(libpvimage0 libpvimage-dev pvimage-tools)
+packages=(libpvimage0 libpvimage-dev pvimage-tools python3-pvimage)
 work=$(mktemp -d)
 chmod 755 "$work"  # apt reads the packages as its own user
 installed=0
@@ -68,6 +69,8 @@ libpvimage-dev  usr/lib/$triplet/libpvimage.a
 libpvimage-dev  usr/lib/$triplet/pkgconfig/pvimage.pc
 libpvimage-dev  usr/lib/$triplet/cmake/pvimage/pvimageConfig.cmake
 pvimage-tools   usr/bin/pvimage
+python3-pvimage usr/lib/python3/dist-packages/pvimage/__init__.py
+python3-pvimage usr/lib/python3/dist-packages/pvimage/$(basename "$build"/python/pvimage/_pvimage.*.so)
 EOF
 # An install rule without a component would reach no package.
 cmake --install "$build" --component Unspecified --prefix "$work/unpackaged" >/dev/null
@@ -79,11 +82,18 @@ dpkg-deb -x "$debs/pvimage-tools_${version}_${arch}.deb" "$work/tools-tree"
 if readelf -d "$work/tools-tree/usr/bin/pvimage" | grep -qE 'RPATH|RUNPATH'; then
   fail "the packaged tool has a library search path of its own"
 fi
-for package in libpvimage-dev pvimage-tools; do
+for package in libpvimage-dev pvimage-tools python3-pvimage; do
   depends=$(dpkg-deb -f "$debs/${package}_${version}_${arch}.deb" Depends)
   [[ ", $depends," == *", libpvimage0 (= $version),"* ]] || fail "$package depends on '$depends'"
   echo "$package depends on: $depends"
 done
+python_depends=$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Depends)
+python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+for wanted in "python3 (>= $python_version~)" "python3-numpy"; do
+  [[ ", $python_depends," == *", $wanted,"* ]] || fail "python3-pvimage does not depend on $wanted"
+done
+[ "$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Suggests)" = python3-distributed ] ||
+  fail "python3-pvimage does not suggest python3-distributed"
 echo "ok: library under its soname, development files, tool without RPATH, exact dependencies"
 
 echo "== lintian"
@@ -138,6 +148,25 @@ loads_system_library "$work/pc/decode_to_bmp"
 echo "== the installed tool"
 loads_system_library "$tool"
 "$tool" info "$work/sample.bmp" "$work/sample.gif"
+
+echo "== the installed Python module"
+# From an empty folder, with no PYTHONPATH: the interpreter finds the
+# packaged module, which loads the packaged library.
+module=$(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c 'import pvimage._pvimage as m; print(m.__file__)')
+case "$module" in
+  /usr/lib/python3/dist-packages/pvimage/*) ;;
+  *) fail "python3 imported pvimage from $module" ;;
+esac
+loads_system_library "$module"
+(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c '
+import sys, pvimage
+version = sys.argv[1]
+assert pvimage.__version__ == version.split("-")[0], pvimage.__version__
+gif = pvimage.info(sys.argv[2])
+pixels = pvimage.read(sys.argv[3])
+print(f"pvimage {pvimage.__version__}: sample.gif {gif.width} x {gif.height}, {gif.n_frames} frames; "
+      f"sample.bmp {pixels.shape}")
+' "$version" "$work/sample.gif" "$work/sample.bmp")
 
 remove_packages
 echo "the packages were installed for $((SECONDS - installed_at)) s"
