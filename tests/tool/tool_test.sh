@@ -260,13 +260,17 @@ fi
 
 # A name as long as a file system takes (255 bytes here) is written: the
 # temporary name is never longer than the final one.
-for length in 250 255; do
-  long=$(printf 'n%.0s' $(seq $((length - 4)))).png
-  expect 0 "" -- pvimage convert sample.bmp "$long"
-  [ -f "$long" ] || fail "no output under a $length-byte name"
-  rm -f "$long"
-done
-no_leftovers .
+if native; then
+  for length in 250 255; do
+    long=$(printf 'n%.0s' $(seq $((length - 4)))).png
+    expect 0 "" -- pvimage convert sample.bmp "$long"
+    [ -f "$long" ] || fail "no output under a $length-byte name"
+    rm -f "$long"
+  done
+  no_leftovers .
+else
+  skip "255-byte names (Windows limits a whole path to 260 characters)"
+fi
 
 # SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes under
 # way, and end the tool by the signal (status 128 + its number). The tool is
