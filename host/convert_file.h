@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image_source.h"
 #include "image_writer.h"
 #include "lost_alpha_warning.h"
 #include "pvimage.h"
@@ -17,5 +18,10 @@ namespace pvhost {
 // `alpha` when it is not null. Throws HostError.
 void ConvertFile(const std::string &input, const std::string &output, OutputFormat format, int32_t frame,
                  const QbxInfo *container, LostAlphaWarning *alpha);
+
+// The same for a source already open, for a host that looks at its header
+// before the frame is decoded.
+void ConvertSource(ImageSource &source, const std::string &output, OutputFormat format, int32_t frame,
+                   const QbxInfo *container, LostAlphaWarning *alpha);
 
 }  // namespace pvhost

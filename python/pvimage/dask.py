@@ -176,27 +176,29 @@ def _check_workers(client, outdir, wait):
 
 
 def _frame_budget():
-    """How many bytes a decoded frame may take on this worker: its share of what the memory limit leaves; 0 for no limit."""
+    """A function giving how many bytes a decoded frame may take on this worker now (its thread's share of what the
+    memory limit leaves), or None when the worker has no limit. Looked up once per task: the lookup costs more
+    than the reading of the process's size each file needs."""
     try:
         import distributed
 
         worker = distributed.get_worker()
     except (ImportError, ValueError):
-        return 0
+        return None
     manager = getattr(worker, "memory_manager", None)
     limit = getattr(manager, "memory_limit", None) or getattr(worker, "memory_limit", None)
     if not limit:
-        return 0
+        return None
     import dask
     import psutil
 
     # The nanny ends the worker at this fraction of its limit.
-    terminate = dask.config.get("distributed.worker.memory.terminate", 0.95) or 1.0
-    left = terminate * limit - psutil.Process().memory_info().rss
-    # Each of the worker's threads may hold a frame at once.
+    ceiling = (dask.config.get("distributed.worker.memory.terminate", 0.95) or 1.0) * limit
     state = getattr(worker, "state", None)
+    # Each of the worker's threads may hold a frame at once.
     threads = getattr(state, "nthreads", None) or getattr(worker, "nthreads", 1) or 1
-    return max(int(left / threads), 1)
+    process = psutil.Process()
+    return lambda: max(int((ceiling - process.memory_info().rss) / threads), 1)
 
 
 def _convert_group(jobs, outdir, to, version, settings, convert_file=None):
@@ -208,12 +210,13 @@ def _convert_group(jobs, outdir, to, version, settings, convert_file=None):
         reason = f"this worker imports pvimage {pvimage.__version__}, the batch {version}"
         return [(source, output, False, reason, 0.0) for source, output, _ in jobs]
     convert_file = convert_file or _pvimage._batch_convert_file
+    budget = _frame_budget()
     for source, output, folder in jobs:
         start = time.perf_counter()
         try:
             reason = convert_file(
                 os.fsencode(source), os.fsencode(output), os.fsencode(outdir), os.fsencode(folder), to,
-                _frame_budget(), **settings
+                budget() if budget else 0, **settings
             )
         except Exception as error:  # never a failed batch: the file's record says why
             reason = f"cannot convert {source}: {type(error).__name__}: {error}"
@@ -242,7 +245,7 @@ def _remove_temporaries(jobs):
 def _group_size(count, workers):
     # Enough tasks for every worker to stay busy and to share out the slow
     # files, few enough that the scheduler's cost per task stays small.
-    return max(1, min(8, count // (max(workers, 1) * 16)))
+    return max(1, min(8, count // (max(workers, 1) * 4)))
 
 
 def convert(

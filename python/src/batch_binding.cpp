@@ -79,16 +79,16 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
     return PlannedBatch(inputs, options);
 }
 
-// Refuses, after reading the header and before anything is allocated, a
-// frame whose buffer would take more than `maxBytes`.
-void CheckFrameBudget(const std::string &input, uint64_t maxBytes) {
-    pvhost::ImageSource source(input);
+// Refuses, after the header read and before anything is allocated, a frame
+// whose buffer would take more than `maxBytes` (0: no bound).
+void CheckFrameBudget(pvhost::ImageSource &source, uint64_t maxBytes) {
+    if (maxBytes == 0) return;
     source.checkDecodable();
     const int32_t width = source.context().width, height = source.context().height;
     const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     if (bytes <= maxBytes) return;
     constexpr uint64_t kMiB = uint64_t{1} << 20;
-    throw pvhost::CannotRead(input,
+    throw pvhost::CannotRead(source.name(),
                              "a " + std::to_string(width) + " x " + std::to_string(height) + " frame needs " +
                                  std::to_string((bytes + kMiB - 1) / kMiB) +
                                  " MiB, more than the worker's memory limit leaves (" +
@@ -103,10 +103,11 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, uint64_
     try {
         const pvhost::OutputTarget target = TargetOfSuffix(options.outputFolder, options.suffix);
         pvhost::CheckOutputFolders(job, options);
-        if (maxBytes > 0) CheckFrameBudget(job.input, maxBytes);
+        pvhost::ImageSource source(job.input);
+        CheckFrameBudget(source, maxBytes);
         pvhost::ContainerInfo container;  // an empty one, for a .qbx target
-        pvhost::ConvertFile(job.input, job.output, target.format, 0, target.container ? container.info() : nullptr,
-                            nullptr);
+        pvhost::ConvertSource(source, job.output, target.format, 0, target.container ? container.info() : nullptr,
+                              nullptr);
         return "";
     } catch (const std::bad_alloc &) {
         return "cannot read " + job.input + ": out of memory";
