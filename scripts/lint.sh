@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Static analysis: clang-tidy (checks in .clang-tidy) over the library, the
-# host library and the tools, cppcheck over the same sources. Exits non-zero on any finding.
+# host library, the tools and the Python module, cppcheck over the same sources. Exits non-zero on any finding.
 # Usage: scripts/lint.sh            clang-tidy and cppcheck
 #        scripts/lint.sh --format   only check the formatting against .clang-format
 #        scripts/lint.sh --all      all three
@@ -44,7 +44,8 @@ if [ "$analyse" -eq 1 ]; then
   if ! cppcheck --quiet --std=c++17 --language=c++ -j "$jobs" \
       --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
       --suppress=missingIncludeSystem \
-      -I "$root/include" -I "$root/src" -I "$root/host" "$root/src" "$root/host" "$root/tools"; then
+      -I "$root/include" -I "$root/src" -I "$root/host" -I "$root/python/src" \
+      "$root/src" "$root/host" "$root/tools" "$root/python/src"; then
     status=1
   fi
 fi

@@ -3,6 +3,7 @@
 // frames again from the source on demand; a still image is one frame of
 // duration 0, decoded once. Each animation has its own lock, taken with the
 // GIL released, so two threads on one animation wait for each other.
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -54,8 +55,10 @@ private:
     int32_t width_ = 0, height_ = 0;
     uint32_t length_ = 0;
     std::vector<uint32_t> starts_;
-    bool loop_;
-    bool closed_ = false;
+    // Read with the GIL but without the lock (the properties), written under
+    // the lock without the GIL.
+    std::atomic<bool> loop_;
+    std::atomic<bool> closed_{false};
 };
 
 Animation::Animation(const py::object &object, bool loop) : loop_(loop) {

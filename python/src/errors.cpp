@@ -51,7 +51,8 @@ py::str MessageText(const std::string &text) {
 }
 
 void DefineErrors(py::module_ &) {
-    py::register_exception_translator([](std::exception_ptr raised) {
+    // pybind11 takes a plain function of an exception_ptr by value.
+    py::register_exception_translator([](std::exception_ptr raised) {  // NOLINT(performance-unnecessary-value-param)
         try {
             if (raised) std::rethrow_exception(raised);
         } catch (const pvhost::HostError &error) {
