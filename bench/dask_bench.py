@@ -73,8 +73,8 @@ def main():
     inputs, outdir = os.path.join(work, "in"), os.path.join(work, "out")
     make_jpegs(inputs, args.files)
     print(f"{args.files} JPEGs of 1250 x 800 to BMP, {cores} cores, best of {args.runs} runs\n")
-    print("| N | tool --jobs N | Dask, N workers | Dask / tool | Dask, one file a task | Dask, no trim threshold "
-          "| that / tool |")
+    print("| N | tool --jobs N | Dask, N workers | Dask / tool | Dask, one file a task "
+          "| Dask, no trim threshold (local_cluster) | that / tool |")
     print("|---|---|---|---|---|---|---|")
     try:
         for n in counts:

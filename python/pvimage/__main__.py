@@ -59,7 +59,7 @@ def _convert(args):
     if args.scheduler:
         client = distributed.Client(args.scheduler)
     else:
-        cluster = distributed.LocalCluster(n_workers=args.workers, processes=True, dashboard_address=None)
+        cluster = pvdask.local_cluster(args.workers)
         client = distributed.Client(cluster)
     try:
         report = pvdask.convert(

@@ -18,7 +18,7 @@ import time
 
 from . import Error, _pvimage, __version__
 
-__all__ = ["BatchReport", "ClusterError", "Record", "convert", "imread"]
+__all__ = ["BatchReport", "ClusterError", "Record", "convert", "imread", "local_cluster"]
 
 
 class ClusterError(Error):
@@ -125,6 +125,19 @@ def _expand(sources, recursive):
     return [os.path.abspath(path) for path in paths]
 
 
+def local_cluster(n_workers=None, **options):
+    """A ``distributed.LocalCluster`` of worker processes for image batches: no dashboard, and workers started
+    without the nanny's MALLOC_TRIM_THRESHOLD_, which makes every decoded frame a fresh mmap (docs/dask.md)."""
+    import dask
+    import distributed
+
+    environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ"))
+    environ.pop("MALLOC_TRIM_THRESHOLD_", None)
+    options.setdefault("dashboard_address", None)
+    with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+        return distributed.LocalCluster(n_workers=n_workers, processes=True, **options)
+
+
 def _cluster_client(client):
     """The client to run on, and whether this call made it (and must close it)."""
     import distributed
@@ -134,8 +147,7 @@ def _cluster_client(client):
     try:
         return distributed.get_client(), False
     except ValueError:
-        cluster = distributed.LocalCluster(processes=True, dashboard_address=None)
-        return distributed.Client(cluster), True
+        return distributed.Client(local_cluster()), True
 
 
 def _worker_state(outdir, probe):

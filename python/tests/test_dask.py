@@ -175,3 +175,14 @@ def test_the_command_against_the_clusters_scheduler(client, folder, tmp_path):
     assert lines[-1].startswith("pvimage: 1 of 6 files failed, in ")
     assert lines[-1].endswith(" s; skipped 1 file that is not an image")
     assert sorted(os.listdir(outdir)) == ["alpha.bmp", "boxed.bmp", "car.bmp", "photo.bmp", "rgb.bmp"]
+
+
+def test_the_command_on_a_cluster_of_its_own(folder, tmp_path):
+    (folder / "cut.png").unlink()
+    outdir = tmp_path / "out"
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-m", "pvimage", "convert", "--workers", "1", str(folder), str(outdir)],
+                          capture_output=True, text=True, env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith(f"converted 5 files into {outdir} in ")
+    assert done.stdout.endswith(" s; skipped 1 file that is not an image\n")
