@@ -71,7 +71,7 @@ def test_folder_converts_to_the_tools_pixels_with_the_cut_file_as_a_failure(clie
     report = pvdask.convert(folder, outdir, to="png", client=client)
 
     assert report.converted == 5 and report.skipped == 1 and report.existing == 0
-    assert [(os.path.basename(source), ) for source, _ in report.failures] == [("cut.png",)]
+    assert [os.path.basename(source) for source, _ in report.failures] == ["cut.png"]
     assert report.failures[0][1].startswith(f"cannot read {folder / 'cut.png'}: ")
     assert all(set(vars(r)) == {"source", "output", "ok", "reason", "seconds"} for r in report.records)
     # Nothing outside outdir; inside it, the outputs alone (no temporary or probe file).
