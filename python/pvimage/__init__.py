@@ -232,8 +232,11 @@ def info(src):
 
 def _info_of(source):
     count = _frames_of(source)
-    length = source.length if count > 1 else 0
-    starts = source.start_times if count > 1 else [0]
+    # The library's timeline for a GIF, one frame included; a still image
+    # and a container are one frame of duration 0.
+    timed = source.format == "GIF" and source.frame_count > 0
+    length = source.length if timed else 0
+    starts = source.start_times if timed else [0]
     ends = starts[1:] + [length]
     delays = tuple(max(end - start, 0) for start, end in zip(starts, ends))
     container = source.container

@@ -53,6 +53,15 @@ def test_times_are_truncated_to_hundredths():
         assert anim.index_at(second) == 1
 
 
+def test_info_and_animation_give_the_same_timeline():
+    for relative in (GIF, "gif/giflib/pic/porsche.gif", "png/pngsuite/basn6a08.png"):
+        path = corpus_file(relative)
+        info = pvimage.info(path)
+        with pvimage.open(path) as anim:
+            assert (anim.n_frames, anim.duration, anim.frame_starts, anim.frame_durations) == \
+                (info.n_frames, info.duration, info.frame_starts, info.frame_durations), relative
+
+
 def test_a_still_image_is_one_frame_of_duration_zero():
     path = corpus_file("jpeg/libjpeg-turbo/testorig.jpg")
     with pvimage.open(path, mode="BGRA") as anim:
