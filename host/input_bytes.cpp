@@ -79,7 +79,8 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
     // fopen opens a folder for reading on some systems; say what it is.
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(path, error).type();
-    if (type == std::filesystem::file_type::directory) throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
+    if (type == std::filesystem::file_type::directory)
+        throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw CannotReadFile(path);
     if (!error && type != std::filesystem::file_type::regular) {

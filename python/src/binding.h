@@ -26,6 +26,8 @@ void DefineAnimation(py::module_ &m);
 void DefineEncode(py::module_ &m);
 void DefineContainer(py::module_ &m);
 void DefineBatch(py::module_ &m);
+// The batch plan and one-file conversion behind pvimage.dask.
+void DefineBatchBinding(py::module_ &m);
 
 // A Python bytes-like object held open (PyObject_GetBuffer) for as long as
 // the library may read it, so that it is neither freed nor resized. Created

@@ -1,0 +1,112 @@
+"""python3 -m pvimage convert: the tool's batch conversion, run on a Dask cluster.
+
+Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
+           [--recursive] [--skip-existing] [--keep-extension] [--follow-links] IN... OUTDIR
+
+Prints progress on a terminal, each failure as "pvimage: REASON", and the
+tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
+"""
+
+import argparse
+import sys
+
+
+def _parser():
+    parser = argparse.ArgumentParser(prog="python3 -m pvimage", description="pvImage on a Dask cluster")
+    commands = parser.add_subparsers(dest="command", required=True)
+    convert = commands.add_parser(
+        "convert",
+        help="convert files and folders into OUTDIR on a Dask cluster",
+        description="Converts every file into OUTDIR under its own name with the extension EXT, as "
+        "`pvimage convert` does in a batch, with one task per file on a Dask cluster. The workers need the "
+        "inputs and OUTDIR on shared storage, under the same paths.",
+    )
+    where = convert.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler: tcp://host:8786")
+    where.add_argument("--workers", metavar="N", type=int, help="a local cluster of N worker processes")
+    convert.add_argument("--to", metavar="EXT", default="png", help="the output format: png (default), jpg, bmp, ...")
+    convert.add_argument("--recursive", action="store_true", help="convert the folders inside the input folders too")
+    convert.add_argument("--skip-existing", action="store_true", help="leave outputs that exist already as they are")
+    convert.add_argument("--keep-extension", action="store_true", help="name outputs after the whole input name")
+    convert.add_argument("--follow-links", action="store_true", help="convert symbolic links to files in folders")
+    convert.add_argument("--quiet", action="store_true", help="no progress line and no summary line")
+    convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
+    return parser
+
+
+def _error(text):
+    sys.stderr.write(f"pvimage: {text}\n")
+
+
+def _convert(args):
+    import distributed
+
+    import pvimage
+    from pvimage import dask as pvdask
+
+    if len(args.paths) < 2:
+        raise _Usage("convert needs IN... and OUTDIR")
+    if args.workers is not None and args.workers < 1:
+        raise _Usage("--workers needs a number of at least 1")
+    show = not args.quiet and sys.stderr.isatty()
+
+    def progress(done, total, failed):
+        if show:
+            sys.stderr.write(f"\r{done} of {total} done, {failed} failed")
+            sys.stderr.flush()
+
+    cluster = None
+    if args.scheduler:
+        client = distributed.Client(args.scheduler)
+    else:
+        cluster = pvdask.local_cluster(args.workers)
+        client = distributed.Client(cluster)
+    try:
+        report = pvdask.convert(
+            args.paths[:-1],
+            args.paths[-1],
+            to=args.to,
+            client=client,
+            recursive=args.recursive,
+            skip_existing=args.skip_existing,
+            keep_extension=args.keep_extension,
+            follow_links=args.follow_links,
+            progress=progress,
+        )
+    except pvimage.Error as error:
+        _error(str(error))
+        return 1
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    if show and report.records:
+        sys.stderr.write("\r\033[K")
+    for _, reason in report.failures:
+        _error(reason)
+    if report.failures:
+        _error(report.summary())
+        return 1
+    if not args.quiet:
+        print(report.summary())
+    return 0
+
+
+class _Usage(Exception):
+    pass
+
+
+def main(argv=None):
+    args = _parser().parse_args(argv)
+    try:
+        return _convert(args)
+    except _Usage as error:
+        _error(str(error))
+        return 2
+    except OSError as error:
+        _error(str(error))
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

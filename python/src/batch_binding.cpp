@@ -1,0 +1,170 @@
+// The batch plan and the conversion of one file, for pvimage.dask: the same
+// host-library plan the tool's batch mode runs (which files a folder gives,
+// their output names, clashes, skips), and the tool's conversion of one
+// file through a temporary name and a rename, with the GIL released.
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "batch_plan.h"
+#include "binding.h"
+#include "container_info.h"
+#include "convert_file.h"
+#include "errors.h"
+#include "image_source.h"
+#include "image_writer.h"
+#include "input_guard.h"
+#include "output_file.h"
+
+namespace pvpython {
+namespace {
+
+using pvhost::BatchJob;
+using pvhost::BatchOptions;
+using pvhost::HostError;
+
+std::string SuffixOf(const std::string &to) { return to.empty() || to[0] == '.' ? to : "." + to; }
+
+// The output format of `suffix`; refused before any work starts.
+pvhost::OutputTarget TargetOfSuffix(const std::string &folder, const std::string &suffix) {
+    try {
+        return pvhost::TargetFor("x" + suffix);
+    } catch (const HostError &) {
+        throw pvhost::CannotWrite(folder, "unknown extension " + suffix);
+    }
+}
+
+// A planned batch: its jobs as (input, output, folder) byte paths, and what
+// the folders gave that is not converted.
+class PlannedBatch {
+public:
+    PlannedBatch(const std::vector<std::string> &inputs, const BatchOptions &options)
+        : options_(options), plan_(pvhost::PlanBatch(inputs, options)) {
+        // Inputs are never written over: the batch has no --force.
+        pvhost::InputGuard guard(false);
+        for (const BatchJob &job : plan_.jobs) guard.addInput(job.input);
+        for (const BatchJob &job : plan_.jobs) guard.checkOutput(job.output);
+    }
+
+    py::list jobs() const {
+        py::list jobs;
+        for (const BatchJob &job : plan_.jobs) {
+            jobs.append(py::make_tuple(py::bytes(job.input), py::bytes(job.output), py::bytes(job.folder)));
+        }
+        return jobs;
+    }
+    const pvhost::BatchPlan &plan() const { return plan_; }
+    void createOutputFolders() const { pvhost::CreateOutputFolders(plan_, options_); }
+
+private:
+    BatchOptions options_;
+    pvhost::BatchPlan plan_;
+};
+
+PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &outdir, const std::string &to,
+                  bool recursive, bool keepExtension, bool skipExisting, bool followLinks) {
+    BatchOptions options;
+    options.outputFolder = outdir;
+    options.suffix = SuffixOf(to);
+    options.recursive = recursive;
+    options.keepExtension = keepExtension;
+    options.skipExisting = skipExisting;
+    options.followLinks = followLinks;
+    TargetOfSuffix(outdir, options.suffix);
+    py::gil_scoped_release release;
+    return PlannedBatch(inputs, options);
+}
+
+// Refuses, after the header read and before anything is allocated, a frame
+// whose buffer would take more than `maxBytes` (0: no bound).
+void CheckFrameBudget(pvhost::ImageSource &source, uint64_t maxBytes) {
+    if (maxBytes == 0) return;
+    source.checkDecodable();
+    const int32_t width = source.context().width, height = source.context().height;
+    const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (bytes <= maxBytes) return;
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    throw pvhost::CannotRead(source.name(),
+                             "a " + std::to_string(width) + " x " + std::to_string(height) + " frame needs " +
+                                 std::to_string((bytes + kMiB - 1) / kMiB) +
+                                 " MiB, more than the worker's memory limit leaves (" +
+                                 std::to_string(maxBytes / kMiB) + " MiB)",
+                             pvhost::ErrorKind::Limit);
+}
+
+// Converts frame 0 of `input` into `output` as the tool's batch does;
+// `maxBytes` (0: none) bounds the decoded frame's buffer. Returns the reason
+// it failed, or "" on success.
+std::string ConvertOne(const BatchJob &job, const BatchOptions &options, uint64_t maxBytes) {
+    try {
+        const pvhost::OutputTarget target = TargetOfSuffix(options.outputFolder, options.suffix);
+        pvhost::CheckOutputFolders(job, options);
+        pvhost::ImageSource source(job.input);
+        CheckFrameBudget(source, maxBytes);
+        pvhost::ContainerInfo container;  // an empty one, for a .qbx target
+        pvhost::ConvertRequest request;
+        request.format = target.format;
+        request.container = target.container ? container.info() : nullptr;
+        pvhost::ConvertSource(source, job.output, request);
+        return "";
+    } catch (const std::bad_alloc &) {
+        return "cannot read " + job.input + ": out of memory";
+    } catch (const std::exception &e) {  // HostError
+        return e.what();
+    }
+}
+
+py::object ConvertFile(const std::string &input, const std::string &output, const std::string &outdir,
+                       const std::string &folder, const std::string &to, uint64_t maxBytes) {
+    BatchOptions options;
+    options.outputFolder = outdir;
+    options.suffix = SuffixOf(to);
+    BatchJob job{input, output, folder};
+    std::string reason;
+    {
+        py::gil_scoped_release release;
+        reason = ConvertOne(job, options, maxBytes);
+    }
+    if (reason.empty()) return py::none();
+    return MessageText(reason);
+}
+
+// True when `entry` is a temporary file that writing `output` would create
+// (OutputFile's name for it with some digits), so that one a killed task
+// left behind can be removed.
+bool IsTemporaryOf(const std::string &entry, const std::string &output) {
+    const size_t at = entry.rfind(".tmp-");
+    if (at == std::string::npos) return false;
+    const std::string digits = entry.substr(at + 5);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+        return false;
+    }
+    return pvhost::TemporaryName(output, digits) == entry;
+}
+
+}  // namespace
+
+void DefineBatchBinding(py::module_ &m) {
+    py::class_<PlannedBatch>(m, "_BatchPlan")
+        .def_property_readonly("jobs", &PlannedBatch::jobs)
+        .def_property_readonly("not_images", [](const PlannedBatch &p) { return p.plan().notImages; })
+        .def_property_readonly("folders", [](const PlannedBatch &p) { return p.plan().folders; })
+        .def_property_readonly("folder_links", [](const PlannedBatch &p) { return p.plan().folderLinks; })
+        .def_property_readonly("file_links", [](const PlannedBatch &p) { return p.plan().fileLinks; })
+        .def_property_readonly("existing", [](const PlannedBatch &p) { return p.plan().existing; })
+        .def("create_output_folders", &PlannedBatch::createOutputFolders);
+    m.def("_plan_cluster_batch", &Plan, py::arg("inputs"), py::arg("outdir"), py::arg("to"), py::arg("recursive"),
+          py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"));
+    m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
+          py::arg("folder"), py::arg("to"), py::arg("max_bytes"));
+    m.def("_is_temporary_of", [](const py::bytes &entry, const py::bytes &output) {
+        return IsTemporaryOf(std::string(entry), std::string(output));
+    });
+}
+
+}  // namespace pvpython

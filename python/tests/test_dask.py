@@ -1,0 +1,188 @@
+"""The batch on Dask: a LocalCluster of two worker processes converts a folder
+as the tool does, reports failures per file, survives a worker killed
+mid-batch, and refuses what it cannot do before anything runs."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+import numpy
+import pytest
+
+import pvimage
+from conftest import TOOL, corpus_file
+
+distributed = pytest.importorskip("distributed")
+pvdask = pytest.importorskip("pvimage.dask")
+
+# One file of each format the library reads.
+FILES = {
+    "alpha.png": "png/pngsuite/basn6a08.png",
+    "photo.jpg": "jpeg/libjpeg-turbo/testorig.jpg",
+    "rgb.bmp": "bmp/bmpsuite/g/rgb24.bmp",
+    "car.gif": "gif/giflib/pic/porsche.gif",
+}
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster = distributed.LocalCluster(
+        n_workers=2, threads_per_worker=1, processes=True, memory_limit="512MiB", dashboard_address=None
+    )
+    with distributed.Client(cluster) as client:
+        yield client
+    cluster.close()
+
+
+@pytest.fixture
+def folder(tmp_path):
+    """A folder of images of every format, a text file and a cut PNG."""
+    folder = tmp_path / "in"
+    folder.mkdir()
+    for name, relative in FILES.items():
+        shutil.copy(corpus_file(relative), folder / name)
+    png = (folder / "alpha.png").read_bytes()
+    pvimage.wrap(png, pvimage.Container(), folder / "boxed.qbx")
+    (folder / "notes.txt").write_text("not an image\n")
+    (folder / "cut.png").write_bytes(png[: len(png) // 2])
+    return folder
+
+
+def tree(path):
+    return sorted(str(p.relative_to(path)) for p in path.rglob("*"))
+
+
+def png_header_only(width, height):
+    """A PNG whose header claims `width` x `height` RGBA pixels, and no pixel data worth the name."""
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(b"\0")) + chunk(b"IEND", b"")
+
+
+def test_folder_converts_to_the_tools_pixels_with_the_cut_file_as_a_failure(client, folder, tmp_path):
+    outdir = tmp_path / "out"
+    before = tree(tmp_path)
+    report = pvdask.convert(folder, outdir, to="png", client=client)
+
+    assert report.converted == 5 and report.skipped == 1 and report.existing == 0
+    assert [os.path.basename(source) for source, _ in report.failures] == ["cut.png"]
+    assert report.failures[0][1].startswith(f"cannot read {folder / 'cut.png'}: ")
+    assert all(set(vars(r)) == {"source", "output", "ok", "reason", "seconds"} for r in report.records)
+    # Nothing outside outdir; inside it, the outputs alone (no temporary or probe file).
+    assert [p for p in tree(tmp_path) if not p.startswith("out")] == before
+    assert sorted(os.listdir(outdir)) == ["alpha.png", "boxed.png", "car.png", "photo.png", "rgb.png"]
+
+    if not TOOL.is_file():
+        pytest.skip(f"no pvimage tool at {TOOL} (set PVIMAGE_TOOL)")
+    reference = tmp_path / "tool"
+    done = subprocess.run([str(TOOL), "convert", "--quiet", "--to", "png", str(folder), str(reference)])
+    assert done.returncode == 1  # the cut file
+    assert sorted(os.listdir(reference)) == sorted(os.listdir(outdir))
+    for name in os.listdir(outdir):
+        assert numpy.array_equal(pvimage.read(outdir / name), pvimage.read(reference / name)), name
+
+    again = pvdask.convert(folder, outdir, to="png", client=client, skip_existing=True)
+    assert again.converted == 0 and again.existing == 5
+    assert [os.path.basename(r.source) for r in again.records] == ["cut.png"]
+
+
+def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):
+    outdir = tmp_path / "out"
+    marker = tmp_path / "killed-once"
+    chosen = str(folder / "photo.jpg")
+
+    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes):
+        # On its first try for the chosen file, the task leaves a temporary
+        # file as a conversion cut short would, and ends its worker process.
+        if os.fsdecode(source) == chosen and not marker.exists():
+            marker.touch()
+            head, name = os.path.split(os.fsdecode(output))
+            open(os.path.join(head, f".{name}.tmp-12345"), "wb").close()
+            os._exit(1)
+        return pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes)
+
+    report = pvdask.convert(folder, outdir, client=client, files_per_task=1, _convert_file=convert_or_die)
+
+    assert marker.exists()
+    assert report.converted == 5 and [os.path.basename(s) for s, _ in report.failures] == ["cut.png"]
+    assert sorted(os.listdir(outdir)) == ["alpha.png", "boxed.png", "car.png", "photo.png", "rgb.png"]
+
+
+def test_a_frame_larger_than_the_workers_memory_limit_is_refused_after_its_header(client, tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    (folder / "huge.png").write_bytes(png_header_only(16000, 16000))  # a 977 MiB frame, past 512 MiB
+    report = pvdask.convert(folder, tmp_path / "out", client=client)
+    [(source, reason)] = report.failures
+    assert "16000 x 16000 frame needs 977 MiB, more than the worker's memory limit leaves" in reason
+    assert os.listdir(tmp_path / "out") == []
+
+
+def test_two_inputs_that_would_write_one_output_are_refused_naming_both(client, tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    shutil.copy(corpus_file(FILES["alpha.png"]), folder / "a.png")
+    shutil.copy(corpus_file(FILES["photo.jpg"]), folder / "a.jpg")
+    with pytest.raises(pvimage.Error, match=r"both .*a\.jpg and .*a\.png would write it"):
+        pvdask.convert(folder, tmp_path / "out", to="bmp", client=client)
+    assert not (tmp_path / "out").exists()
+    report = pvdask.convert(folder, tmp_path / "out", to="bmp", client=client, keep_extension=True)
+    assert sorted(os.listdir(tmp_path / "out")) == ["a.jpg.bmp", "a.png.bmp"] and report.ok
+
+
+def test_a_worker_with_another_pvimage_is_refused_before_anything_runs(client, folder, tmp_path, monkeypatch):
+    monkeypatch.setattr(pvdask, "__version__", "0.0-elsewhere")
+    with pytest.raises(pvdask.ClusterError, match=r"worker tcp://.* imports pvimage .*, this process 0.0-elsewhere"):
+        pvdask.convert(folder, tmp_path / "out", client=client)
+    assert os.listdir(tmp_path / "out") == []
+
+
+@pytest.mark.parametrize("settings, message", [
+    ({"quality": 90}, "output settings this build of pvimage does not have: quality"),
+    ({"colour": "red"}, "unexpected keyword arguments: colour"),
+])
+def test_settings_the_conversion_does_not_take_are_refused(settings, message, tmp_path):
+    with pytest.raises(TypeError, match=message):
+        pvdask.convert(tmp_path, tmp_path / "out", **settings)
+
+
+def test_imread_stacks_frame_0_of_each_file_as_rgba(client, tmp_path):
+    pictures = numpy.random.default_rng(20).integers(0, 256, (3, 24, 40, 4), dtype=numpy.uint8)
+    for i, picture in enumerate(pictures):
+        pvimage.write(picture, tmp_path / f"frame{i}.png")
+    stack = pvdask.imread(str(tmp_path / "frame*.png"))
+    assert stack.shape == (3, 24, 40, 4) and stack.dtype == numpy.uint8
+    assert numpy.array_equal(stack.compute(), pictures)
+
+
+def test_the_command_against_the_clusters_scheduler(client, folder, tmp_path):
+    outdir = tmp_path / "out"
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run(
+        [sys.executable, "-m", "pvimage", "convert", "--scheduler", client.scheduler.address, "--to", "bmp",
+         str(folder), str(outdir)],
+        capture_output=True, text=True, env=env,
+    )
+    assert done.returncode == 1, done.stderr
+    lines = done.stderr.splitlines()
+    assert lines[0].startswith(f"pvimage: cannot read {folder / 'cut.png'}: ")
+    assert lines[-1].startswith("pvimage: 1 of 6 files failed, in ")
+    assert lines[-1].endswith(" s; skipped 1 file that is not an image")
+    assert sorted(os.listdir(outdir)) == ["alpha.bmp", "boxed.bmp", "car.bmp", "photo.bmp", "rgb.bmp"]
+
+
+def test_the_command_on_a_cluster_of_its_own(folder, tmp_path):
+    (folder / "cut.png").unlink()
+    outdir = tmp_path / "out"
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-m", "pvimage", "convert", "--workers", "1", str(folder), str(outdir)],
+                          capture_output=True, text=True, env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith(f"converted 5 files into {outdir} in ")
+    assert done.stdout.endswith(" s; skipped 1 file that is not an image\n")
