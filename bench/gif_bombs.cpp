@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_stream.h"
+#include "call_figures.h"
 #include "peak_memory.h"
 #include "pvimage.h"
 #include "support/gif_builder.h"
@@ -52,49 +53,27 @@ std::vector<uint8_t> DamagedFrames(int32_t damaged, bool control) {
     return gif.trailer().bytes();
 }
 
-struct Figures {
-    bool ok = false;
-    double ms = 0;
-    double heapMiB = 0;
-};
-
-Figures Measure(const std::function<bool()> &call) {
-    pvbench::ResetPeak();
-    const int64_t before = pvbench::BytesInUse();
-    const std::clock_t start = std::clock();
-    Figures figures;
-    figures.ok = call();
-    figures.ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    figures.heapMiB = static_cast<double>(pvbench::PeakBytes() - before) / (1024.0 * 1024.0);
-    return figures;
-}
-
-std::string Cell(const Figures &figures) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s | %.1f | %.3f", figures.ok ? "1" : "0", figures.ms, figures.heapMiB);
-    return text;
-}
-
 std::vector<uint8_t> HostBuffer() { return std::vector<uint8_t>(size_t{kSide} * kSide * 4); }
 
 // The last frame through the animation functions: by index, or by time.
 void ThroughAnimation(const std::vector<uint8_t> &file, bool byTime, std::string *load, std::string *request) {
     pvbench::BenchStream input(&file);
     PvAnimation *anim = nullptr;
-    const Figures loaded = Measure([&] {
+    const pvbench::CallFigures loaded = pvbench::MeasureCall([&] {
         anim = pvCreateAnim(input.stream(), true);
         return anim != nullptr;
     });
-    *load = Cell(loaded);
+    *load = pvbench::FiguresCell(loaded, 1);
     if (anim == nullptr) return;
     std::vector<uint8_t> buffer = HostBuffer();
     const int32_t last = pvGetAnimFrameCount(anim) - 1;
     uint32_t lastTime = 0;
     if (last >= 0) pvGetAnimKeyFrameTime(anim, &lastTime, last, 1);
-    *request = Cell(Measure([&] {
-        if (byTime) return pvUpdateAnim(anim, lastTime, buffer.data(), kSide * 4);
-        return SetAnimCurrFrame(anim, last, buffer.data(), kSide * 4);
-    }));
+    *request = pvbench::FiguresCell(pvbench::MeasureCall([&] {
+                                        if (byTime) return pvUpdateAnim(anim, lastTime, buffer.data(), kSide * 4);
+                                        return SetAnimCurrFrame(anim, last, buffer.data(), kSide * 4);
+                                    }),
+                                    1);
     pvReleaseAnim(anim);
 }
 
@@ -104,14 +83,15 @@ void ThroughDecoder(const std::vector<uint8_t> &file, std::string *load, std::st
     DecodeContext context;
     pvCreateDecoder(&context);
     context.stream = input.stream();
-    const Figures info = Measure([&context] { return pvReadImageInfo(&context) == 1; });
-    *load = Cell(info);
+    const pvbench::CallFigures info = pvbench::MeasureCall([&context] { return pvReadImageInfo(&context) == 1; });
+    *load = pvbench::FiguresCell(info, 1);
     std::vector<uint8_t> buffer = HostBuffer();
     if (info.ok && context.width == kSide && context.height == kSide && context.frameCount > 0) {
         context.pixels = buffer.data();
         context.pitch = kSide * 4;
         const int32_t last = context.frameCount - 1;
-        *request = Cell(Measure([&context, last] { return pvReadImageFrame(&context, last) == 1; }));
+        *request = pvbench::FiguresCell(
+            pvbench::MeasureCall([&context, last] { return pvReadImageFrame(&context, last) == 1; }), 1);
     }
     pvDestroyDecoder(&context);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_stream.h"
+#include "call_figures.h"
 #include "peak_memory.h"
 #include "pvimage.h"
 #include "support/decode_session.h"
@@ -134,36 +135,13 @@ const Crafted kFiles[] = {
      [] { return pvtest::BuildJpeg(Progressive(JpegColour::YCbCr, 8000)); }},
 };
 
-struct Figures {
-    bool ok = false;
-    double ms = 0;
-    double heapMiB = 0;
-};
-
-Figures Measure(const std::function<bool()> &call) {
-    pvbench::ResetPeak();
-    const int64_t before = pvbench::BytesInUse();
-    const std::clock_t start = std::clock();
-    Figures figures;
-    figures.ok = call();
-    figures.ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    figures.heapMiB = static_cast<double>(pvbench::PeakBytes() - before) / (1024.0 * 1024.0);
-    return figures;
-}
-
-std::string Cell(const Figures &figures) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s | %.3f | %.3f", figures.ok ? "1" : "0", figures.ms, figures.heapMiB);
-    return text;
-}
-
 void Run(const Crafted &crafted) {
     const std::vector<uint8_t> file = crafted.make();
     pvbench::BenchStream input(&file);
     DecodeContext context;
     pvCreateDecoder(&context);
     context.stream = input.stream();
-    const Figures info = Measure([&context] { return pvReadImageInfo(&context) == 1; });
+    const pvbench::CallFigures info = pvbench::MeasureCall([&context] { return pvReadImageInfo(&context) == 1; });
     std::string frame = "— | — | —";
     if (info.ok && pvtest::SizeInLimits(context.width, context.height)) {
         // The host's buffer, left as the allocator gives it, as a host would.
@@ -172,12 +150,13 @@ void Run(const Crafted &crafted) {
         if (pixels != nullptr) {
             context.pixels = pixels.get();
             context.pitch = context.width * 4;
-            frame = Cell(Measure([&context] { return pvReadImageFrame(&context, 0) == 1; }));
+            frame = pvbench::FiguresCell(
+                pvbench::MeasureCall([&context] { return pvReadImageFrame(&context, 0) == 1; }), 3);
         }
     }
     pvDestroyDecoder(&context);
-    std::printf("| %s: %s | %zu | %s | %s |\n", crafted.name, crafted.what, file.size(), Cell(info).c_str(),
-                frame.c_str());
+    std::printf("| %s: %s | %zu | %s | %s |\n", crafted.name, crafted.what, file.size(),
+                pvbench::FiguresCell(info, 3).c_str(), frame.c_str());
     std::fflush(stdout);
 }
 
