@@ -23,7 +23,7 @@ shift $(( $# > 2 ? 2 : $# ))
 
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPVIMAGE_LIBFUZZER=ON -DPVIMAGE_BUILD_TESTS=OFF -DPVIMAGE_BUILD_TOOLS=OFF
+  -DPVIMAGE_LIBFUZZER=ON -DPVIMAGE_BUILD_TESTS=OFF -DPVIMAGE_BUILD_TOOLS=OFF -DPVIMAGE_BUILD_PYTHON=OFF
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
