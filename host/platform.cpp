@@ -155,11 +155,11 @@ void RemoveRegisteredTemporaries() {
 
 #ifdef _WIN32
 
-// Windows calls this on a thread of its own. Ctrl-C, Ctrl-Break and the
-// console's closing remove the temporary files and end the tool as SIGINT
-// would; the other events (log-off, shutdown) reach only services.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+// Windows calls this on a thread of its own for Ctrl-C, Ctrl-Break, the
+// console's closing, log-off and shutdown, each of which would otherwise end
+// the process at once: the temporary files are removed and the tool ends as
+// SIGINT ends it elsewhere.
+BOOL WINAPI OnConsoleEvent(DWORD) {
     registry.lock();  // kept: no file is created or renamed from now on
     RemoveRegisteredTemporaries();
     std::_Exit(128 + SIGINT);

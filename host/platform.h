@@ -64,8 +64,8 @@ void UseBinaryStandardStreams();
 // the signals are then handled by one thread of their own, so that creating
 // or renaming a temporary file and registering or forgetting it are one step
 // that the cleanup never comes between. On Windows a console control handler
-// does the same for Ctrl-C, Ctrl-Break and the console's closing, ending the
-// process with 130.
+// does the same for Ctrl-C, Ctrl-Break, the console's closing, log-off and
+// shutdown, ending the process with 130.
 void RemoveTemporariesOnSignals();
 
 // A temporary file that those signals remove while it exists.

@@ -483,6 +483,38 @@ else
   skip "file names with control characters (Wine)"
 fi
 
+# Names in several scripts (Latin accents, CJK, Cyrillic) and with spaces,
+# on every platform: on Windows they reach the file system through the wide
+# interfaces and come back out as UTF-8, in single and batch conversion,
+# info's text and JSON, frames, and the messages.
+mkdir -p "scripts ü"
+script_names=("ü.bmp" "café noir.bmp" "图像.bmp" "файл.bmp")
+for name in "${script_names[@]}"; do cp sample.bmp "scripts ü/$name"; done
+cp sample.gif "scripts ü/动画 é.gif"
+expect 0 "" -- pvimage convert --to png --jobs 2 "scripts ü" "out 图"
+has out.txt "converted 5 files into out 图 in "
+for name in "${script_names[@]}" "动画 é.gif"; do
+  [ -f "out 图/${name%.*}.png" ] || fail "the batch over names in several scripts did not write ${name%.*}.png: $(ls "out 图")"
+done
+no_leftovers "out 图"
+expect 0 "" -- pvimage convert "scripts ü/café noir.bmp" "sp ace ü.png"
+[ -f "sp ace ü.png" ] || fail "no output named sp ace ü.png"
+expect 0 "" -- pvimage info "sp ace ü.png" "scripts ü/图像.bmp"
+[ "$(grep -v '^ ' out.txt)" = 'sp ace ü.png
+scripts ü/图像.bmp' ] || fail "info named the files $(grep -v '^ ' out.txt)"
+has out.txt "format: PNG"
+expect 0 "" -- pvimage info --json "scripts ü/файл.bmp" "sp ace ü.png"
+has out.txt '"file": "scripts ü/файл.bmp"'
+has out.txt '"file": "sp ace ü.png"'
+expect 0 "" -- pvimage frames "scripts ü/动画 é.gif" "帧 ü"
+[ "$(head -n 1 out.txt)" = "帧 ü/动画 é_000.png" ] || fail "frames printed $(cat out.txt)"
+[ "$(wc -l <out.txt)" -eq "$(ls "帧 ü" | wc -l)" ] || fail "frames printed $(cat out.txt) but wrote $(ls "帧 ü")"
+while read -r frame; do [ -f "$frame" ] || fail "frames printed $frame but did not write it"; done <out.txt
+expect 1 "pvimage: cannot read nö 图.png: no such file or directory" -- pvimage info "nö 图.png"
+expect 1 "pvimage: cannot write scripts ü/图像.bmp: it is an input (--force writes over it)" -- \
+  pvimage convert "scripts ü/图像.bmp" "scripts ü/图像.bmp"
+rm -rf "scripts ü" "out 图" "帧 ü" "sp ace ü.png"
+
 # .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.
 [ "$(stat -c %s sample.raw)" -eq $((96 * 64 * 4)) ] || fail "sample.raw is not 96 x 64 x 4 bytes"
 
