@@ -291,48 +291,55 @@ fi
 # SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes under
 # way, and end the tool by the signal (status 128 + its number). The tool is
 # stopped while a temporary file exists, sent the signal, and continued.
-if native; then
-  mkdir -p signal-in
-  pvsample signal-in/big.bmp 4000x4000
-  for i in 1 2 3 4 5 6; do ln -f signal-in/big.bmp "signal-in/big$i.bmp"; done
-  for row in "INT 130" "TERM 143" "HUP 129"; do
-    read -r signal status <<<"$row"
-    # A signal this script was started with ignored stays ignored in the tool.
-    if [[ $(trap -p "$signal") == *"''"* ]]; then
-      skip "SIG$signal (ignored by whoever started the test)"
-      continue
-    fi
-    rm -rf signal-out && mkdir signal-out
-    set -m  # a background job of its own, which does not ignore SIGINT
-    "$tool_program" convert --quiet --jobs 3 --to raw signal-in signal-out >/dev/null 2>signal-err.txt &
-    pid=$!
-    set +m
-    caught=0
-    for ((try = 0; try < 2000; try++)); do
-      if [ -n "$(find signal-out -name '.*.tmp-*' 2>/dev/null | head -1)" ]; then
-        kill -STOP "$pid"
-        if [ -n "$(find signal-out -name '.*.tmp-*' | head -1)" ]; then caught=1; break; fi
-        kill -CONT "$pid"
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-    done
-    if [ "$caught" -eq 1 ]; then
-      kill "-$signal" "$pid"
+# Under Wine, SIGINT becomes the console's Ctrl-C event, which the tool's
+# console control handler takes: Wine itself runs the tool then (the
+# emulator's script would stand between the signal and Wine), and the files
+# the workers still have open must go too.
+signal_rows=("INT 130" "TERM 143" "HUP 129")
+signal_tool=("$tool_program")
+if ! native; then
+  signal_rows=("INT 130")
+  signal_tool=(wine "$tool_program")
+  skip "SIGTERM and SIGHUP (Windows has no such signals)"
+fi
+mkdir -p signal-in
+pvsample signal-in/big.bmp 4000x4000
+for i in 1 2 3 4 5 6; do ln -f signal-in/big.bmp "signal-in/big$i.bmp"; done
+for row in "${signal_rows[@]}"; do
+  read -r signal status <<<"$row"
+  # A signal this script was started with ignored stays ignored in the tool.
+  if [[ $(trap -p "$signal") == *"''"* ]]; then
+    skip "SIG$signal (ignored by whoever started the test)"
+    continue
+  fi
+  rm -rf signal-out && mkdir signal-out
+  set -m  # a background job of its own, which does not ignore SIGINT
+  "${signal_tool[@]}" convert --quiet --jobs 3 --to raw signal-in signal-out >/dev/null 2>signal-err.txt &
+  pid=$!
+  set +m
+  caught=0
+  for ((try = 0; try < 2000; try++)); do
+    if [ -n "$(find signal-out -name '.*.tmp-*' 2>/dev/null | head -1)" ]; then
+      kill -STOP "$pid"
+      if [ -n "$(find signal-out -name '.*.tmp-*' | head -1)" ]; then caught=1; break; fi
       kill -CONT "$pid"
     fi
-    wait "$pid" 2>/dev/null  # no job notice from the shell
-    got=$?
-    if [ "$caught" -eq 1 ]; then
-      [ "$got" -eq "$status" ] || fail "SIG$signal: exit status $got, expected $status"
-      no_leftovers signal-out
-    else
-      fail "SIG$signal: the batch ended before a temporary file was seen"
-    fi
+    kill -0 "$pid" 2>/dev/null || break
   done
-  rm -rf signal-in signal-out
-else
-  skip "signals (Wine delivers no POSIX signals)"
-fi
+  if [ "$caught" -eq 1 ]; then
+    kill "-$signal" "$pid"
+    kill -CONT "$pid"
+  fi
+  wait "$pid" 2>/dev/null  # no job notice from the shell
+  got=$?
+  if [ "$caught" -eq 1 ]; then
+    [ "$got" -eq "$status" ] || fail "SIG$signal: exit status $got, expected $status"
+    no_leftovers signal-out
+  else
+    fail "SIG$signal: the batch ended before a temporary file was seen"
+  fi
+done
+rm -rf signal-in signal-out
 
 # unwrap writes the embedded bytes unchanged; the header's offset 0 means
 # "right behind the 20-byte header".
