@@ -521,6 +521,14 @@ expect 1 "pvimage: cannot read nö 图.png: no such file or directory" -- pvimag
 expect 1 "pvimage: cannot write scripts ü/图像.bmp: it is an input (--force writes over it)" -- \
   pvimage convert "scripts ü/图像.bmp" "scripts ü/图像.bmp"
 rm -rf "scripts ü" "out 图" "帧 ü" "sp ace ü.png"
+# On a terminal (under Wine, a Windows console: the characters go through the
+# wide console interface) the name comes out as the same characters.
+if command -v script >/dev/null; then
+  script -qec "$(printf '%q ' ${emulator:+wine} "$tool_program") info 'nö 图.png'" /dev/null >console.txt 2>&1
+  has console.txt "pvimage: cannot read nö 图.png: no such file or directory"
+else
+  skip "names on a terminal (needs script(1) and a pseudo-terminal)"
+fi
 
 # .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.
 [ "$(stat -c %s sample.raw)" -eq $((96 * 64 * 4)) ] || fail "sample.raw is not 96 x 64 x 4 bytes"
