@@ -515,7 +515,7 @@ has out.txt '"file": "scripts ü/файл.bmp"'
 has out.txt '"file": "sp ace ü.png"'
 expect 0 "" -- pvimage frames "scripts ü/动画 é.gif" "帧 ü"
 [ "$(head -n 1 out.txt)" = "帧 ü/动画 é_000.png" ] || fail "frames printed $(cat out.txt)"
-[ "$(wc -l <out.txt)" -eq "$(ls "帧 ü" | wc -l)" ] || fail "frames printed $(cat out.txt) but wrote $(ls "帧 ü")"
+[ "$(wc -l <out.txt)" -eq "$(find "帧 ü" -type f | wc -l)" ] || fail "frames printed $(cat out.txt) but wrote $(ls "帧 ü")"
 while read -r frame; do [ -f "$frame" ] || fail "frames printed $frame but did not write it"; done <out.txt
 expect 1 "pvimage: cannot read nö 图.png: no such file or directory" -- pvimage info "nö 图.png"
 expect 1 "pvimage: cannot write scripts ü/图像.bmp: it is an input (--force writes over it)" -- \
