@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "header_facts.h"
+#include "platform.h"
 
 namespace pvhost {
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 // False only for a file that opens and starts with no image signature: a
 // file that cannot be read stays in, so that the batch reports why.
 bool MayBeImage(const fs::path &path) {
-    std::FILE *file = std::fopen(path.string().c_str(), "rb");
+    std::FILE *file = platform::OpenFile(platform::PathText(path), "rb");
     if (file == nullptr) return true;
     uint8_t probe[8];
     const size_t got = std::fread(probe, 1, sizeof probe, file);
@@ -32,10 +33,10 @@ bool IsLink(const fs::path &path) {
 // The first folder from the output folder's child down to `folder` below
 // it that is a symbolic link, or "". The output folder itself is followed.
 std::string LinkBelow(const std::string &outputFolder, const std::string &folder) {
-    fs::path at(outputFolder);
-    for (const fs::path &part : fs::path(folder)) {
+    fs::path at = platform::FilePath(outputFolder);
+    for (const fs::path &part : platform::FilePath(folder)) {
         at /= part;
-        if (IsLink(at)) return at.generic_string();
+        if (IsLink(at)) return platform::PathText(at);
     }
     return "";
 }
@@ -49,11 +50,11 @@ public:
     explicit Planner(const BatchOptions &options) : options_(options) {}
 
     void addFile(const fs::path &input, const fs::path &relativeFolder) {
-        const std::string name = (options_.keepExtension ? input.filename() : input.stem()).string();
-        const std::string folder = relativeFolder.generic_string();
+        const fs::path name = options_.keepExtension ? input.filename() : input.stem();
+        const std::string folder = platform::PathText(relativeFolder);
         const std::string output =
-            (fs::path(options_.outputFolder) / relativeFolder / name).generic_string() + options_.suffix;
-        const std::string source = input.generic_string();
+            platform::PathText(platform::FilePath(options_.outputFolder) / relativeFolder / name) + options_.suffix;
+        const std::string source = platform::PathText(input);
         const auto written = outputs_.emplace(output, source);
         if (!written.second) throw Clash(output, written.first->second, source);
         if (checkedFolders_.insert(folder).second) {
@@ -61,7 +62,8 @@ public:
             if (!link.empty()) throw LinkRefused(output, link, options_.outputFolder);
         }
         std::error_code error;
-        if (options_.skipExisting && fs::symlink_status(output, error).type() != fs::file_type::not_found && !error) {
+        if (options_.skipExisting &&
+            fs::symlink_status(platform::FilePath(output), error).type() != fs::file_type::not_found && !error) {
             ++plan_.existing;
             return;
         }
@@ -73,7 +75,7 @@ public:
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             const fs::path &path = it->path();
-            if (path.filename().string()[0] == '.') continue;
+            if (platform::PathText(path.filename())[0] == '.') continue;
             std::error_code kind;
             const fs::file_type type = it->symlink_status(kind).type();
             if (type == fs::file_type::directory) {
@@ -93,7 +95,7 @@ public:
             }
         }
         if (error)
-            throw CannotRead(folder.generic_string(), LowerFirst(error.message()), ErrorKind::File, error.value());
+            throw CannotRead(platform::PathText(folder), LowerFirst(error.message()), ErrorKind::File, error.value());
         for (const fs::path &file : files) {
             if (MayBeImage(file))
                 addFile(file, relativeFolder);
@@ -114,7 +116,8 @@ private:
     HostError Clash(const std::string &output, const std::string &first, const std::string &second) const {
         if (first == second) return CannotWrite(output, first + " is named twice");
         // Names that differ only in their extension stay apart with it kept.
-        const bool apart = !options_.keepExtension && fs::path(first).filename() != fs::path(second).filename();
+        const bool apart =
+            !options_.keepExtension && platform::FilePath(first).filename() != platform::FilePath(second).filename();
         return CannotWrite(output, "both " + first + " and " + second + " would write it" +
                                        (apart ? " (--keep-extension keeps them apart)" : ""));
     }
@@ -131,29 +134,30 @@ BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &
     Planner planner(options);
     for (const std::string &input : inputs) {
         std::error_code error;
-        if (fs::is_directory(input, error))
-            planner.addFolder(input, fs::path());
+        const fs::path path = platform::FilePath(input);
+        if (fs::is_directory(path, error))
+            planner.addFolder(path, fs::path());
         else
-            planner.addFile(input, fs::path());
+            planner.addFile(path, fs::path());
     }
     return planner.take();
 }
 
 void CreateOutputFolders(const BatchPlan &plan, const BatchOptions &options) {
     std::error_code error;
-    if (!plan.jobs.empty()) fs::create_directories(options.outputFolder, error);
+    if (!plan.jobs.empty()) fs::create_directories(platform::FilePath(options.outputFolder), error);
     if (error) throw CannotWrite(options.outputFolder, LowerFirst(error.message()));
     std::set<std::string> created;
     for (const BatchJob &job : plan.jobs) {
         if (job.folder.empty() || !created.insert(job.folder).second) continue;
         // One level at a time, each checked before anything is made in it,
         // so that a link planted meanwhile is refused, not followed.
-        fs::path at(options.outputFolder);
-        for (const fs::path &part : fs::path(job.folder)) {
+        fs::path at = platform::FilePath(options.outputFolder);
+        for (const fs::path &part : platform::FilePath(job.folder)) {
             at /= part;
             fs::create_directory(at, error);
-            if (IsLink(at)) throw LinkRefused(job.output, at.generic_string(), options.outputFolder);
-            if (error) throw CannotWrite(at.generic_string(), LowerFirst(error.message()));
+            if (IsLink(at)) throw LinkRefused(job.output, platform::PathText(at), options.outputFolder);
+            if (error) throw CannotWrite(platform::PathText(at), LowerFirst(error.message()));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display_text.h"
+#include "platform.h"
 
 namespace pvhost {
 
@@ -30,7 +31,7 @@ HostError CannotWriteFile(const std::string &path) {
 
 // Names in the text come from file names and the command line: escaped, so
 // that no name can forge a line or steer the terminal.
-void PrintError(const std::string &text) { std::fputs(("pvimage: " + ForDisplay(text) + "\n").c_str(), stderr); }
+void PrintError(const std::string &text) { platform::WriteText(stderr, "pvimage: " + ForDisplay(text) + "\n"); }
 
 void PrintWarning(const std::string &text) { PrintError("warning: " + text); }
 

@@ -8,6 +8,7 @@
 #include "diagnosis.h"
 #include "errors.h"
 #include "header_facts.h"
+#include "platform.h"
 
 namespace pvhost {
 namespace {
@@ -78,10 +79,10 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
     }
     // fopen opens a folder for reading on some systems; say what it is.
     std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    const std::filesystem::file_type type = std::filesystem::status(platform::FilePath(path), error).type();
     if (type == std::filesystem::file_type::directory)
         throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = platform::OpenFile(path, "rb");
     if (file == nullptr) throw CannotReadFile(path);
     if (!error && type != std::filesystem::file_type::regular) {
         // A pipe or a device: no size to check against, and no seeking.
@@ -91,7 +92,7 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
         return;
     }
     file_ = std::make_unique<FileStream>(file);
-    const uintmax_t size = std::filesystem::file_size(path, error);
+    const uintmax_t size = std::filesystem::file_size(platform::FilePath(path), error);
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }
 

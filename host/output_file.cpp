@@ -7,6 +7,7 @@
 #include <random>
 
 #include "errors.h"
+#include "platform.h"
 
 namespace pvhost {
 
@@ -29,12 +30,13 @@ OutputFile::OutputFile(const std::string &path) : path_(path) {
     }
     // A name next to `path` that no other worker or process uses, with
     // random digits, created exclusively.
-    const std::filesystem::path target(path);
-    const std::string name = target.filename().string();
+    const std::filesystem::path target = platform::FilePath(path);
+    const std::string name = platform::PathText(target.filename());
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = TemporaryName(name, std::to_string(random()));
-        if (std::FILE *file = temporary_.create((target.parent_path() / temporary).generic_string())) {
+        if (std::FILE *file =
+                temporary_.create(platform::PathText(target.parent_path() / platform::FilePath(temporary)))) {
             file_ = std::make_unique<FileStream>(file);
             return;
         }

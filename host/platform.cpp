@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,51 +42,89 @@ int Register(const char *path) {
     return -1;  // more files at once than the tool writes: left unregistered
 }
 
-// Called with the registry held.
-void RemoveRegisteredTemporaries() {
-    for (const char *path : temporaries) {
-        if (path != nullptr) std::remove(path);
-    }
+#ifdef _WIN32
+
+// UTF-8 and UTF-16, the text of the tool and of the wide interfaces. A byte
+// that starts no UTF-8 sequence, or a lone surrogate, becomes U+FFFD.
+std::wstring Widen(const std::string &text) {
+    if (text.empty()) return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], length);
+    return wide;
 }
 
-#ifdef _WIN32
+std::string Narrow(const std::wstring &wide) {
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], length, nullptr, nullptr);
+    return text;
+}
 
 int ErrnoOf(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
             return ENOENT;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
             return EACCES;
+        case ERROR_INVALID_NAME:
+            return EINVAL;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
         default:
             return EIO;
     }
 }
 
+void RemovePath(const char *path) { ::DeleteFileW(Widen(path).c_str()); }
+
 std::FILE *CreateNewFile(const std::string &path) {
-    const int fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
+    // Shared for deleting, so that the cleanup on Ctrl-C removes a file that
+    // a worker still has open: Windows deletes it as the process ends.
+    HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        RemovePath(path.c_str());
+        errno = EMFILE;
+        return nullptr;
+    }
     std::FILE *file = ::_fdopen(fd, "w+b");
-    if (file == nullptr) ::_close(fd);
+    if (file == nullptr) {
+        const int error = errno;
+        ::_close(fd);
+        RemovePath(path.c_str());
+        errno = error;
+    }
     return file;
 }
 
 bool RenameReplacing(const std::string &from, const std::string &to) {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    if (::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
     errno = ErrnoOf(::GetLastError());
     return false;
 }
 
-// The C runtime calls this on a thread of its own for Ctrl-C. Windows keeps
-// a file that a worker still has open, so such a file may stay.
-extern "C" void OnSignal(int signal) {
-    registry.lock();
-    RemoveRegisteredTemporaries();
-    std::_Exit(128 + signal);
-}
-
 #else
+
+void RemovePath(const char *path) { ::unlink(path); }
 
 std::FILE *CreateNewFile(const std::string &path) {
     // 0666 so that the finished file gets the permissions the umask gives.
@@ -104,6 +143,29 @@ std::FILE *CreateNewFile(const std::string &path) {
 bool RenameReplacing(const std::string &from, const std::string &to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
+
+#endif
+
+// Called with the registry held.
+void RemoveRegisteredTemporaries() {
+    for (const char *path : temporaries) {
+        if (path != nullptr) RemovePath(path);
+    }
+}
+
+#ifdef _WIN32
+
+// Windows calls this on a thread of its own for Ctrl-C, Ctrl-Break, the
+// console's closing, log-off and shutdown, each of which would otherwise end
+// the process at once: the temporary files are removed and the tool ends as
+// SIGINT ends it elsewhere.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    registry.lock();  // kept: no file is created or renamed from now on
+    RemoveRegisteredTemporaries();
+    std::_Exit(128 + SIGINT);
+}
+
+#else
 
 // Waits for one of `signals`, removes the temporary files, and ends the
 // process by that signal.
@@ -150,7 +212,7 @@ bool TemporaryFile::commit(const std::string &target) {
 void TemporaryFile::remove() {
     if (path_.empty()) return;
     const std::lock_guard<std::mutex> lock(registry);
-    std::remove(path_.c_str());
+    RemovePath(path_.c_str());
     if (slot_ >= 0) temporaries[slot_] = nullptr;
     slot_ = -1;
     path_.clear();
@@ -158,10 +220,61 @@ void TemporaryFile::remove() {
 
 #ifdef _WIN32
 
+// The C runtime's own parse of the wide command line, the one a wmain
+// program gets.
+struct StartupInfo {
+    int newMode;
+};
+extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int wildcards, StartupInfo *info);
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+    int count = 0;
+    wchar_t **wide = nullptr;
+    wchar_t **environment = nullptr;
+    StartupInfo info{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+    return arguments;
+}
+
+std::FILE *OpenFile(const std::string &path, const char *mode) {
+    return ::_wfopen(Widen(path).c_str(), Widen(mode).c_str());
+}
+
+std::filesystem::path FilePath(const std::string &path) { return std::filesystem::path(Widen(path)); }
+
+std::string PathText(const std::filesystem::path &path) { return Narrow(path.generic_wstring()); }
+
+void WriteText(std::FILE *stream, const std::string &text) {
+    HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || ::GetConsoleMode(handle, &mode) == 0) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    std::fflush(stream);
+    const std::wstring wide = Widen(text);
+    // In pieces, which older consoles need, never between the halves of a
+    // surrogate pair.
+    constexpr size_t kPiece = 8192;
+    for (size_t at = 0; at < wide.size();) {
+        size_t count = std::min(kPiece, wide.size() - at);
+        if (at + count < wide.size() && wide[at + count - 1] >= 0xD800 && wide[at + count - 1] <= 0xDBFF) --count;
+        DWORD written = 0;
+        if (::WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) == 0 ||
+            written == 0)
+            return;
+        at += written;
+    }
+}
+
 bool IdentifyFile(const std::string &path, FileIdentity &identity) {
     // Backup semantics let a folder be opened too.
-    HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
@@ -179,13 +292,24 @@ void UseBinaryStandardStreams() {
 }
 
 void RemoveTemporariesOnSignals() {
-    // Windows has no SIGHUP; closing the console ends the process outright.
-    for (int signal : {SIGINT, SIGTERM}) {
-        if (std::signal(signal, OnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
-    }
+    // A process started with Ctrl-C ignored is not called for it: it stays
+    // ignored.
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 #else
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE *OpenFile(const std::string &path, const char *mode) { return std::fopen(path.c_str(), mode); }
+
+std::filesystem::path FilePath(const std::string &path) { return std::filesystem::path(path); }
+
+std::string PathText(const std::filesystem::path &path) { return path.generic_string(); }
+
+void WriteText(std::FILE *stream, const std::string &text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
 bool IdentifyFile(const std::string &path, FileIdentity &identity) {
     struct stat info {};

@@ -1,14 +1,40 @@
-// The operating-system calls the tool makes, behind one door: file identity,
+// The operating-system calls the tool makes, behind one door: the command
+// line, opening files and building file-system paths, file identity,
 // temporary files that signals do not leave behind (exclusive creation,
-// replacing renames), the terminal test and binary standard streams.
-// platform.cpp has a POSIX branch and a Windows branch.
+// replacing renames), the terminal test, binary standard streams and text
+// output. platform.cpp has a POSIX branch and a Windows branch.
+//
+// Every path and every text the tool handles is UTF-8 in a std::string. On
+// Windows the narrow interfaces (fopen, main's argv, std::filesystem::path
+// from a std::string) read text in the ANSI code page, which holds few of
+// the characters a name can have, so the Windows branch uses the
+// wide-character ones and converts at this door.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pvhost::platform {
+
+// The program's arguments as UTF-8, the program's name first. On Windows they
+// come from the wide command line and `argc` and `argv` are not used.
+std::vector<std::string> CommandLineArguments(int argc, char **argv);
+
+// std::fopen for a UTF-8 path.
+std::FILE *OpenFile(const std::string &path, const char *mode);
+
+// The std::filesystem path of a UTF-8 path, and back: the text in the
+// generic form (folders apart by '/').
+std::filesystem::path FilePath(const std::string &path);
+std::string PathText(const std::filesystem::path &path);
+
+// Writes UTF-8 `text` to `stream` (standard output or error). Bytes go out
+// unchanged to pipes and files; a Windows console gets the characters
+// through the wide-character console interface.
+void WriteText(std::FILE *stream, const std::string &text);
 
 // What makes a file the same file under any of its names (hard links and
 // "./a" against "a" included): the device and the file's number on it.
@@ -37,7 +63,9 @@ void UseBinaryStandardStreams();
 // background job) stays ignored. Called once, before any other thread starts:
 // the signals are then handled by one thread of their own, so that creating
 // or renaming a temporary file and registering or forgetting it are one step
-// that the cleanup never comes between.
+// that the cleanup never comes between. On Windows a console control handler
+// does the same for Ctrl-C, Ctrl-Break, the console's closing, log-off and
+// shutdown, ending the process with 130.
 void RemoveTemporariesOnSignals();
 
 // A temporary file that those signals remove while it exists.

@@ -291,48 +291,55 @@ fi
 # SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes under
 # way, and end the tool by the signal (status 128 + its number). The tool is
 # stopped while a temporary file exists, sent the signal, and continued.
-if native; then
-  mkdir -p signal-in
-  pvsample signal-in/big.bmp 4000x4000
-  for i in 1 2 3 4 5 6; do ln -f signal-in/big.bmp "signal-in/big$i.bmp"; done
-  for row in "INT 130" "TERM 143" "HUP 129"; do
-    read -r signal status <<<"$row"
-    # A signal this script was started with ignored stays ignored in the tool.
-    if [[ $(trap -p "$signal") == *"''"* ]]; then
-      skip "SIG$signal (ignored by whoever started the test)"
-      continue
-    fi
-    rm -rf signal-out && mkdir signal-out
-    set -m  # a background job of its own, which does not ignore SIGINT
-    "$tool_program" convert --quiet --jobs 3 --to raw signal-in signal-out >/dev/null 2>signal-err.txt &
-    pid=$!
-    set +m
-    caught=0
-    for ((try = 0; try < 2000; try++)); do
-      if [ -n "$(find signal-out -name '.*.tmp-*' 2>/dev/null | head -1)" ]; then
-        kill -STOP "$pid"
-        if [ -n "$(find signal-out -name '.*.tmp-*' | head -1)" ]; then caught=1; break; fi
-        kill -CONT "$pid"
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-    done
-    if [ "$caught" -eq 1 ]; then
-      kill "-$signal" "$pid"
+# Under Wine, SIGINT becomes the console's Ctrl-C event, which the tool's
+# console control handler takes: Wine itself runs the tool then (the
+# emulator's script would stand between the signal and Wine), and the files
+# the workers still have open must go too.
+signal_rows=("INT 130" "TERM 143" "HUP 129")
+signal_tool=("$tool_program")
+if ! native; then
+  signal_rows=("INT 130")
+  signal_tool=(wine "$tool_program")
+  skip "SIGTERM and SIGHUP (Windows has no such signals)"
+fi
+mkdir -p signal-in
+pvsample signal-in/big.bmp 4000x4000
+for i in 1 2 3 4 5 6; do ln -f signal-in/big.bmp "signal-in/big$i.bmp"; done
+for row in "${signal_rows[@]}"; do
+  read -r signal status <<<"$row"
+  # A signal this script was started with ignored stays ignored in the tool.
+  if [[ $(trap -p "$signal") == *"''"* ]]; then
+    skip "SIG$signal (ignored by whoever started the test)"
+    continue
+  fi
+  rm -rf signal-out && mkdir signal-out
+  set -m  # a background job of its own, which does not ignore SIGINT
+  "${signal_tool[@]}" convert --quiet --jobs 3 --to raw signal-in signal-out >/dev/null 2>signal-err.txt &
+  pid=$!
+  set +m
+  caught=0
+  for ((try = 0; try < 2000; try++)); do
+    if [ -n "$(find signal-out -name '.*.tmp-*' 2>/dev/null | head -1)" ]; then
+      kill -STOP "$pid"
+      if [ -n "$(find signal-out -name '.*.tmp-*' | head -1)" ]; then caught=1; break; fi
       kill -CONT "$pid"
     fi
-    wait "$pid" 2>/dev/null  # no job notice from the shell
-    got=$?
-    if [ "$caught" -eq 1 ]; then
-      [ "$got" -eq "$status" ] || fail "SIG$signal: exit status $got, expected $status"
-      no_leftovers signal-out
-    else
-      fail "SIG$signal: the batch ended before a temporary file was seen"
-    fi
+    kill -0 "$pid" 2>/dev/null || break
   done
-  rm -rf signal-in signal-out
-else
-  skip "signals (Wine delivers no POSIX signals)"
-fi
+  if [ "$caught" -eq 1 ]; then
+    kill "-$signal" "$pid"
+    kill -CONT "$pid"
+  fi
+  wait "$pid" 2>/dev/null  # no job notice from the shell
+  got=$?
+  if [ "$caught" -eq 1 ]; then
+    [ "$got" -eq "$status" ] || fail "SIG$signal: exit status $got, expected $status"
+    no_leftovers signal-out
+  else
+    fail "SIG$signal: the batch ended before a temporary file was seen"
+  fi
+done
+rm -rf signal-in signal-out
 
 # unwrap writes the embedded bytes unchanged; the header's offset 0 means
 # "right behind the 20-byte header".
@@ -481,6 +488,46 @@ pvimage: 1 of 3 files failed, in TIME; skipped 1 folder (--recursive converts it
   rm -rf "$(printf 'in\033s')" "$(printf 'out\033s')"
 else
   skip "file names with control characters (Wine)"
+fi
+
+# Names in several scripts (Latin accents, CJK, Cyrillic) and with spaces,
+# on every platform: on Windows they reach the file system through the wide
+# interfaces and come back out as UTF-8, in single and batch conversion,
+# info's text and JSON, frames, and the messages.
+mkdir -p "scripts ü"
+script_names=("ü.bmp" "café noir.bmp" "图像.bmp" "файл.bmp")
+for name in "${script_names[@]}"; do cp sample.bmp "scripts ü/$name"; done
+cp sample.gif "scripts ü/动画 é.gif"
+expect 0 "" -- pvimage convert --to png --jobs 2 "scripts ü" "out 图"
+has out.txt "converted 5 files into out 图 in "
+for name in "${script_names[@]}" "动画 é.gif"; do
+  [ -f "out 图/${name%.*}.png" ] || fail "the batch over names in several scripts did not write ${name%.*}.png: $(ls "out 图")"
+done
+no_leftovers "out 图"
+expect 0 "" -- pvimage convert "scripts ü/café noir.bmp" "sp ace ü.png"
+[ -f "sp ace ü.png" ] || fail "no output named sp ace ü.png"
+expect 0 "" -- pvimage info "sp ace ü.png" "scripts ü/图像.bmp"
+[ "$(grep -v '^ ' out.txt)" = 'sp ace ü.png
+scripts ü/图像.bmp' ] || fail "info named the files $(grep -v '^ ' out.txt)"
+has out.txt "format: PNG"
+expect 0 "" -- pvimage info --json "scripts ü/файл.bmp" "sp ace ü.png"
+has out.txt '"file": "scripts ü/файл.bmp"'
+has out.txt '"file": "sp ace ü.png"'
+expect 0 "" -- pvimage frames "scripts ü/动画 é.gif" "帧 ü"
+[ "$(head -n 1 out.txt)" = "帧 ü/动画 é_000.png" ] || fail "frames printed $(cat out.txt)"
+[ "$(wc -l <out.txt)" -eq "$(find "帧 ü" -type f | wc -l)" ] || fail "frames printed $(cat out.txt) but wrote $(ls "帧 ü")"
+while read -r frame; do [ -f "$frame" ] || fail "frames printed $frame but did not write it"; done <out.txt
+expect 1 "pvimage: cannot read nö 图.png: no such file or directory" -- pvimage info "nö 图.png"
+expect 1 "pvimage: cannot write scripts ü/图像.bmp: it is an input (--force writes over it)" -- \
+  pvimage convert "scripts ü/图像.bmp" "scripts ü/图像.bmp"
+rm -rf "scripts ü" "out 图" "帧 ü" "sp ace ü.png"
+# On a terminal (under Wine, a Windows console: the characters go through the
+# wide console interface) the name comes out as the same characters.
+if command -v script >/dev/null; then
+  script -qec "$(printf '%q ' ${emulator:+wine} "$tool_program") info 'nö 图.png'" /dev/null >console.txt 2>&1
+  has console.txt "pvimage: cannot read nö 图.png: no such file or directory"
+else
+  skip "names on a terminal (needs script(1) and a pseudo-terminal)"
 fi
 
 # .raw is the decoded BGRA rows: 96 x 64 pixels of 4 bytes.

@@ -144,8 +144,8 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
         return 1;
     }
     if (!args.quiet) {
-        std::printf("converted %s into %s in %s%s\n", Plural(plan.jobs.size(), "file", "files").c_str(),
-                    ForDisplay(folder).c_str(), taken.c_str(), ForDisplay(SkippedText(plan)).c_str());
+        platform::WriteText(stdout, "converted " + Plural(plan.jobs.size(), "file", "files") + " into " +
+                                        ForDisplay(folder) + " in " + taken + ForDisplay(SkippedText(plan)) + "\n");
     }
     return 0;
 }
@@ -163,8 +163,8 @@ int RunConvert(const ConvertArgs &args) {
     const std::string &out = args.paths.back();
     const bool toStandardOutput = OutputFile::IsStandardOutput(out);
     std::error_code error;
-    const bool batch =
-        args.paths.size() > 2 || fs::is_directory(in, error) || (args.toOption->count() > 0 && !toStandardOutput);
+    const bool batch = args.paths.size() > 2 || fs::is_directory(platform::FilePath(in), error) ||
+                       (args.toOption->count() > 0 && !toStandardOutput);
     if (batch && toStandardOutput) throw UsageError("a batch writes into a folder, not to standard output");
     if (batch) return ConvertBatch(args, jobs, settings);
 

@@ -14,6 +14,7 @@
 #include "input_guard.h"
 #include "output_options.h"
 #include "picture_transform.h"
+#include "platform.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -49,22 +50,23 @@ int RunFrames(const FramesArgs &args) {
     const OutputSettings settings = args.output.settings();
     ImageSource source(in);
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(platform::FilePath(folder), error);
     if (error) throw CannotWrite(folder, LowerFirst(error.message()));
     InputGuard guard(args.force);
     guard.addInput(in);
 
     const int32_t first = at ? source.frameAt(time, !args.noLoop) : 0;
     const int32_t last = at ? first : source.frameCount() - 1;
-    const std::string stem = InputBytes::IsStandardInput(in) ? "stdin" : fs::path(in).stem().string();
+    const std::string stem =
+        InputBytes::IsStandardInput(in) ? "stdin" : platform::PathText(platform::FilePath(in).stem());
     for (int32_t frame = first; frame <= last; ++frame) {
         char number[16];
         std::snprintf(number, sizeof number, "_%03d.png", frame);
-        const std::string out = (fs::path(folder) / (stem + number)).generic_string();
+        const std::string out = platform::PathText(platform::FilePath(folder) / platform::FilePath(stem + number));
         guard.checkOutput(out);
         Picture shaped;
         WriteOutput(Shape(source.frame(frame), 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
-        std::printf("%s\n", ForDisplay(out).c_str());
+        platform::WriteText(stdout, ForDisplay(out) + "\n");
         const std::string truncated = TruncationNote(source.facts(), frame);
         if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
     }

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "header_report.h"
 #include "image_source.h"
+#include "platform.h"
 #include "report.h"
 
 namespace pvtool {
@@ -101,7 +102,7 @@ int RunInfo(const InfoArgs &args) {
         try {
             ImageSource source(path);
             AddInfo(file, source);
-            if (!args.json) std::printf("%s\n%s", ForDisplay(source.name()).c_str(), ReportText(file, 2).c_str());
+            if (!args.json) platform::WriteText(stdout, ForDisplay(source.name()) + "\n" + ReportText(file, 2));
         } catch (const HostError &error) {
             PrintError(error.what());
             file["error"] = ValidUtf8(error.what());
@@ -109,7 +110,7 @@ int RunInfo(const InfoArgs &args) {
         }
         files.push_back(std::move(file));
     }
-    if (args.json) std::printf("%s\n", ReportJson(files).c_str());
+    if (args.json) platform::WriteText(stdout, ReportJson(files) + "\n");
     return allOk ? 0 : 1;
 }
 

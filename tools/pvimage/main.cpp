@@ -1,9 +1,9 @@
 // pvimage: a command-line host of the library, built only on its exports.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "errors.h"
@@ -47,7 +47,7 @@ void PrintUsage(std::FILE *out) {
                  "  with 128 + its number, its temporary files removed.\n");
 }
 
-bool IsHelp(const char *arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+bool IsHelp(const std::string &arg) { return arg == "--help" || arg == "-h"; }
 
 int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
     const std::string see = " (see pvimage " + std::string(command.name) + " --help)";
@@ -102,19 +102,19 @@ const pvtool::Command kHelpCommand = {"help", "print the tool's usage, or a comm
 int main(int argc, char **argv) {
     pvhost::platform::UseBinaryStandardStreams();
     pvhost::platform::RemoveTemporariesOnSignals();
-    if (argc < 2 || IsHelp(argv[1])) {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    const std::vector<std::string> args = pvhost::platform::CommandLineArguments(argc, argv);
+    if (args.size() < 2 || IsHelp(args[1])) {
+        PrintUsage(args.size() < 2 ? stderr : stdout);
+        return args.size() < 2 ? 2 : 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (args[1] == "--version") {
         std::fputs(pvtool::VersionText().c_str(), stdout);
         return 0;
     }
-    if (const pvtool::Command *command = FindCommand(argv[1])) {
-        return RunCommand(*command, pvtool::Args(argv + 2, argv + argc));
+    if (const pvtool::Command *command = FindCommand(args[1])) {
+        return RunCommand(*command, pvtool::Args(args.begin() + 2, args.end()));
     }
-    const bool option = argv[1][0] == '-' && argv[1][1] != '\0';
-    pvhost::PrintError(std::string(option ? "unknown option " : "unknown command ") + argv[1] +
-                       " (see pvimage --help)");
+    const bool option = args[1].size() > 1 && args[1][0] == '-';
+    pvhost::PrintError((option ? "unknown option " : "unknown command ") + args[1] + " (see pvimage --help)");
     return 2;
 }
