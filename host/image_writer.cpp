@@ -91,6 +91,22 @@ EncodeContext BytesRequest(const uint8_t *bytes, size_t size, const QbxInfo *con
     return request;
 }
 
+// The PNG or JPEG that the host writes itself for `settings` (libpng,
+// libjpeg) into `bytes`; false when the library's writer is the one to use:
+// other formats, and the library's own settings (compression 0, quality 50).
+bool HostEncoded(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const std::string &name, std::vector<uint8_t> &bytes) {
+    const bool png = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
+    const bool jpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
+    if (!png && !jpeg) return false;
+    try {
+        bytes = png ? EncodePng(picture, settings.compression) : EncodeJpeg(picture, settings.quality);
+    } catch (const HostError &error) {
+        throw CannotWrite(name, error.what());
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string UnknownExtensionText(const std::string &extension) {
@@ -140,14 +156,9 @@ void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo
 
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path) {
-    const bool png = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
-    const bool jpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
-    if (!png && !jpeg) return WritePicture(picture, format, container, path);
     std::vector<uint8_t> bytes;
-    try {
-        bytes = png ? EncodePng(picture, settings.compression) : EncodeJpeg(picture, settings.quality);
-    } catch (const HostError &error) {
-        throw CannotWrite(OutputFile::NameOf(path), error.what());
+    if (!HostEncoded(picture, format, settings, OutputFile::NameOf(path), bytes)) {
+        return WritePicture(picture, format, container, path);
     }
     WriteBytes(bytes, container, path);
 }
@@ -171,6 +182,14 @@ std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat form
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {
     EncodeContext request = BytesRequest(bytes, size, container, name);
     return EncodeToMemory(request, name);
+}
+
+std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                                  const QbxInfo *container, const std::string &name) {
+    std::vector<uint8_t> bytes;
+    if (!HostEncoded(picture, format, settings, name, bytes)) return EncodePicture(picture, format, container, name);
+    if (container == nullptr) return bytes;
+    return EncodeBytes(bytes.data(), bytes.size(), container, name);
 }
 
 }  // namespace pvhost

@@ -57,5 +57,8 @@ void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, con
 std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
                                    const std::string &name);
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name);
+// WriteOutput into memory: the same bytes a file would hold.
+std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                                  const QbxInfo *container, const std::string &name);
 
 }  // namespace pvhost

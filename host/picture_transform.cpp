@@ -65,9 +65,25 @@ Picture Resize(const PictureView &picture, int32_t width, int32_t height) {
     return out;
 }
 
+namespace {
+
+bool Turns(int orientation, const OutputSettings &settings) {
+    return settings.autoOrient && orientation > 1 && orientation <= 8;
+}
+
+}  // namespace
+
+bool ShapedSize(int32_t width, int32_t height, int orientation, const OutputSettings &settings, int32_t &outWidth,
+                int32_t &outHeight) {
+    const bool turns = Turns(orientation, settings);
+    const bool swapped = turns && orientation >= 5;
+    OutputSize(settings, swapped ? height : width, swapped ? width : height, outWidth, outHeight);
+    return turns || outWidth != (swapped ? height : width) || outHeight != (swapped ? width : height);
+}
+
 PictureView Shape(const PictureView &picture, int orientation, const OutputSettings &settings, Picture &storage) {
     PictureView view = picture;
-    if (settings.autoOrient && orientation > 1 && orientation <= 8) {
+    if (Turns(orientation, settings)) {
         storage = Orient(view, orientation);
         view = storage.view();
     }

@@ -21,6 +21,11 @@ Picture Orient(const PictureView &picture, int orientation);
 // std::bad_alloc when the resampler finds no memory.
 Picture Resize(const PictureView &picture, int32_t width, int32_t height);
 
+// The size Shape gives a `width` x `height` picture, known before it is
+// decoded; false when Shape leaves the picture as it is.
+bool ShapedSize(int32_t width, int32_t height, int orientation, const OutputSettings &settings, int32_t &outWidth,
+                int32_t &outHeight);
+
 // `picture` as `settings` want it written: turned upright by `orientation`
 // when they ask for that, then resized or fitted. The result is `picture`
 // itself when nothing changes, and otherwise a view of `storage`.

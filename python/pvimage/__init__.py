@@ -112,12 +112,20 @@ class ImageInfo:
     container's rectangle animation is ``container.rects`` and
     ``container.delay``). ``loop_count`` is the file's value (0: forever, N:
     repeats), None when the file has none. ``header`` holds the header facts
-    ``pvimage info`` prints."""
+    ``pvimage info`` prints.
+
+    ``has_alpha`` is the library's flag (a PNG colour type with alpha);
+    ``transparency`` says whether the decoded pixels can be transparent at
+    all (also through a PNG tRNS chunk, a GIF's transparent index or disposal
+    to the background, or pixels a file leaves undrawn). ``orientation`` is a
+    JPEG's EXIF orientation (1-8), None without one."""
 
     format: str
     width: int
     height: int
     has_alpha: bool
+    transparency: bool
+    orientation: object
     n_frames: int
     duration: float
     frame_starts: tuple
@@ -207,22 +215,30 @@ def _check_frame(index, count, name):
         raise IndexError(f"cannot read {name}: there is no frame {index} (the image has {count})")
 
 
-def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None):
+def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
+         auto_orient=False):
     """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
 
     ``frame``: a GIF's frame, composed as a player shows it. ``mode``: "RGBA"
     (swapped from the library's order in C, GIL released) or "BGRA" (the
     library's own order, no copy). ``out``: a C-contiguous (H, W, 4) uint8
-    array to decode into. Raises LimitError when the image has more than
-    ``max_pixels`` pixels, checked after the header and before anything is
-    allocated.
+    array of the result's shape to decode into. Raises LimitError when the
+    image has more than ``max_pixels`` pixels, checked against the decoded
+    size after the header and before anything is allocated.
+
+    ``auto_orient``: turn a JPEG upright as its EXIF orientation says (the
+    tool's --auto-orient). ``resize``: exactly this size; ``fit``: fit inside
+    it, keeping the aspect ratio and never enlarging. Sizes are "WxH" strings
+    or (width, height) pairs; a side of ``fit`` may be left out ("256x",
+    (256, None)). Turned first, then resampled (Mitchell filter, alpha-correct).
     """
     rgba = _check_mode(mode)
+    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient))
     _check_out(out)
     source = _open_source(src)
     _check_frame(frame, _frames_of(source), source.name)
     _check_size(source, max_pixels)
-    return source.decode(frame, rgba, out)
+    return source.decode(frame, rgba, out, settings)
 
 
 def info(src):
@@ -243,7 +259,7 @@ def _info_of(source):
     header = source.header
     return ImageInfo(
         format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
-        n_frames=count, duration=length / 100, frame_starts=tuple(t / 100 for t in starts),
+        transparency=source.transparency, orientation=source.orientation, n_frames=count, duration=length / 100, frame_starts=tuple(t / 100 for t in starts),
         frame_durations=tuple(d / 100 for d in delays), delays=delays,
         loop_count=header.get("loopCount"), header=header,
         container=Container(*container) if container is not None else None)
@@ -354,7 +370,8 @@ def _target(dst, format, container):
     return kind, container
 
 
-def write(array, dst=None, *, format=None, mode="RGBA", container=None):
+def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=90, compression=6, resize=None,
+          fit=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
     ``array``: (H, W, 4) in ``mode`` order, (H, W, 3) (alpha 255) or (H, W)
@@ -363,14 +380,21 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None):
     wraps the image in a container). ``dst`` None returns the bytes; a path
     is written through a temporary file and renamed, so a failure leaves
     nothing behind. ``container``: wrap in a QBX container with this metadata.
+
+    The tool's output settings, by the same code: ``compression`` 1-9 is the
+    PNG deflate level (smallest lossless colour type, through libpng), 0 the
+    library's own uncompressed writer, byte for byte; ``quality`` 1-100 the
+    JPEG quality (through libjpeg), 50 the library's own writer, byte for
+    byte. ``resize`` and ``fit`` resample first, as read() takes them.
     """
     import numpy
     rgba = _check_mode(mode)
     if not isinstance(array, numpy.ndarray):
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
+    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit)
     kind, container = _target(dst, format, container)
     info = container._info() if container is not None else None
-    return _pvimage.write(array, kind, rgba, info, None if dst is None else _path_bytes(dst))
+    return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst))
 
 
 def wrap(data, container, dst=None):

@@ -28,7 +28,11 @@ py::tuple PlanBatch(const std::vector<std::string> &inputs, const std::string &f
     return py::make_tuple(jobs, plan.notImages, plan.folders);
 }
 
-py::object ConvertFile(const std::string &source, const std::string &output, const std::string &to) {
+py::object ConvertFile(const std::string &source, const std::string &output, const std::string &to,
+                       const py::object &quality, const py::object &compression, const py::object &resize,
+                       const py::object &fit, bool autoOrient) {
+    // Refused values are the caller's mistake: ValueError before any work.
+    const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient);
     std::string reason;
     {
         const py::gil_scoped_release release;
@@ -38,6 +42,7 @@ py::object ConvertFile(const std::string &source, const std::string &output, con
             pvhost::ContainerInfo container;  // an empty one, for a .qbx target
             pvhost::ConvertRequest request;
             request.format = target.format;
+            request.settings = settings;
             request.container = target.container ? container.info() : nullptr;
             pvhost::ConvertFile(source, output, request);
         } catch (const std::bad_alloc &) {
@@ -58,11 +63,15 @@ void DefineBatch(py::module_ &m) {
           "The tool's batch plan: ([(input, output), ...], files that are not images, folders left out).\n"
           "Paths are bytes; raises pvimage.Error when a folder cannot be read or two inputs would write\n"
           "the same output.");
-    m.def("_convert_file", &ConvertFile, py::arg("source"), py::arg("output"), py::arg("to"),
+    m.def("_convert_file", &ConvertFile, py::arg("source"), py::arg("output"), py::arg("to"), py::kw_only(),
+          py::arg("quality") = 90, py::arg("compression") = 6, py::arg("resize") = py::none(),
+          py::arg("fit") = py::none(), py::arg("auto_orient") = false,
           "Converts frame 0 of the file `source` into `output` in the format the extension `to` names\n"
           "(\"png\", \".jpg\", \"png.qbx\", ...), exactly as `pvimage convert` does in a batch: the output\n"
           "appears under its name only when complete (a temporary file beside it, then renamed). The GIL\n"
-          "is released throughout. Returns None on success, else the reason as the tool prints it.");
+          "is released throughout. The output settings are pvimage.write's and pvimage.read's (the tool's\n"
+          "--quality, --compression, --resize, --fit and --auto-orient); a value they refuse raises\n"
+          "ValueError. Returns None on success, else the reason as the tool prints it.");
 }
 
 }  // namespace pvpython

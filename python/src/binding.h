@@ -13,6 +13,7 @@
 #include <string>
 
 #include "input_bytes.h"
+#include "output_settings.h"
 
 namespace pvpython {
 
@@ -26,6 +27,7 @@ void DefineAnimation(py::module_ &m);
 void DefineEncode(py::module_ &m);
 void DefineContainer(py::module_ &m);
 void DefineBatch(py::module_ &m);
+void DefineSettings(py::module_ &m);
 // The batch plan and one-file conversion behind pvimage.dask.
 void DefineBatchBinding(py::module_ &m);
 
@@ -59,6 +61,13 @@ struct InputOrigin {
 // A C-contiguous, writable (height, width, 4) uint8 array: `out` when it is
 // one (ValueError when it is not), else a new one.
 py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height);
+
+// The output settings from the module's keywords (quality=, compression=,
+// resize=, fit=, auto_orient=), parsed by the host library's parsers under
+// those names: ValueError with the host's message for a value they refuse,
+// TypeError for a value of the wrong type.
+pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
+                                  const py::object &fit, bool autoOrient);
 
 // The error message text as Python shows it: bytes that are no UTF-8 (from
 // file names) come back as the surrogates os.fsdecode would give.

@@ -3,7 +3,9 @@
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "exif_orientation.h"
 #include "header_report.h"
+#include "picture_transform.h"
 #include "pixels.h"
 #include "source.h"
 
@@ -87,19 +89,32 @@ Source::Source(InputOrigin origin) : origin_(std::move(origin)) {
     image_->facts();  // bounded reads of the header, done here without the GIL
 }
 
-py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &out) {
+py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &out,
+                                    const pvhost::OutputSettings &settings) {
     const DecodeContext &info = context();
     image_->checkDecodable();  // before anything is allocated
-    py::array_t<uint8_t> array = FrameArray(out, info.width, info.height);
+    const int orientation = settings.autoOrient ? pvhost::OrientationOf(facts()) : 0;
+    int32_t width, height;
+    const bool shaped = pvhost::ShapedSize(info.width, info.height, orientation, settings, width, height);
+    py::array_t<uint8_t> array = FrameArray(out, width, height);
     uint8_t *pixels = array.mutable_data();
-    const size_t count = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
     const bool gif = isGif();
     {
         const py::gil_scoped_release release;
-        // A GIF frame is drawn over the buffer where its images leave gaps.
-        if (gif) std::memset(pixels, 0, count * 4);
-        image_->decodeInto(frame, pixels, 4 * info.width);
-        if (rgba) SwapRedBlue(pixels, count);
+        if (!shaped) {
+            // A GIF frame is drawn over the buffer where its images leave gaps.
+            const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+            if (gif) std::memset(pixels, 0, count * 4);
+            image_->decodeInto(frame, pixels, 4 * width);
+            if (rgba) SwapRedBlue(pixels, count);
+        } else {
+            pvhost::Picture decoded(info.width, info.height);  // zeroed, for a GIF's gaps
+            image_->decodeInto(frame, decoded.pixels.data(), decoded.pitch());
+            pvhost::Picture storage;
+            const pvhost::PictureView view = pvhost::Shape(decoded.view(), orientation, settings, storage);
+            // Shape's pictures are packed rows of the size worked out above.
+            CopyPixels(view.pixels, pixels, static_cast<size_t>(view.width) * static_cast<size_t>(view.height), rgba);
+        }
     }
     return array;
 }
@@ -129,7 +144,15 @@ void DefineDecode(py::module_ &m) {
         .def_property_readonly(
             "not_decoded",
             [](Source &s) { return pvhost::WhySizeNotDecoded(s.facts(), s.context().width, s.context().height); })
-        .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none());
+        .def_property_readonly("transparency", [](Source &s) { return s.facts().transparency; })
+        .def_property_readonly("orientation",
+                               [](Source &s) -> py::object {
+                                   const int orientation = pvhost::OrientationOf(s.facts());
+                                   if (orientation == 0) return py::none();
+                                   return py::int_(orientation);
+                               })
+        .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none(),
+             py::arg("settings") = pvhost::OutputSettings());
     m.def(
         "sniff",
         [](const py::bytes &head) {

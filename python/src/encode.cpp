@@ -1,9 +1,11 @@
 // Writing numpy arrays as PNG, JPEG or BMP through the host library's
-// writer: into a file (temporary name, then renamed) or into bytes.
+// writer, at the tool's output settings: into a file (temporary name, then
+// renamed) or into bytes.
 #include "binding.h"
 #include "container_info.h"
 #include "errors.h"
 #include "image_writer.h"
+#include "picture_transform.h"
 #include "pixels.h"
 
 namespace pvpython {
@@ -62,9 +64,10 @@ private:
 };
 
 // Writes `array` as `format` (the encoder's kind) into `path`, or returns
-// the bytes when `path` is None.
+// the bytes when `path` is None, resized and encoded as `settings` say, by
+// the host's rules for the tool's output (WriteOutput).
 py::object Write(const py::array &array, int format, bool rgba, pvhost::ContainerInfo *container,
-                 const py::object &path) {
+                 const pvhost::OutputSettings &settings, const py::object &path) {
     WriterInput input(array, rgba);
     const QbxInfo *info = container != nullptr ? container->info() : nullptr;
     const auto kind = static_cast<pvhost::OutputFormat>(format);
@@ -73,10 +76,12 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
     std::vector<uint8_t> written;
     {
         const py::gil_scoped_release release;
+        pvhost::Picture storage;
+        const pvhost::PictureView picture = pvhost::Shape(input.picture(), 0, settings, storage);
         if (toBytes) {
-            written = pvhost::EncodePicture(input.picture(), kind, info, "bytes");
+            written = pvhost::EncodeOutput(picture, kind, settings, info, "bytes");
         } else {
-            pvhost::WritePicture(input.picture(), kind, info, target);
+            pvhost::WriteOutput(picture, kind, settings, info, target);
         }
     }
     if (!toBytes) return py::none();
@@ -105,7 +110,7 @@ void DefineEncode(py::module_ &m) {
     m.attr("FORMAT_PNG") = static_cast<int>(pvhost::OutputFormat::Png);
     m.attr("FORMAT_BMP") = static_cast<int>(pvhost::OutputFormat::Bmp);
     m.def("write", &Write, py::arg("array"), py::arg("format"), py::arg("rgba"), py::arg("container"),
-          py::arg("path") = py::none());
+          py::arg("settings"), py::arg("path") = py::none());
     m.def("target_for", &TargetFor, py::arg("path"));
 }
 

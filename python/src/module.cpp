@@ -6,6 +6,7 @@ PYBIND11_MODULE(_pvimage, m) {
     m.attr("__version__") = PVIMAGE_VERSION;
     m.attr("MAX_STREAMED_INPUT_BYTES") = pvhost::kMaxStreamedInputBytes;
     pvpython::DefineErrors(m);
+    pvpython::DefineSettings(m);
     pvpython::DefineDecode(m);
     pvpython::DefineAnimation(m);
     pvpython::DefineEncode(m);

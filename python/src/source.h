@@ -22,8 +22,10 @@ public:
     bool isGif() { return facts().innermost().format == "GIF" && facts().format == "GIF"; }
 
     // Decodes frame `frame` into `out` (or a new array), swapping to RGBA
-    // when asked, all with the GIL released.
-    py::array_t<uint8_t> decode(int32_t frame, bool rgba, const py::object &out);
+    // when asked and turned and resized as `settings` say (the host's
+    // Shape), all with the GIL released. `out` has the result's shape.
+    py::array_t<uint8_t> decode(int32_t frame, bool rgba, const py::object &out,
+                                const pvhost::OutputSettings &settings);
 
 private:
     InputOrigin origin_;

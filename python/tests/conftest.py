@@ -23,6 +23,18 @@ def corpus_file(relative):
 
 
 @pytest.fixture
+def tool():
+    """Runs the pvimage tool with these arguments; its standard output."""
+    if not TOOL.is_file():
+        pytest.skip(f"no pvimage tool at {TOOL} (set PVIMAGE_TOOL)")
+
+    def run(*args):
+        return subprocess.run([str(TOOL), *map(str, args)], check=True, capture_output=True, text=True).stdout
+
+    return run
+
+
+@pytest.fixture
 def tool_decode(tmp_path):
     """The C decode of frame `frame` of a file, through `pvimage convert X out.raw`: BGRA rows."""
     if not TOOL.is_file():

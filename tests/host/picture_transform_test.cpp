@@ -96,4 +96,33 @@ TEST(Shape, OrientsBeforeFittingAndLeavesThePictureAloneOtherwise) {
     EXPECT_EQ(fitted.height, 2);
 }
 
+TEST(Shape, ShapedSizeIsTheSizeShapeGives) {
+    const Picture stored = Numbered();  // 3 x 2
+    struct Case {
+        int orientation;
+        bool autoOrient;
+        pvhost::SizeRequest resize, fit;
+        bool changes;
+    };
+    const Case cases[] = {
+        {6, false, {}, {}, false},   {1, true, {}, {}, false},      {6, true, {}, {}, true},
+        {3, true, {}, {}, true},     {0, false, {3, 2}, {}, false}, {0, false, {5, 1}, {}, true},
+        {6, true, {}, {0, 6}, true}, {8, true, {}, {1, 0}, true},   {0, false, {}, {9, 9}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.orientation);
+        pvhost::OutputSettings settings;
+        settings.autoOrient = c.autoOrient;
+        settings.resize = c.resize;
+        settings.fit = c.fit;
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(pvhost::ShapedSize(stored.width, stored.height, c.orientation, settings, width, height), c.changes);
+        Picture storage;
+        const pvhost::PictureView shaped = pvhost::Shape(stored.view(), c.orientation, settings, storage);
+        EXPECT_EQ(shaped.width, width);
+        EXPECT_EQ(shaped.height, height);
+        EXPECT_EQ(shaped.pixels != stored.pixels.data(), c.changes);
+    }
+}
+
 }  // namespace

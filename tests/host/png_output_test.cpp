@@ -93,7 +93,7 @@ TEST(HostJpeg, QualityFiftyGivesTheLibraryWritersBytes) {
     EXPECT_TRUE(pvtest::DecodeBytes(better).frameOk);
 }
 
-TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHosts) {
+TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHostsInFilesAndInMemory) {
     const TemporaryFolder folder;
     const Pixels pixels = Gradient(true, true);
     QbxInfo metadata{};
@@ -121,6 +121,8 @@ TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHosts) {
             const std::string path = folder.file("out");
             pvhost::WriteOutput(pixels.view(), c.format, settings, wrap, path);
             const std::vector<uint8_t> written = ReadBack(path);
+            // In memory, the same rule gives the same bytes.
+            EXPECT_EQ(pvhost::EncodeOutput(pixels.view(), c.format, settings, wrap, "bytes"), written);
             const pvtest::Encoded library = pvtest::Encode(c.kind, pixels.bgra, pixels.width, pixels.height, wrap);
             ASSERT_EQ(library.result, 1);
             if (c.library) {

@@ -1,0 +1,59 @@
+// The output settings from the module's keywords, parsed by the host
+// library's parsers under the keywords' names, so that the module accepts and
+// refuses the values the tool's options do, in the same words.
+#include "binding.h"
+#include "errors.h"
+
+namespace pvpython {
+namespace {
+
+bool IsInteger(const py::handle &value) { return py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value); }
+
+// An integer setting as the text the host's parser takes; its default when None.
+std::string NumberText(const py::object &value, const char *name) {
+    if (!IsInteger(value)) {
+        throw py::type_error(std::string(name) + "= is an integer, not " +
+                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    return py::str(value);
+}
+
+// A size as "WxH": a string as it stands, or a (width, height) pair whose
+// None sides are left out ("256x"); "" when None.
+std::string SizeText(const py::object &value, const char *name) {
+    if (value.is_none()) return "";
+    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if ((py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) && py::len(value) == 2) {
+        const auto sides = value.cast<py::sequence>();
+        const py::object width = sides[0], height = sides[1];
+        const auto side = [](const py::object &s) { return s.is_none() ? std::string() : std::string(py::str(s)); };
+        if ((width.is_none() || IsInteger(width)) && (height.is_none() || IsInteger(height))) {
+            return side(width) + "x" + side(height);
+        }
+    }
+    throw py::type_error(std::string(name) + "= is a \"WxH\" string or a (width, height) pair, not " +
+                         std::string(py::repr(value)));
+}
+
+}  // namespace
+
+pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
+                                  const py::object &fit, bool autoOrient) {
+    pvhost::OutputSettings settings;
+    settings.quality = pvhost::ParseQuality(NumberText(quality, "quality"), "quality");
+    settings.compression = pvhost::ParseCompression(NumberText(compression, "compression"), "compression");
+    const std::string resizeText = SizeText(resize, "resize"), fitText = SizeText(fit, "fit");
+    if (!resize.is_none()) settings.resize = pvhost::ParseResize(resizeText, "resize");
+    if (!fit.is_none()) settings.fit = pvhost::ParseFit(fitText, "fit");
+    settings.autoOrient = autoOrient;
+    pvhost::CheckSettings(settings, "resize", "fit");
+    return settings;
+}
+
+void DefineSettings(py::module_ &m) {
+    py::class_<pvhost::OutputSettings>(m, "Settings", "Output settings, parsed and checked (private).")
+        .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = 90, py::arg("compression") = 6,
+             py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false);
+}
+
+}  // namespace pvpython
