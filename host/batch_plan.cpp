@@ -119,7 +119,7 @@ private:
         const bool apart =
             !options_.keepExtension && platform::FilePath(first).filename() != platform::FilePath(second).filename();
         return CannotWrite(output, "both " + first + " and " + second + " would write it" +
-                                       (apart ? " (--keep-extension keeps them apart)" : ""));
+                                       (apart ? " (" + options_.keepExtensionOption + " keeps them apart)" : ""));
     }
 
     const BatchOptions &options_;

@@ -16,6 +16,9 @@ struct BatchOptions {
     // "a.png" writes "a.png.bmp" rather than "a.bmp", so that inputs that
     // differ only in their extension write different files.
     bool keepExtension = false;
+    // How the caller names `keepExtension`, for the clash message that
+    // suggests it.
+    std::string keepExtensionOption = "--keep-extension";
     // An output present under its final name is left as it is and counted,
     // not written again. Outputs appear under their final name only when
     // complete, so a present one is a finished one.

@@ -1,7 +1,8 @@
 """python3 -m pvimage convert: the tool's batch conversion, run on a Dask cluster.
 
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
-           [--recursive] [--skip-existing] [--keep-extension] [--follow-links] IN... OUTDIR
+           [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
+           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] IN... OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -30,6 +31,17 @@ def _parser():
     convert.add_argument("--keep-extension", action="store_true", help="name outputs after the whole input name")
     convert.add_argument("--follow-links", action="store_true", help="convert symbolic links to files in folders")
     convert.add_argument("--quiet", action="store_true", help="no progress line and no summary line")
+    output = convert.add_argument_group("output options")
+    output.add_argument("--quality", metavar="N", type=int, default=90,
+                        help="JPEG quality, 1 to 100 (default 90; 50 is the library's writer)")
+    output.add_argument("--compression", metavar="N", type=int, default=6,
+                        help="PNG deflate level, 0 to 9 (default 6; 0 is the library's own writer, uncompressed)")
+    output.add_argument("--resize", metavar="WxH", help="resample to exactly W x H pixels")
+    output.add_argument("--fit", metavar="WxH",
+                        help="resample to fit inside W x H, keeping the aspect ratio and never enlarging; W or H may "
+                        "be left out (--fit 256x)")
+    output.add_argument("--auto-orient", action="store_true",
+                        help="turn a JPEG upright as its EXIF orientation says (before a resize or fit)")
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
 
@@ -48,6 +60,13 @@ def _convert(args):
         raise _Usage("convert needs IN... and OUTDIR")
     if args.workers is not None and args.workers < 1:
         raise _Usage("--workers needs a number of at least 1")
+    settings = {"quality": args.quality, "compression": args.compression, "resize": args.resize, "fit": args.fit,
+                "auto_orient": args.auto_orient}
+    try:
+        # Checked before a cluster is started or reached; convert checks again.
+        pvimage._pvimage.Settings(**settings)
+    except ValueError as error:
+        raise _Usage(str(error)) from None
     show = not args.quiet and sys.stderr.isatty()
 
     def progress(done, total, failed):
@@ -72,6 +91,8 @@ def _convert(args):
             keep_extension=args.keep_extension,
             follow_links=args.follow_links,
             progress=progress,
+            _keep_extension_option="--keep-extension",
+            **settings,
         )
     except pvimage.Error as error:
         _error(str(error))

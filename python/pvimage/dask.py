@@ -89,24 +89,6 @@ class BatchReport:
         return f"converted {files} into {self.outdir} in {self.seconds:.2f} s{self.skipped_text()}"
 
 
-# The output settings the one-file conversion takes, as the binding declares them.
-_OUTPUT_SETTINGS = ("quality", "compression", "resize", "fit", "auto_orient")
-
-
-def _supported_settings():
-    return frozenset(getattr(_pvimage, "_batch_settings", ()))
-
-
-def _check_settings(settings):
-    unknown = sorted(set(settings) - _supported_settings())
-    if not unknown:
-        return
-    known = [name for name in unknown if name in _OUTPUT_SETTINGS]
-    if known:
-        raise TypeError(f"convert() got output settings this build of pvimage does not have: {', '.join(known)}")
-    raise TypeError(f"convert() got unexpected keyword arguments: {', '.join(unknown)}")
-
-
 def _expand(sources, recursive):
     """Absolute paths of the inputs: each a file, a folder, or a glob pattern."""
     if isinstance(sources, (str, bytes, os.PathLike)):
@@ -270,10 +252,15 @@ def convert(
     skip_existing=False,
     keep_extension=False,
     follow_links=False,
+    quality=90,
+    compression=6,
+    resize=None,
+    fit=None,
+    auto_orient=False,
     progress=None,
     files_per_task=None,
     _convert_file=None,
-    **settings,
+    _keep_extension_option="keep_extension=True",
 ):
     """Converts images into `outdir` on a Dask cluster, as the tool's batch mode does on one machine.
 
@@ -285,6 +272,11 @@ def convert(
     never written over. With `skip_existing`, outputs already present are left
     as they are: outputs appear under their final name only when complete.
 
+    `quality`, `compression`, `resize`, `fit` and `auto_orient` are
+    ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
+    --quality, --compression, --resize, --fit and --auto-orient); a value
+    they refuse raises ValueError or TypeError before anything runs.
+
     `client` is a ``distributed.Client``; None uses the current one, or starts
     a LocalCluster for this call. Every worker must import the same pvimage
     and reach `outdir` under the same path (ClusterError otherwise).
@@ -294,7 +286,11 @@ def convert(
     file whose worker was lost for good (Dask retries a task whose worker died).
     Returns a BatchReport.
     """
-    _check_settings(settings)
+    settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
+                "auto_orient": bool(auto_orient)}
+    # Parsed here, as each task parses them again, so that a refused value
+    # fails the call before anything is planned or written.
+    _pvimage.Settings(**settings)
     import distributed
 
     start = time.perf_counter()
@@ -308,6 +304,7 @@ def convert(
         keep_extension,
         skip_existing,
         follow_links,
+        _keep_extension_option,
     )
     jobs = [tuple(os.fsdecode(part) for part in job) for job in plan.jobs]
     report = BatchReport(

@@ -66,7 +66,8 @@ private:
 };
 
 PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &outdir, const std::string &to,
-                  bool recursive, bool keepExtension, bool skipExisting, bool followLinks) {
+                  bool recursive, bool keepExtension, bool skipExisting, bool followLinks,
+                  const std::string &keepExtensionOption) {
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = SuffixOf(to);
@@ -74,6 +75,7 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
     options.keepExtension = keepExtension;
     options.skipExisting = skipExisting;
     options.followLinks = followLinks;
+    options.keepExtensionOption = keepExtensionOption;
     TargetOfSuffix(outdir, options.suffix);
     py::gil_scoped_release release;
     return PlannedBatch(inputs, options);
@@ -96,10 +98,11 @@ void CheckFrameBudget(pvhost::ImageSource &source, uint64_t maxBytes) {
                              pvhost::ErrorKind::Limit);
 }
 
-// Converts frame 0 of `input` into `output` as the tool's batch does;
-// `maxBytes` (0: none) bounds the decoded frame's buffer. Returns the reason
-// it failed, or "" on success.
-std::string ConvertOne(const BatchJob &job, const BatchOptions &options, uint64_t maxBytes) {
+// Converts frame 0 of `input` into `output` as the tool's batch does, at
+// `settings`; `maxBytes` (0: none) bounds the decoded frame's buffer.
+// Returns the reason it failed, or "" on success.
+std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const pvhost::OutputSettings &settings,
+                       uint64_t maxBytes) {
     try {
         const pvhost::OutputTarget target = TargetOfSuffix(options.outputFolder, options.suffix);
         pvhost::CheckOutputFolders(job, options);
@@ -108,6 +111,7 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, uint64_
         pvhost::ContainerInfo container;  // an empty one, for a .qbx target
         pvhost::ConvertRequest request;
         request.format = target.format;
+        request.settings = settings;
         request.container = target.container ? container.info() : nullptr;
         pvhost::ConvertSource(source, job.output, request);
         return "";
@@ -119,7 +123,11 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, uint64_
 }
 
 py::object ConvertFile(const std::string &input, const std::string &output, const std::string &outdir,
-                       const std::string &folder, const std::string &to, uint64_t maxBytes) {
+                       const std::string &folder, const std::string &to, uint64_t maxBytes, const py::object &quality,
+                       const py::object &compression, const py::object &resize, const py::object &fit,
+                       bool autoOrient) {
+    // A refused value is the caller's mistake, raised before any work.
+    const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient);
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = SuffixOf(to);
@@ -127,7 +135,7 @@ py::object ConvertFile(const std::string &input, const std::string &output, cons
     std::string reason;
     {
         py::gil_scoped_release release;
-        reason = ConvertOne(job, options, maxBytes);
+        reason = ConvertOne(job, options, settings, maxBytes);
     }
     if (reason.empty()) return py::none();
     return MessageText(reason);
@@ -159,9 +167,22 @@ void DefineBatchBinding(py::module_ &m) {
         .def_property_readonly("existing", [](const PlannedBatch &p) { return p.plan().existing; })
         .def("create_output_folders", &PlannedBatch::createOutputFolders);
     m.def("_plan_cluster_batch", &Plan, py::arg("inputs"), py::arg("outdir"), py::arg("to"), py::arg("recursive"),
-          py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"));
+          py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"),
+          py::arg("keep_extension_option") = "keep_extension=True",
+          "The tool's batch plan, as a _BatchPlan: jobs as (input, output, folder) bytes, and what the\n"
+          "folders gave that is not converted. Raises pvimage.Error when a folder cannot be read, two inputs\n"
+          "would write one output (naming both, and `keep_extension_option` where it keeps them apart), an\n"
+          "output would write over an input, or `to` is no output format.");
+    const pvhost::OutputSettings defaults;
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
-          py::arg("folder"), py::arg("to"), py::arg("max_bytes"));
+          py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("quality") = defaults.quality,
+          py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
+          py::arg("auto_orient") = defaults.autoOrient,
+          "Converts frame 0 of the planned job (input, output, folder) as `pvimage convert` does in a batch,\n"
+          "through a temporary name and a rename, with the GIL released; refuses after the header a frame\n"
+          "whose buffer would pass `max_bytes` (0: no bound). The output settings are pvimage.write's and\n"
+          "pvimage.read's (the tool's --quality, --compression, --resize, --fit and --auto-orient); a value\n"
+          "they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
     m.def("_is_temporary_of", [](const py::bytes &entry, const py::bytes &output) {
         return IsTemporaryOf(std::string(entry), std::string(output));
     });

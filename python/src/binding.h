@@ -26,7 +26,6 @@ void DefineDecode(py::module_ &m);
 void DefineAnimation(py::module_ &m);
 void DefineEncode(py::module_ &m);
 void DefineContainer(py::module_ &m);
-void DefineBatch(py::module_ &m);
 void DefineSettings(py::module_ &m);
 // The batch plan and one-file conversion behind pvimage.dask.
 void DefineBatchBinding(py::module_ &m);

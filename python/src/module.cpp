@@ -11,6 +11,5 @@ PYBIND11_MODULE(_pvimage, m) {
     pvpython::DefineAnimation(m);
     pvpython::DefineEncode(m);
     pvpython::DefineContainer(m);
-    pvpython::DefineBatch(m);
     pvpython::DefineBatchBinding(m);
 }

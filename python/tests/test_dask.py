@@ -97,7 +97,7 @@ def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):
     marker = tmp_path / "killed-once"
     chosen = str(folder / "photo.jpg")
 
-    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes):
+    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes, **settings):
         # On its first try for the chosen file, the task leaves a temporary
         # file as a conversion cut short would, and ends its worker process.
         if os.fsdecode(source) == chosen and not marker.exists():
@@ -105,7 +105,8 @@ def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):
             head, name = os.path.split(os.fsdecode(output))
             open(os.path.join(head, f".{name}.tmp-12345"), "wb").close()
             os._exit(1)
-        return pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes)
+        return pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes,
+                                                    **settings)
 
     report = pvdask.convert(folder, outdir, client=client, files_per_task=1, _convert_file=convert_or_die)
 
@@ -129,7 +130,7 @@ def test_two_inputs_that_would_write_one_output_are_refused_naming_both(client, 
     folder.mkdir()
     shutil.copy(corpus_file(FILES["alpha.png"]), folder / "a.png")
     shutil.copy(corpus_file(FILES["photo.jpg"]), folder / "a.jpg")
-    with pytest.raises(pvimage.Error, match=r"both .*a\.jpg and .*a\.png would write it"):
+    with pytest.raises(pvimage.Error, match=r"both .*a\.jpg and .*a\.png would write it \(keep_extension=True keeps"):
         pvdask.convert(folder, tmp_path / "out", to="bmp", client=client)
     assert not (tmp_path / "out").exists()
     report = pvdask.convert(folder, tmp_path / "out", to="bmp", client=client, keep_extension=True)
@@ -143,13 +144,36 @@ def test_a_worker_with_another_pvimage_is_refused_before_anything_runs(client, f
     assert os.listdir(tmp_path / "out") == []
 
 
-@pytest.mark.parametrize("settings, message", [
-    ({"quality": 90}, "output settings this build of pvimage does not have: quality"),
-    ({"colour": "red"}, "unexpected keyword arguments: colour"),
+def test_output_settings_reach_every_output(client, folder, tmp_path):
+    (folder / "cut.png").unlink()
+    outdir = tmp_path / "out"
+    report = pvdask.convert(folder, outdir, to="jpg", client=client, fit="32x", quality=40)
+    assert report.converted == 5 and report.ok
+    for name in os.listdir(outdir):
+        assert pvimage.info(outdir / name).width == 32, name
+    if not TOOL.is_file():
+        pytest.skip(f"no pvimage tool at {TOOL} (set PVIMAGE_TOOL)")
+    reference = tmp_path / "tool"
+    subprocess.run([str(TOOL), "convert", "--quiet", "--to", "jpg", "--fit", "32x", "--quality", "40", str(folder),
+                    str(reference)], check=True)
+    for name in os.listdir(outdir):
+        assert (outdir / name).read_bytes() == (reference / name).read_bytes(), name
+
+
+@pytest.mark.parametrize("settings, error, message", [
+    ({"colour": "red"}, TypeError, "unexpected keyword argument 'colour'"),
+    ({"quality": 101}, ValueError, "^quality wants a whole number from 1 to 100, not '101'$"),
+    ({"resize": "4x4", "fit": "2x"}, ValueError, "^resize and fit cannot be given together$"),
+    ({"fit": 32}, TypeError, 'fit= is a "WxH" string or a \\(width, height\\) pair, not 32'),
 ])
-def test_settings_the_conversion_does_not_take_are_refused(settings, message, tmp_path):
-    with pytest.raises(TypeError, match=message):
-        pvdask.convert(tmp_path, tmp_path / "out", **settings)
+def test_unknown_or_refused_settings_raise_before_anything_runs(folder, tmp_path, settings, error, message):
+    def never(*args, **kwargs):
+        raise AssertionError("a task ran")
+
+    # No client: a refused setting never gets as far as starting a cluster.
+    with pytest.raises(error, match=message):
+        pvdask.convert(folder, tmp_path / "out", _convert_file=never, **settings)
+    assert not (tmp_path / "out").exists()
 
 
 def test_imread_stacks_frame_0_of_each_file_as_rgba(client, tmp_path):
@@ -175,6 +199,25 @@ def test_the_command_against_the_clusters_scheduler(client, folder, tmp_path):
     assert lines[-1].startswith("pvimage: 1 of 6 files failed, in ")
     assert lines[-1].endswith(" s; skipped 1 file that is not an image")
     assert sorted(os.listdir(outdir)) == ["alpha.bmp", "boxed.bmp", "car.bmp", "photo.bmp", "rgb.bmp"]
+
+
+def test_the_command_passes_the_output_settings_and_names_its_own_options(client, folder, tmp_path):
+    (folder / "cut.png").unlink()
+    outdir = tmp_path / "out"
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+
+    def command(*args):
+        return subprocess.run([sys.executable, "-m", "pvimage", "convert", "--scheduler", client.scheduler.address,
+                               *map(str, args)], capture_output=True, text=True, env=env)
+
+    done = command("--to", "png", "--fit", "x16", "--compression", "0", folder, outdir)
+    assert done.returncode == 0, done.stderr
+    assert all(pvimage.info(outdir / name).height == 16 for name in os.listdir(outdir))
+    done = command("--quality", "0", folder, tmp_path / "refused")
+    assert (done.returncode, done.stderr) == (2, "pvimage: quality wants a whole number from 1 to 100, not '0'\n")
+    shutil.copy(folder / "rgb.bmp", folder / "alpha.bmp")
+    done = command(folder, tmp_path / "clash")
+    assert done.returncode == 1 and done.stderr.endswith(" would write it (--keep-extension keeps them apart)\n")
 
 
 def test_the_command_on_a_cluster_of_its_own(folder, tmp_path):

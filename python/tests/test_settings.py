@@ -41,6 +41,11 @@ SETTINGS = [
 SETTING_IDS = ["-".join([suffix] + options) for suffix, _, options in SETTINGS]
 
 
+def batch_convert_file(source, output, to, **kwargs):
+    """One file converted as pvimage.dask's tasks convert it, into the output's folder."""
+    return _pvimage._batch_convert_file(str(source), str(output), str(output.parent), "", to, 0, **kwargs)
+
+
 @pytest.mark.parametrize("suffix, kwargs, options", SETTINGS, ids=SETTING_IDS)
 def test_write_gives_the_tools_bytes_in_files_and_in_memory(tmp_path, tool, source_png, suffix, kwargs, options):
     tool("convert", *options, source_png, tmp_path / f"tool.{suffix}")
@@ -51,10 +56,10 @@ def test_write_gives_the_tools_bytes_in_files_and_in_memory(tmp_path, tool, sour
     assert pvimage.write(PIXELS, format=suffix.split(".")[0], container=container, **kwargs) == expected
 
 
-@pytest.mark.parametrize("suffix, kwargs, options", SETTINGS[:7], ids=SETTING_IDS[:7])
-def test_convert_file_takes_the_same_settings(tmp_path, tool, source_png, suffix, kwargs, options):
+@pytest.mark.parametrize("suffix, kwargs, options", SETTINGS, ids=SETTING_IDS)
+def test_batch_convert_file_takes_the_same_settings(tmp_path, tool, source_png, suffix, kwargs, options):
     tool("convert", *options, source_png, tmp_path / f"tool.{suffix}")
-    assert _pvimage._convert_file(str(source_png), str(tmp_path / f"module.{suffix}"), suffix, **kwargs) is None
+    assert batch_convert_file(source_png, tmp_path / f"module.{suffix}", suffix, **kwargs) is None
     assert (tmp_path / f"module.{suffix}").read_bytes() == (tmp_path / f"tool.{suffix}").read_bytes()
 
 
@@ -165,7 +170,7 @@ def test_refused_settings_raise_with_the_hosts_message(tmp_path, kwargs, error, 
         pvimage.write(PIXELS, tmp_path / "out.png", **kwargs)
     assert not any(tmp_path.iterdir())
     with pytest.raises(error, match=f"^{re.escape(message)}$"):
-        _pvimage._convert_file("missing.png", str(tmp_path / "out.png"), "png", **kwargs)
+        batch_convert_file("missing.png", tmp_path / "out.png", "png", **kwargs)
     read_kwargs = {k: v for k, v in kwargs.items() if k in ("resize", "fit")}
     if read_kwargs:
         with pytest.raises(error, match=f"^{re.escape(message)}$"):

@@ -41,21 +41,23 @@ def test_another_thread_runs_while_a_large_image_decodes(large_png):
     assert during > 0
 
 
-def test_convert_file_writes_as_the_tool_does_and_returns_the_reason(tmp_path, large_png):
+def test_batch_convert_file_writes_as_the_tool_does_and_returns_the_reason(tmp_path, large_png):
     path, pixels = large_png
-    assert native._convert_file(str(path), str(tmp_path / "out.bmp"), "bmp") is None
+    out = str(tmp_path)
+    assert native._batch_convert_file(str(path), str(tmp_path / "out.bmp"), out, "", "bmp", 0) is None
     back = pvimage.read(tmp_path / "out.bmp")
     assert numpy.array_equal(back[..., :3], pixels[..., :3])
-    reason = native._convert_file(str(tmp_path / "missing.png"), str(tmp_path / "x.png"), "png")
+    reason = native._batch_convert_file(str(tmp_path / "missing.png"), str(tmp_path / "x.png"), out, "", "png", 0)
     assert reason == f"cannot read {tmp_path / 'missing.png'}: no such file or directory"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["out.bmp"]
 
 
-def test_plan_batch_names_outputs_and_counts_skips(tmp_path, large_png):
+def test_plan_cluster_batch_names_outputs_and_counts_skips(tmp_path, large_png):
     folder = tmp_path / "in"
     folder.mkdir()
     (folder / "a.png").write_bytes(large_png[0].read_bytes())
     (folder / "notes.txt").write_bytes(b"not an image")
-    jobs, not_images, folders = native._plan_batch([str(folder)], str(tmp_path / "out"), ".jpg")
-    assert jobs == [(str(folder / "a.png").encode(), str(tmp_path / "out" / "a.jpg").encode())]
-    assert (not_images, folders) == (1, 0)
+    (folder / "sub").mkdir()
+    plan = native._plan_cluster_batch([str(folder)], str(tmp_path / "out"), ".jpg", False, False, False, False)
+    assert plan.jobs == [(str(folder / "a.png").encode(), str(tmp_path / "out" / "a.jpg").encode(), b"")]
+    assert (plan.not_images, plan.folders, plan.existing) == (1, 1, 0)
