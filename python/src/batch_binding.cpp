@@ -1,7 +1,8 @@
 // The batch plan and the conversion of one file, for pvimage.dask: the same
 // host-library plan the tool's batch mode runs (which files a folder gives,
 // their output names, clashes, skips), and the tool's conversion of one
-// file through a temporary name and a rename, with the GIL released.
+// file at the output settings, through a temporary name and a rename, with
+// the GIL released.
 #include <pybind11/stl.h>
 
 #include <algorithm>
