@@ -24,14 +24,14 @@ std::string WhyHeaderRefused(const HeaderFacts &facts) {
     }
     if (image.format == "unknown") return "not an image this library recognises";
     // A GIF header is read together with every frame's records, and a JPEG
-    // header together with tables the tool does not check: behind a header
-    // the tool finds sound, the data is what failed.
+    // header together with tables the host does not check: behind a header
+    // the host finds sound, the data is what failed.
     if (image.sound && (image.format == "JPEG" || image.format == "GIF")) return "damaged or truncated data";
     return WithNote(embedded + image.format + " header refused: damaged or unsupported", image);
 }
 
 std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animated) {
-    // A note names what the tool saw; without one, the likely cause.
+    // A note names what the host saw; without one, the likely cause.
     const HeaderFacts &image = facts.innermost();
     const HeaderFacts::OutsideImage &outside = image.outside;
     if (outside.frame >= 0 && outside.frame <= frame) {

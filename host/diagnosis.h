@@ -1,5 +1,5 @@
-// Why the library refused a file, worked out by the tool: the library says
-// only yes or no, so the reasons come from what the tool reads itself.
+// Why the library refused a file, worked out by the host: the library says
+// only yes or no, so the reasons come from what the host reads itself.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animate
 // drawn"; "" when nothing is missing or nothing can tell.
 std::string TruncationNote(const HeaderFacts &facts, int32_t frame);
 
-// Why the library does not decode an image of this size, before the tool
+// Why the library does not decode an image of this size, before the host
 // allocates anything for it; "" when it does. GIF frames are drawn on the
 // logical screen, which the library holds to 4096 x 4096.
 std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t height);

@@ -1,6 +1,7 @@
-// How the tool reports failure. Every line it prints on standard error has
-// one shape: "pvimage: " and a text in lower case, such as
-// "pvimage: cannot read a.png: no such file or directory".
+// How hosts report failure: HostError and UsageError carry a text in lower
+// case, such as "cannot read a.png: no such file or directory". The tool
+// prints each on standard error in one shape, "pvimage: " and the text; the
+// Python module raises it as an exception.
 #pragma once
 
 #include <stdexcept>

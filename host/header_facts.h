@@ -1,4 +1,4 @@
-// What an image file's own header says, read by the tool from the first
+// What an image file's own header says, read by the host from the first
 // bytes: the details the library's records leave out (PNG bit depth and
 // colour type, JPEG coding and subsampling, BMP bit count and compression,
 // GIF loop count), and what looks damaged or unsupported in it. Every read is
@@ -22,7 +22,7 @@ struct HeaderFacts {
     // "PNG", "JPEG", "BMP", "GIF", or "unknown" (also for fewer than 8 bytes).
     std::string format = "unknown";
     uint64_t fileSize = 0;
-    // The tool read the header to its end and found nothing wrong with it.
+    // The host read the header to its end and found nothing wrong with it.
     bool sound = false;
     // What is damaged or not decoded, for people ("an OS/2 1.x header",
     // "12-bit samples"); empty when nothing is known.

@@ -17,7 +17,7 @@ namespace pvhost {
 class ImageSource {
 public:
     // Opens `path` ("-": standard input) and reads its information; throws
-    // HostError, with the reason the tool works out, when the file cannot be
+    // HostError, with the reason the host works out, when the file cannot be
     // opened or the library refuses it.
     explicit ImageSource(const std::string &path);
     // The same for bytes already open (a host's memory).
