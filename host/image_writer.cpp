@@ -134,20 +134,6 @@ OutputTarget TargetFor(const std::string &path) {
     return target;
 }
 
-const char *FormatName(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Jpeg:
-            return "JPEG";
-        case OutputFormat::Png:
-            return "PNG";
-        case OutputFormat::Bmp:
-            return "BMP";
-        case OutputFormat::Raw:
-            break;
-    }
-    return "raw";
-}
-
 void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
     std::vector<uint8_t> packed;
     EncodeContext request = PictureRequest(picture, format, container, packed);

@@ -32,9 +32,6 @@ std::string UnknownExtensionText(const std::string &extension);
 // The extension (with its dot) that `path` ends in, or "".
 std::string ExtensionOf(const std::string &path);
 
-// The name of a format for messages: "PNG", "JPEG", "BMP", "raw".
-const char *FormatName(OutputFormat format);
-
 // Encodes `picture` as `format` into `path` ("-": standard output), wrapped
 // in a container when `container` is not null. Throws HostError on failure.
 void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path);

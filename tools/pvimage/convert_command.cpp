@@ -16,7 +16,6 @@
 #include "lost_alpha_warning.h"
 #include "output_file.h"
 #include "output_options.h"
-#include "picture_transform.h"
 #include "platform.h"
 
 namespace pvtool {

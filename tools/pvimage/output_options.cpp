@@ -1,7 +1,5 @@
 #include "output_options.h"
 
-#include "errors.h"
-
 namespace pvtool {
 using namespace pvhost;
 
