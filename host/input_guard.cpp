@@ -18,7 +18,7 @@ void InputGuard::checkOutput(const std::string &output) const {
     const auto found = inputs_.find(identity);
     if (found == inputs_.end()) return;
     const std::string which = found->second == output ? "it is an input" : "it is the input " + found->second;
-    throw CannotWrite(output, which + " (--force writes over it)");
+    throw CannotWrite(output, forceOption_.empty() ? which : which + " (" + forceOption_ + " writes over it)");
 }
 
 }  // namespace pvhost

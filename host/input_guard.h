@@ -1,10 +1,12 @@
-// Refuses to write over an input unless --force is given. Files are compared
+// Refuses to write over an input unless the host's force option is given
+// (the tool's --force). Files are compared
 // by what they are, not by name, so "a.png", "./a.png" and a hard link to it
 // are one file.
 #pragma once
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform.h"
 
@@ -12,7 +14,10 @@ namespace pvhost {
 
 class InputGuard {
 public:
-    explicit InputGuard(bool force) : force_(force) {}
+    // `forceOption` names the option that allows the write, for the message
+    // that suggests it; "" for a host that has none.
+    explicit InputGuard(bool force, std::string forceOption = "--force")
+        : force_(force), forceOption_(std::move(forceOption)) {}
 
     // Remembers an input; standard input and files that do not exist are
     // no file an output could be.
@@ -22,6 +27,7 @@ public:
 
 private:
     bool force_;
+    std::string forceOption_;
     std::map<platform::FileIdentity, std::string> inputs_;
 };
 

@@ -45,8 +45,8 @@ class PlannedBatch {
 public:
     PlannedBatch(const std::vector<std::string> &inputs, const BatchOptions &options)
         : options_(options), plan_(pvhost::PlanBatch(inputs, options)) {
-        // Inputs are never written over: the batch has no --force.
-        pvhost::InputGuard guard(false);
+        // Inputs are never written over: the batch has no force option.
+        pvhost::InputGuard guard(false, "");
         for (const BatchJob &job : plan_.jobs) guard.addInput(job.input);
         for (const BatchJob &job : plan_.jobs) guard.checkOutput(job.output);
     }

@@ -5,6 +5,7 @@ import threading
 import time
 
 import numpy
+import pytest
 
 import pvimage
 import pvimage._pvimage as native
@@ -61,3 +62,12 @@ def test_plan_cluster_batch_names_outputs_and_counts_skips(tmp_path, large_png):
     plan = native._plan_cluster_batch([str(folder)], str(tmp_path / "out"), ".jpg", False, False, False, False)
     assert plan.jobs == [(str(folder / "a.png").encode(), str(tmp_path / "out" / "a.jpg").encode(), b"")]
     assert (plan.not_images, plan.folders, plan.existing) == (1, 1, 0)
+
+
+def test_plan_cluster_batch_refuses_writing_over_an_input_without_naming_a_tool_option(tmp_path, large_png):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    (folder / "a.png").write_bytes(large_png[0].read_bytes())
+    with pytest.raises(pvimage.Error) as refused:
+        native._plan_cluster_batch([str(folder)], str(folder), "png", False, False, False, False)
+    assert str(refused.value) == f"cannot write {folder / 'a.png'}: it is an input"
