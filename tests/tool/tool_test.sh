@@ -789,6 +789,10 @@ expect 1 "pvimage: cannot read sample.gif: there is no frame 5 (the image has 5)
 expect 0 "" -- pvimage sheet sample.gif sheet.png
 expect 0 "" -- pvimage info sheet.png
 has out.txt "width: 216"
+# A sheet named as a container is one, around the format before .qbx.
+expect 0 "" -- pvimage sheet sample.gif sheet.png.qbx
+expect 0 "" -- pvimage info sheet.png.qbx
+has out.txt "format: QBX"
 # The sheet's size comes from the frame count and the screen before any
 # frame is kept: 16 or 300 one-pixel frames on a 4096 x 4096 screen are
 # refused at once (they used to take 1.2 GB, and 20 GB or std::bad_alloc).

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "container_info.h"
 #include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
@@ -119,7 +120,9 @@ int RunSheet(const SheetArgs &args) {
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
     source.closeInput();  // so that --force can replace it
-    WriteOutput(sheet.view(), target.format, settings, nullptr, out);
+    // OUT.png.qbx wraps the sheet in a container without metadata, as convert does.
+    ContainerInfo container;
+    WriteOutput(sheet.view(), target.format, settings, target.container ? container.info() : nullptr, out);
     return 0;
 }
 
@@ -139,8 +142,9 @@ const Command kSheetCommand = {
     "Usage: pvimage sheet [options] IN OUT.png\n"
     "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
     "transparency, with its frame number and start time in seconds under it.\n"
-    "OUT may also be .jpg, .bmp or .raw. A sheet more than 16383 pixels wide\n"
-    "or high is refused before any frame is decoded.\n"
+    "OUT may also be .jpg, .bmp or .raw; OUT.png.qbx wraps it in a container.\n"
+    "A sheet more than 16383 pixels wide or high is refused before any frame\n"
+    "is decoded.\n"
     "  --columns N   frames per row (default: a square-ish grid)\n"
     "  --force       write over the input (refused otherwise)\n"
     "output options (--resize and --fit size each frame's cell):\n" PVTOOL_COMPRESSION_HELP PVTOOL_QUALITY_HELP
