@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis: clang-tidy (checks in .clang-tidy) over the library, the
-# host library, the tools and the Python module, cppcheck over the same sources. Exits non-zero on any finding.
+# host library, the tools and the Python module, cppcheck over the same
+# sources. Exits non-zero on any finding.
 # Usage: scripts/lint.sh            clang-tidy and cppcheck
 #        scripts/lint.sh --format   only check the formatting against .clang-format
 #        scripts/lint.sh --all      all three

@@ -34,7 +34,8 @@ run_python_tests() {
     echo "no Python module in $1 (python3-dev, pybind11-dev or python3-numpy missing): its tests did not run"
     return 1
   fi
-  PYTHONPATH="$1/python" PYTHONDONTWRITEBYTECODE=1 PVIMAGE_CORPUS="$corpus" PVIMAGE_TOOL="$1/tools/pvimage"     /usr/bin/python3 -m pytest -q -p no:cacheprovider -rs "$root/python/tests" || status=$?
+  PYTHONPATH="$1/python" PYTHONDONTWRITEBYTECODE=1 PVIMAGE_CORPUS="$corpus" PVIMAGE_TOOL="$1/tools/pvimage" \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider -rs "$root/python/tests" || status=$?
   # pytest exits 5 when it collected nothing: the suite is missing, not passed.
   [ "$status" -eq 5 ] && echo "pytest collected no tests from $root/python/tests"
   return "$status"
