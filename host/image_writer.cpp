@@ -91,6 +91,21 @@ EncodeContext BytesRequest(const uint8_t *bytes, size_t size, const QbxInfo *con
     return request;
 }
 
+// `picture` through the library's writer for `format`, into `path` or into
+// memory, wrapped in a container when `container` is not null.
+void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
+    Encode(request, path);
+}
+
+std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
+                                   const std::string &name) {
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
+    return EncodeToMemory(request, name);
+}
+
 // The PNG or JPEG that the host writes itself for `settings` (libpng,
 // libjpeg) into `bytes`; false when the library's writer is the one to use:
 // other formats, and the library's own settings (compression 0, quality 50).
@@ -134,12 +149,6 @@ OutputTarget TargetFor(const std::string &path) {
     return target;
 }
 
-void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
-    std::vector<uint8_t> packed;
-    EncodeContext request = PictureRequest(picture, format, container, packed);
-    Encode(request, path);
-}
-
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path) {
     std::vector<uint8_t> bytes;
@@ -156,13 +165,6 @@ void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, con
 void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path) {
     EncodeContext request = BytesRequest(bytes, size, container, path);
     Encode(request, path);
-}
-
-std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
-                                   const std::string &name) {
-    std::vector<uint8_t> packed;
-    EncodeContext request = PictureRequest(picture, format, container, packed);
-    return EncodeToMemory(request, name);
 }
 
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {

@@ -33,11 +33,8 @@ std::string UnknownExtensionText(const std::string &extension);
 std::string ExtensionOf(const std::string &path);
 
 // Encodes `picture` as `format` into `path` ("-": standard output), wrapped
-// in a container when `container` is not null. Throws HostError on failure.
-void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path);
-
-// Encodes `picture` as WritePicture does, at `settings`' JPEG quality and
-// PNG deflate level: PNG and JPEG are then written by the host (through
+// in a container when `container` is not null, at `settings`' JPEG quality
+// and PNG deflate level: PNG and JPEG are then written by the host (through
 // libpng and libjpeg), except at the library's own settings (compression 0,
 // quality 50), which give the library's writer's bytes. Inside a container
 // the host's file is the payload as it stands (encoder kind 0), so the
@@ -49,10 +46,8 @@ void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSe
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);
 void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path);
 
-// The same two, into memory: the bytes a file would hold. Messages name the
+// WriteBytes into memory: the bytes a file would hold. Messages name the
 // output `name`.
-std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
-                                   const std::string &name);
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name);
 // WriteOutput into memory: the same bytes a file would hold.
 std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
