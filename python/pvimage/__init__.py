@@ -33,7 +33,8 @@ MAX_PIXELS = 178_956_970
 _MODES = ("RGBA", "BGRA")
 _FORMATS = {"png": _pvimage.FORMAT_PNG, "jpeg": _pvimage.FORMAT_JPEG, "jpg": _pvimage.FORMAT_JPEG,
             "bmp": _pvimage.FORMAT_BMP}
-# Positions in the library's streams are 32-bit; file objects are read whole.
+# File objects are read whole, to the host's ceiling for a stream that cannot
+# seek (1 GiB, the largest frame the library decodes).
 _MAX_FILE_OBJECT_BYTES = _pvimage.MAX_STREAMED_INPUT_BYTES
 _SIGNATURE_BYTES = 8
 
@@ -178,7 +179,8 @@ def _read_file_object(file):
         return head  # the source refuses it, with its reason
     rest = file.read(_MAX_FILE_OBJECT_BYTES + 1 - len(head))
     if len(head) + len(rest) > _MAX_FILE_OBJECT_BYTES:
-        raise LimitError(f"cannot read {_name_of(file)}: more than {_MAX_FILE_OBJECT_BYTES >> 30} GiB")
+        raise LimitError(f"cannot read {_name_of(file)}: more than {_MAX_FILE_OBJECT_BYTES >> 30} GiB, "
+                         "the most read from a stream that cannot seek")
     return head + rest
 
 
