@@ -401,8 +401,8 @@ pvimage wrap - - <sample.bmp | pvimage unwrap - - >round.bmp 2>err.txt || fail "
 cmp -s round.bmp sample.bmp || fail "wrap then unwrap through pipes changed the image"
 expect 2 "pvimage: a batch cannot read standard input (see pvimage convert --help)" -- pvimage convert - sample.bmp outdir
 # Standard input is refused as soon as its first bytes carry no image
-# signature: /dev/zero costs nothing (it used to be read to 2 GiB first),
-# and what has one is read to 1 GiB at most.
+# signature, so /dev/zero costs nothing, and what has one is read to 1 GiB
+# at most.
 expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage info - </dev/zero
 expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage wrap - x.qbx </dev/zero
 [ ! -e x.qbx ] || fail "a refused standard input left an output"
