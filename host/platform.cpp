@@ -24,8 +24,8 @@ namespace {
 
 // The temporary files that exist, one slot each: a batch has one per
 // worker, and --jobs allows at most 1024 workers. The table is the one piece
-// of process-wide state in the tool, because the signal handling can reach
-// nothing else. The mutex makes creating a file and registering it, and
+// of process-wide state in the host library, because the signal handling
+// can reach nothing else. The mutex makes creating a file and registering it, and
 // renaming or removing it and forgetting it, single steps; the cleanup
 // takes it and keeps it until the process ends.
 constexpr int kSlots = 1024;

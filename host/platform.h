@@ -1,10 +1,10 @@
-// The operating-system calls the tool makes, behind one door: the command
+// The operating-system calls the hosts make, behind one door: the command
 // line, opening files and building file-system paths, file identity,
 // temporary files that signals do not leave behind (exclusive creation,
 // replacing renames), the terminal test, binary standard streams and text
 // output. platform.cpp has a POSIX branch and a Windows branch.
 //
-// Every path and every text the tool handles is UTF-8 in a std::string. On
+// Every path and every text the hosts handle is UTF-8 in a std::string. On
 // Windows the narrow interfaces (fopen, main's argv, std::filesystem::path
 // from a std::string) read text in the ANSI code page, which holds few of
 // the characters a name can have, so the Windows branch uses the
