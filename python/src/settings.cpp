@@ -51,9 +51,11 @@ pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &c
 }
 
 void DefineSettings(py::module_ &m) {
+    const pvhost::OutputSettings defaults;
     py::class_<pvhost::OutputSettings>(m, "Settings", "Output settings, parsed and checked (private).")
-        .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = 90, py::arg("compression") = 6,
-             py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false);
+        .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = defaults.quality,
+             py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
+             py::arg("auto_orient") = defaults.autoOrient);
 }
 
 }  // namespace pvpython
