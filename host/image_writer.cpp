@@ -128,6 +128,16 @@ std::string UnknownExtensionText(const std::string &extension) {
     return "unknown extension " + extension + " (known: .png, .jpg, .bmp, .raw, .qbx)";
 }
 
+OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) {
+    try {
+        return TargetFor("x" + suffix);
+    } catch (const HostError &) {
+        throw CannotWrite(name, UnknownExtensionText(suffix));
+    }
+}
+
+std::string SuffixOf(const std::string &to) { return to.empty() || to[0] == '.' ? to : "." + to; }
+
 std::string ExtensionOf(const std::string &path) {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.rfind('.');

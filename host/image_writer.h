@@ -26,6 +26,14 @@ struct OutputTarget {
 // Throws HostError "cannot write PATH: unknown extension .xyz (known: ...)".
 OutputTarget TargetFor(const std::string &path);
 
+// The format of a batch or of standard output, from the extension `suffix`
+// alone (".png", ".png.qbx"); `name` is what the messages call the output.
+// Throws HostError "cannot write NAME: unknown extension .xyz (known: ...)".
+OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix);
+
+// `to` as a suffix with its dot: "png" and ".png" give ".png".
+std::string SuffixOf(const std::string &to);
+
 // "unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)".
 std::string UnknownExtensionText(const std::string &extension);
 

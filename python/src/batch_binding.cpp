@@ -28,17 +28,6 @@ using pvhost::BatchJob;
 using pvhost::BatchOptions;
 using pvhost::HostError;
 
-std::string SuffixOf(const std::string &to) { return to.empty() || to[0] == '.' ? to : "." + to; }
-
-// The output format of `suffix`; refused before any work starts.
-pvhost::OutputTarget TargetOfSuffix(const std::string &folder, const std::string &suffix) {
-    try {
-        return pvhost::TargetFor("x" + suffix);
-    } catch (const HostError &) {
-        throw pvhost::CannotWrite(folder, "unknown extension " + suffix);
-    }
-}
-
 // A planned batch: its jobs as (input, output, folder) byte paths, and what
 // the folders gave that is not converted.
 class PlannedBatch {
@@ -71,13 +60,13 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
                   const std::string &keepExtensionOption) {
     BatchOptions options;
     options.outputFolder = outdir;
-    options.suffix = SuffixOf(to);
+    options.suffix = pvhost::SuffixOf(to);
     options.recursive = recursive;
     options.keepExtension = keepExtension;
     options.skipExisting = skipExisting;
     options.followLinks = followLinks;
     options.keepExtensionOption = keepExtensionOption;
-    TargetOfSuffix(outdir, options.suffix);
+    pvhost::TargetOfSuffix(outdir, options.suffix);  // refused before any work starts
     py::gil_scoped_release release;
     return PlannedBatch(inputs, options);
 }
@@ -105,7 +94,7 @@ void CheckFrameBudget(pvhost::ImageSource &source, uint64_t maxBytes) {
 std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const pvhost::OutputSettings &settings,
                        uint64_t maxBytes) {
     try {
-        const pvhost::OutputTarget target = TargetOfSuffix(options.outputFolder, options.suffix);
+        const pvhost::OutputTarget target = pvhost::TargetOfSuffix(options.outputFolder, options.suffix);
         pvhost::CheckOutputFolders(job, options);
         pvhost::ImageSource source(job.input);
         CheckFrameBudget(source, maxBytes);
@@ -131,7 +120,7 @@ py::object ConvertFile(const std::string &input, const std::string &output, cons
     const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient);
     BatchOptions options;
     options.outputFolder = outdir;
-    options.suffix = SuffixOf(to);
+    options.suffix = pvhost::SuffixOf(to);
     BatchJob job{input, output, folder};
     std::string reason;
     {

@@ -56,18 +56,6 @@ void ConvertOne(const std::string &in, const std::string &out, const OutputTarge
     warning = ConvertFile(in, out, request);
 }
 
-// The output format of a batch or of standard output, from --to EXT;
-// `name` is what the messages call the output.
-OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) {
-    try {
-        return TargetFor("x" + suffix);
-    } catch (const HostError &) {
-        throw CannotWrite(name, UnknownExtensionText(suffix));
-    }
-}
-
-std::string SuffixOf(const std::string &to) { return to.empty() || to[0] == '.' ? to : "." + to; }
-
 std::string Seconds(std::chrono::steady_clock::duration taken) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(taken).count());
