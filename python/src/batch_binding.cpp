@@ -26,7 +26,6 @@ namespace {
 
 using pvhost::BatchJob;
 using pvhost::BatchOptions;
-using pvhost::HostError;
 
 // A planned batch: its jobs as (input, output, folder) byte paths, and what
 // the folders gave that is not converted.
