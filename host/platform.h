@@ -2,7 +2,8 @@
 // line, opening files and building file-system paths, file identity,
 // temporary files that signals do not leave behind (exclusive creation,
 // replacing renames), the terminal test, binary standard streams and text
-// output. platform.cpp has a POSIX branch and a Windows branch.
+// output. platform_posix.cpp and platform_windows.cpp each hold one
+// platform's calls; platform.cpp the temporary-file table they share.
 //
 // Every path and every text the hosts handle is UTF-8 in a std::string. On
 // Windows the narrow interfaces (fopen, main's argv, std::filesystem::path
