@@ -1,0 +1,49 @@
+// What the per-format readers of the header facts share: reads bounded by the
+// file's size, the byte orders of the formats' fields, and each format's entry
+// point, which the dispatch in header_facts.cpp picks by signature.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "header_facts.h"
+
+namespace pvhost::header_facts {
+
+inline uint32_t Le16(const uint8_t *p) { return p[0] | p[1] << 8; }
+inline uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+inline uint32_t Be16(const uint8_t *p) { return p[0] << 8 | p[1]; }
+inline uint32_t Be32(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Reads that never reach past the end of the bytes.
+class Window {
+public:
+    Window(const ReadAt &read, uint64_t size) : read_(read), size_(size) {}
+    bool get(uint64_t offset, uint8_t *into, size_t count) const {
+        return offset <= size_ && count <= size_ - offset && read_(offset, into, count) == count;
+    }
+    // One byte, or -1 past the end.
+    int byteAt(uint64_t offset) const {
+        uint8_t value;
+        return get(offset, &value, 1) ? value : -1;
+    }
+    uint64_t size() const { return size_; }
+
+private:
+    const ReadAt &read_;
+    uint64_t size_;
+};
+
+// The facts of the `size` bytes that `read` reaches, for an image inside
+// `depth` containers.
+HeaderFacts ReadFacts(const ReadAt &read, uint64_t size, int depth);
+
+// One format's header, from the bytes that `in` reaches, into `facts`.
+void ReadPng(const Window &in, HeaderFacts &facts);
+void ReadJpeg(const Window &in, HeaderFacts &facts);
+void ReadBmp(const Window &in, HeaderFacts &facts);
+void ReadGif(const Window &in, HeaderFacts &facts);
+// The container's header and, through `read`, the image it embeds.
+void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts);
+
+}  // namespace pvhost::header_facts

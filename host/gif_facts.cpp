@@ -1,0 +1,167 @@
+// The header facts of a GIF: the screen descriptor, the loop count, and a walk over its records.
+#include <cstring>
+#include <string>
+
+#include "display_text.h"
+#include "facts_reading.h"
+
+namespace pvhost::header_facts {
+namespace {
+
+// GIF blocks and sub-blocks walked: enough for a GIF of a few hundred
+// megabytes, read through a small buffer, so that no file costs more than
+// one pass over its bytes.
+constexpr int kMaxGifBlocks = 1 << 21;
+// The library draws GIF frames on logical screens up to this side.
+constexpr uint32_t kMaxGifScreen = 4096;
+
+// Bytes read in order through a small buffer, for walks that step over a
+// file's blocks one length byte at a time.
+class Cursor {
+public:
+    Cursor(const Window &in, uint64_t at) : in_(in), at_(at) {}
+    uint64_t at() const { return at_; }
+    void skip(uint64_t count) { at_ += count; }
+    // The next byte, or -1 past the end.
+    int next() {
+        if (at_ < start_ || at_ >= start_ + filled_) fill();
+        if (at_ >= start_ + filled_) return -1;
+        return buffer_[at_++ - start_];
+    }
+    // The next `count` bytes; false when the file ends first.
+    bool get(uint8_t *into, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const int value = next();
+            if (value < 0) return false;
+            into[i] = static_cast<uint8_t>(value);
+        }
+        return true;
+    }
+
+private:
+    void fill() {
+        start_ = at_;
+        filled_ = 0;
+        if (at_ >= in_.size()) return;
+        const uint64_t left = in_.size() - at_;
+        filled_ = left < sizeof buffer_ ? static_cast<size_t>(left) : sizeof buffer_;
+        if (!in_.get(at_, buffer_, filled_)) filled_ = 0;
+    }
+
+    const Window &in_;
+    uint64_t at_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+    uint8_t buffer_[4096] = {};
+};
+
+// Skips the sub-blocks that start at the cursor; false when they run past
+// the end of the file or past the walk's budget.
+bool SkipGifSubBlocks(Cursor &in, int &budget) {
+    for (; budget > 0; --budget) {
+        const int length = in.next();
+        if (length < 0) return false;
+        if (length == 0) return true;
+        in.skip(static_cast<uint64_t>(length));
+    }
+    return false;
+}
+
+// The loop count of a looping application extension, whose first sub-block
+// (`block`, `length` bytes) names it; -1 for any other extension.
+int LoopCount(Cursor &in, const uint8_t *block, int length) {
+    if (length != 11 || (std::memcmp(block, "NETSCAPE2.0", 11) != 0 && std::memcmp(block, "ANIMEXTS1.0", 11) != 0)) {
+        return -1;
+    }
+    uint8_t loop[4];
+    if (!in.get(loop, sizeof loop) || loop[0] != 3 || loop[1] != 1) return -1;
+    return static_cast<int>(Le16(loop + 2));
+}
+
+// Walks the records behind the screen descriptor as the library's load scan
+// reads them: extensions and images up to the trailer, the first record it
+// cannot read, or the first image it refuses.
+void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t screenHeight, bool globalTable,
+             HeaderFacts &facts) {
+    Cursor cursor(in, at);
+    int budget = kMaxGifBlocks;
+    int32_t images = 0;
+    // Transparency and disposal carry over to images without an extension of their own.
+    bool transparentIndex = false;
+    bool transparency = false;
+    for (;;) {
+        if (budget-- <= 0) {
+            transparency = true;  // not walked to the end: it may be
+            break;
+        }
+        const int introducer = cursor.next();
+        if (introducer == 0x21) {
+            const int label = cursor.next();
+            const int length = cursor.next();
+            uint8_t block[255];
+            if (label < 0 || length < 0 || !cursor.get(block, static_cast<size_t>(length))) break;
+            if (label == 0xF9 && length >= 4) {
+                transparentIndex = (block[0] & 1) != 0;
+                if (((block[0] >> 2) & 7) == 2) transparency = true;  // disposal to the background
+            }
+            if (label == 0xFF && images == 0 && !facts.fields.contains("loopCount")) {
+                const int loops = LoopCount(cursor, block, length);
+                if (loops >= 0) {
+                    facts.fields["loopCount"] = loops;
+                    facts.fields["loop"] = loops == 0   ? "forever"
+                                           : loops == 1 ? "repeats once"
+                                                        : "repeats " + std::to_string(loops) + " times";
+                }
+            }
+            if (length > 0 && !SkipGifSubBlocks(cursor, budget)) break;
+            continue;
+        }
+        if (introducer != 0x2C) break;  // the trailer, the end, or a record the library stops at
+        // Left, top, width, height, then the packed byte of the local colour table.
+        uint8_t d[9];
+        const int32_t frame = images++;
+        if (!cursor.get(d, sizeof d)) break;
+        const uint32_t left = Le16(d), top = Le16(d + 2), width = Le16(d + 4), height = Le16(d + 6);
+        if (screenWidth > kMaxGifScreen || screenHeight > kMaxGifScreen) break;
+        if (left + width > screenWidth || top + height > screenHeight) {
+            facts.outside = HeaderFacts::OutsideImage{frame, screenWidth, screenHeight, left, top, width, height};
+            break;
+        }
+        const bool localTable = (d[8] & 0x80) != 0;
+        // Frame 0 is drawn on a transparent canvas; an index outside every
+        // colour table draws nothing.
+        if (frame == 0 && (width < screenWidth || height < screenHeight)) transparency = true;
+        if (transparentIndex || (!localTable && !globalTable)) transparency = true;
+        if (localTable) cursor.skip(uint64_t{3} * (2u << (d[8] & 7)));
+        if (cursor.next() < 0 || !SkipGifSubBlocks(cursor, budget)) {
+            if (budget > 0) {
+                // The file ends inside the image's data: its rows up to there are drawn.
+                facts.truncation = HeaderFacts::Truncation{frame, -1, height};
+                transparency = true;
+            }
+            break;
+        }
+    }
+    if (images == 0) transparency = true;  // nothing is drawn at all
+    facts.transparency = transparency;
+}
+
+}  // namespace
+
+void ReadGif(const Window &in, HeaderFacts &facts) {
+    // Signature and version, then the logical screen descriptor.
+    uint8_t h[13];
+    if (!in.get(0, h, sizeof h)) {
+        facts.note = "the file ends inside the screen descriptor";
+        return;
+    }
+    facts.fields["version"] = Printable(h + 3, 3);
+    const bool globalTable = (h[10] & 0x80) != 0;
+    const uint32_t colours = 2u << (h[10] & 7);
+    facts.fields["globalColours"] = globalTable ? colours : 0;
+    facts.sound = true;
+    WalkGif(in, 13 + (globalTable ? 3 * colours : 0), Le16(h + 6), Le16(h + 8), globalTable, facts);
+    if (!facts.fields.contains("loopCount")) facts.fields["loop"] = "plays once (no loop extension)";
+}
+
+}  // namespace pvhost::header_facts

@@ -1,0 +1,46 @@
+// The header facts of a container: its header and the facts of the image it embeds.
+#include <memory>
+#include <string>
+
+#include "facts_reading.h"
+
+namespace pvhost::header_facts {
+namespace {
+
+// The library nests containers at most this deep.
+constexpr int kMaxContainerDepth = 4;
+
+}  // namespace
+
+void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts) {
+    // "QBX\0", reserved words, two user values, then at byte 16 the position
+    // of the embedded image (0: right behind this 20-byte header).
+    uint8_t h[20];
+    if (!in.get(0, h, sizeof h)) {
+        facts.note = "the file ends inside the container header";
+        return;
+    }
+    const uint64_t offset = Le32(h + 16) == 0 ? sizeof h : Le32(h + 16);
+    facts.fields["embeddedAt"] = offset;
+    if (offset < sizeof h) {
+        facts.note = "an embedded image at byte " + std::to_string(offset) + ", inside the container header";
+        return;
+    }
+    if (offset > in.size()) {
+        facts.note = "an embedded image outside the file";
+        return;
+    }
+    if (depth >= kMaxContainerDepth) {
+        facts.note = "containers nested more than " + std::to_string(kMaxContainerDepth) + " deep";
+        return;
+    }
+    const ReadAt inner = [&read, offset](uint64_t at, uint8_t *into, size_t count) {
+        return read(offset + at, into, count);
+    };
+    auto embedded = std::make_shared<HeaderFacts>(ReadFacts(inner, in.size() - offset, depth + 1));
+    facts.sound = embedded->sound;
+    facts.transparency = embedded->transparency;
+    facts.embedded = std::move(embedded);
+}
+
+}  // namespace pvhost::header_facts
