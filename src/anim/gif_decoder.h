@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "anim/gif_animation.h"
-#include "api/base_decoder.h"
+#include "core/base_decoder.h"
 
 namespace Pavo::Image {
 

@@ -3,8 +3,8 @@
 // (0 fresh, 1 header read, 2 failed or destroyed).
 #include <cstring>
 
-#include "api/base_decoder.h"
 #include "api/format_table.h"
+#include "core/base_decoder.h"
 #include "core/stream_io.h"
 
 using Pavo::Image::BaseDecoder;

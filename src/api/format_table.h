@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/base_decoder.h"
+#include "core/base_decoder.h"
 
 namespace Pavo::Image {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "api/base_decoder.h"
 #include "codecs/bmp_pixels.h"
+#include "core/base_decoder.h"
 #include "core/stream_io.h"
 
 namespace Pavo::Image {

@@ -3,10 +3,10 @@
 // the host's BGRA buffer. Only frame 0 exists.
 #pragma once
 
-#include "api/base_decoder.h"
 #include "codecs/jpg_error.h"
 #include "codecs/jpg_scan_limit.h"
 #include "codecs/jpg_source.h"
+#include "core/base_decoder.h"
 
 namespace Pavo::Image {
 

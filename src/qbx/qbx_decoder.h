@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/base_decoder.h"
+#include "core/base_decoder.h"
 #include "qbx/offset_stream.h"
 #include "qbx/qbx_format.h"
 

@@ -1,4 +1,4 @@
-#include "api/base_decoder.h"
+#include "core/base_decoder.h"
 
 namespace Pavo::Image {
 
