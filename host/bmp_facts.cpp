@@ -94,7 +94,8 @@ void ReadBmp(const Window &in, HeaderFacts &facts) {
     else if (width < 1)
         facts.note = "a width of " + std::to_string(width);
     else if (height > kMaxSide || height < -kMaxSide)
-        facts.note = "a height of " + std::to_string(height < 0 ? -int64_t{height} : height) + ", above 16383";
+        facts.note = "a height of " + std::to_string(height < 0 ? -int64_t{height} : height) + ", above " +
+                     std::to_string(kMaxSide);
     else if (compression > 3)
         facts.note = "compression " + BmpCompressionName(compression);
     else if (!bitsKnown)

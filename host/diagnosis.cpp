@@ -5,8 +5,6 @@
 namespace pvhost {
 namespace {
 
-constexpr int32_t kMaxGifScreen = 4096;
-
 std::string WithNote(const std::string &text, const HeaderFacts &facts) {
     return facts.note.empty() ? text : text + " (" + facts.note + ")";
 }
@@ -56,11 +54,12 @@ std::string TruncationNote(const HeaderFacts &facts, int32_t frame) {
 
 std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return Size(width, height) + ": the image has no pixels";
-    if (facts.innermost().format == "GIF" && (width > kMaxGifScreen || height > kMaxGifScreen)) {
-        return Size(width, height) + ": GIF screens above 4096 x 4096 are not decoded";
+    if (facts.innermost().format == "GIF" && (width > PV_MAX_GIF_SCREEN || height > PV_MAX_GIF_SCREEN)) {
+        return Size(width, height) + ": GIF screens above " + Size(PV_MAX_GIF_SCREEN, PV_MAX_GIF_SCREEN) +
+               " are not decoded";
     }
     if (width > PV_MAX_DIMENSION || height > PV_MAX_DIMENSION) {
-        return Size(width, height) + ": sides above 16383 are not decoded";
+        return Size(width, height) + ": sides above " + std::to_string(PV_MAX_DIMENSION) + " are not decoded";
     }
     return "";
 }

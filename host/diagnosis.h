@@ -27,7 +27,7 @@ std::string TruncationNote(const HeaderFacts &facts, int32_t frame);
 
 // Why the library does not decode an image of this size, before the host
 // allocates anything for it; "" when it does. GIF frames are drawn on the
-// logical screen, which the library holds to 4096 x 4096.
+// logical screen, which the library holds to PV_MAX_GIF_SCREEN a side.
 std::string WhySizeNotDecoded(const HeaderFacts &facts, int32_t width, int32_t height);
 
 }  // namespace pvhost

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_order.h"
 #include "header_facts.h"
 
 namespace pvhost::header_facts {
 
-inline uint32_t Le16(const uint8_t *p) { return p[0] | p[1] << 8; }
-inline uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+// Little-endian as the library reads it; big-endian for PNG and JPEG.
+inline uint32_t Le16(const uint8_t *p) { return Pavo::Image::Load16(p); }
+inline uint32_t Le32(const uint8_t *p) { return Pavo::Image::Load32(p); }
 inline uint32_t Be16(const uint8_t *p) { return p[0] << 8 | p[1]; }
 inline uint32_t Be32(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 

@@ -4,6 +4,7 @@
 
 #include "display_text.h"
 #include "facts_reading.h"
+#include "pvimage.h"
 
 namespace pvhost::header_facts {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // megabytes, read through a small buffer, so that no file costs more than
 // one pass over its bytes.
 constexpr int kMaxGifBlocks = 1 << 21;
-// The library draws GIF frames on logical screens up to this side.
-constexpr uint32_t kMaxGifScreen = 4096;
 
 // Bytes read in order through a small buffer, for walks that step over a
 // file's blocks one length byte at a time.
@@ -122,7 +121,7 @@ void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t scree
         const int32_t frame = images++;
         if (!cursor.get(d, sizeof d)) break;
         const uint32_t left = Le16(d), top = Le16(d + 2), width = Le16(d + 4), height = Le16(d + 6);
-        if (screenWidth > kMaxGifScreen || screenHeight > kMaxGifScreen) break;
+        if (screenWidth > PV_MAX_GIF_SCREEN || screenHeight > PV_MAX_GIF_SCREEN) break;
         if (left + width > screenWidth || top + height > screenHeight) {
             facts.outside = HeaderFacts::OutsideImage{frame, screenWidth, screenHeight, left, top, width, height};
             break;

@@ -9,6 +9,9 @@
 namespace pvhost {
 namespace {
 
+// The sides the writers take, as the size parsers' refusals say them.
+std::string SideRange() { return " from 1 to " + std::to_string(PV_MAX_DIMENSION); }
+
 // A decimal number in [low, high], or -1; no sign, no spaces.
 int64_t Number(const std::string &text, int64_t low, int64_t high) {
     if (text.empty() || text.size() > 9) return -1;
@@ -50,16 +53,15 @@ int ParseCompression(const std::string &text, const std::string &name) { return 
 
 SizeRequest ParseResize(const std::string &text, const std::string &name) {
     SizeRequest size;
-    if (!Sides(text, false, size)) {
-        throw UsageError(name + " wants WIDTHxHEIGHT, each from 1 to 16383, not '" + text + "'");
-    }
+    if (!Sides(text, false, size))
+        throw UsageError(name + " wants WIDTHxHEIGHT, each" + SideRange() + ", not '" + text + "'");
     return size;
 }
 
 SizeRequest ParseFit(const std::string &text, const std::string &name) {
     SizeRequest size;
     if (!Sides(text, true, size)) {
-        throw UsageError(name + " wants WIDTHxHEIGHT, WIDTHx or xHEIGHT, each from 1 to 16383, not '" + text + "'");
+        throw UsageError(name + " wants WIDTHxHEIGHT, WIDTHx or xHEIGHT, each" + SideRange() + ", not '" + text + "'");
     }
     return size;
 }

@@ -2,25 +2,19 @@
 #include <memory>
 #include <string>
 
+#include "container_layout.h"
+#include "core/limits.h"
 #include "facts_reading.h"
 
 namespace pvhost::header_facts {
-namespace {
-
-// The library nests containers at most this deep.
-constexpr int kMaxContainerDepth = 4;
-
-}  // namespace
 
 void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts) {
-    // "QBX\0", reserved words, two user values, then at byte 16 the position
-    // of the embedded image (0: right behind this 20-byte header).
-    uint8_t h[20];
+    uint8_t h[kContainerHeaderSize];
     if (!in.get(0, h, sizeof h)) {
         facts.note = "the file ends inside the container header";
         return;
     }
-    const uint64_t offset = Le32(h + 16) == 0 ? sizeof h : Le32(h + 16);
+    const uint64_t offset = EmbeddedImageAt(h);
     facts.fields["embeddedAt"] = offset;
     if (offset < sizeof h) {
         facts.note = "an embedded image at byte " + std::to_string(offset) + ", inside the container header";
@@ -30,8 +24,8 @@ void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts
         facts.note = "an embedded image outside the file";
         return;
     }
-    if (depth >= kMaxContainerDepth) {
-        facts.note = "containers nested more than " + std::to_string(kMaxContainerDepth) + " deep";
+    if (depth >= static_cast<int>(Pavo::Image::kMaxContainerDepth)) {
+        facts.note = "containers nested more than " + std::to_string(Pavo::Image::kMaxContainerDepth) + " deep";
         return;
     }
     const ReadAt inner = [&read, offset](uint64_t at, uint8_t *into, size_t count) {

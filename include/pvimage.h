@@ -47,6 +47,12 @@ extern "C" {
 #define PV_MAX_DIMENSION 16383
 #define PV_MAX_PITCH 65532
 
+/* Largest width and height of a GIF's logical screen on which frames are
+ * drawn. A GIF whose screen is larger loads and reports its size, but no
+ * frame request draws into it: check pvGetAnimSize (or the width and height
+ * from pvReadImageInfo) against PV_MAX_GIF_SCREEN before sizing a buffer. */
+#define PV_MAX_GIF_SCREEN 4096
+
 /* Values of EncodeContext.kind. */
 #define PV_KIND_RAW 0 /* rawSize bytes from rawData, unchanged */
 #define PV_KIND_JPEG 1

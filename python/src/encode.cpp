@@ -25,7 +25,7 @@ public:
         }
         if (array.shape(0) < 1 || array.shape(1) < 1 || array.shape(0) > PV_MAX_DIMENSION ||
             array.shape(1) > PV_MAX_DIMENSION) {
-            throw py::value_error("the writer takes 1 to 16383 rows and columns");
+            throw py::value_error("the writer takes 1 to " + std::to_string(PV_MAX_DIMENSION) + " rows and columns");
         }
         from_ = StridedPixels{static_cast<const uint8_t *>(array.data()),
                               static_cast<int32_t>(array.shape(1)),

@@ -21,7 +21,7 @@ namespace Pavo::Animation {
 
 // Neither side of the logical screen may exceed this for anything to be
 // drawn; it bounds the canvas at 64 MiB.
-constexpr int32_t kMaxScreenDimension = 4096;
+constexpr int32_t kMaxScreenDimension = PV_MAX_GIF_SCREEN;
 
 class GifAnimation : public BaseAnimation {
 public:

@@ -37,8 +37,7 @@ extern "C" PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context) {
     const uint32_t got = stream.read(probe, kProbeSize);
     stream.seekBy(-static_cast<int32_t>(got));
 
-    const FormatEntry *format = got < kProbeSize ? nullptr : FindFormat(probe);
-    BaseDecoder *decoder = format != nullptr ? format->create() : nullptr;
+    BaseDecoder *decoder = CreateDecoder(probe, got);
     context->decoder = decoder;
     if (decoder != nullptr && decoder->ReadInfo(*context)) {
         context->state = kStateReady;

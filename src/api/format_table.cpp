@@ -1,7 +1,5 @@
 #include "api/format_table.h"
 
-#include <cstring>
-#include <iterator>
 #include <new>
 
 #include "anim/gif_decoder.h"
@@ -13,42 +11,34 @@
 namespace Pavo::Image {
 namespace {
 
-template <std::size_t N>
-bool StartsWith(const uint8_t (&probe)[kProbeSize], const uint8_t (&signature)[N]) {
-    static_assert(N <= kProbeSize, "signature longer than the probe");
-    return std::memcmp(probe, signature, N) == 0;
-}
-
-bool IsQbx(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'Q', 'B', 'X', 0}); }
-bool IsPng(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); }
-bool IsJpeg(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {0xFF, 0xD8, 0xFF}); }
-bool IsBmp(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'B', 'M'}); }
-// The version letters after "GIF" are not examined.
-bool IsGif(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'G', 'I', 'F'}); }
-
 template <class Decoder>
 BaseDecoder *Create() {
     return new (std::nothrow) Decoder();
 }
 
-// Order matters: the first match wins.
-// clang-format off
-constexpr FormatEntry kFormats[] = {
-    {"QBX", IsQbx, Create<QbxDecoder>},
-    {"PNG", IsPng, Create<PngDecoder>},
-    {"JPEG", IsJpeg, Create<JpgDecoder>},
-    {"BMP", IsBmp, Create<BmpDecoder>},
-    {"GIF", IsGif, Create<GifDecoder>},
-};
-// clang-format on
+// One case per format, and no default: a format added to the signatures
+// without a decoder stops the build.
+BaseDecoder *Create(Format format) {
+    switch (format) {
+        case Format::Qbx:
+            return Create<QbxDecoder>();
+        case Format::Png:
+            return Create<PngDecoder>();
+        case Format::Jpeg:
+            return Create<JpgDecoder>();
+        case Format::Bmp:
+            return Create<BmpDecoder>();
+        case Format::Gif:
+            return Create<GifDecoder>();
+    }
+    return nullptr;
+}
 
 }  // namespace
 
-const FormatEntry *FindFormat(const uint8_t (&probe)[kProbeSize]) {
-    for (const FormatEntry &entry : kFormats) {
-        if (entry.matches(probe)) return &entry;
-    }
-    return nullptr;
+BaseDecoder *CreateDecoder(const uint8_t *probe, uint32_t count) {
+    const FormatSignature *signature = MatchSignature(probe, count);
+    return signature != nullptr ? Create(signature->format) : nullptr;
 }
 
 }  // namespace Pavo::Image

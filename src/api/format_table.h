@@ -1,23 +1,16 @@
-// The ordered table of format signatures and decoder factories that the
-// decoder front end walks. Adding a format is one row in format_table.cpp.
+// A decoder for each format that core/format_signature.h recognises, for the
+// decoder front end.
 #pragma once
 
 #include <cstdint>
 
 #include "core/base_decoder.h"
+#include "core/format_signature.h"
 
 namespace Pavo::Image {
 
-constexpr uint32_t kProbeSize = 8;  // bytes read to recognise a format
-
-struct FormatEntry {
-    const char *name;
-    bool (*matches)(const uint8_t (&probe)[kProbeSize]);
-    // A new decoder for the format; null only when memory is short.
-    BaseDecoder *(*create)();
-};
-
-// The first entry whose signature matches the probe, or null.
-const FormatEntry *FindFormat(const uint8_t (&probe)[kProbeSize]);
+// A new decoder for the format whose signature the first `count` bytes of a
+// stream start with; null when they name no format or memory is short.
+BaseDecoder *CreateDecoder(const uint8_t *probe, uint32_t count);
 
 }  // namespace Pavo::Image

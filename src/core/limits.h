@@ -1,4 +1,6 @@
-// The size limits shared by the decoders and writers, named once.
+// The size limits shared by the decoders and writers, named once. Header-only:
+// the host library includes it too, so that its explanations of a refusal
+// quote the numbers the library applies.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +9,17 @@
 
 namespace Pavo::Image {
 
-constexpr int32_t kMaxDimension = PV_MAX_DIMENSION;  // 2^14 - 1
-constexpr int32_t kMaxPitch = PV_MAX_PITCH;          // 4 * kMaxDimension
+constexpr int32_t kMaxDimension = PV_MAX_DIMENSION;   // 2^14 - 1
+constexpr int32_t kMaxPitch = PV_MAX_PITCH;           // 4 * kMaxDimension
+constexpr int32_t kMaxGifScreen = PV_MAX_GIF_SCREEN;  // GIF frames are drawn on screens up to this side
+
+// At most this many containers may sit inside one another, the outermost
+// counting as one. Each level decodes the next through one more OffsetStream
+// and one more nested call of the decoder front end, so a crafted chain of
+// thousands of headers would exhaust the stack and make every read pass
+// through every level. Real files wrap a container once or twice; a container
+// below the fourth level fails ReadInfo.
+constexpr uint32_t kMaxContainerDepth = 4;
 
 inline bool DimensionInRange(int32_t value) { return value >= 1 && value <= kMaxDimension; }
 

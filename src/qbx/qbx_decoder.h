@@ -6,18 +6,11 @@
 #include <cstdint>
 
 #include "core/base_decoder.h"
+#include "core/limits.h"
 #include "qbx/offset_stream.h"
 #include "qbx/qbx_format.h"
 
 namespace Pavo::Image {
-
-// At most this many containers may sit inside one another, the outermost
-// counting as one. Each level decodes the next through one more OffsetStream
-// and one more nested call of the decoder front end, so a crafted chain of
-// thousands of headers would exhaust the stack and make every read pass
-// through every level. Real files wrap a container once or twice; a container
-// below the fourth level fails ReadInfo.
-constexpr uint32_t kMaxContainerDepth = 4;
 
 class QbxDecoder final : public BaseDecoder {
 public:

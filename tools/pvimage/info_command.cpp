@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "container_layout.h"
 #include "diagnosis.h"
 #include "display_text.h"
 #include "errors.h"
@@ -14,13 +15,6 @@
 namespace pvtool {
 using namespace pvhost;
 namespace {
-
-// A chunk tag for people: its bytes, trailing zero bytes dropped.
-std::string TagText(const uint8_t *tag) {
-    size_t length = 4;
-    while (length > 0 && tag[length - 1] == 0) --length;
-    return Printable(tag, length);
-}
 
 Report ContainerReport(const QbxInfo &info) {
     Report out = Report::object();
@@ -38,12 +32,12 @@ Report ContainerReport(const QbxInfo &info) {
     out["frameDelay"] = info.frameDelay;
     // The chunks the library kept unread: tag, whole length, body.
     Report &chunks = out["chunks"] = Report::array();
-    for (int32_t p = 0; info.extraData != nullptr && p + 8 <= info.extraLength;) {
-        const uint8_t *chunk = info.extraData + p;
-        const uint32_t length = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<uint32_t>(chunk[7]) << 24;
-        if (length < 8 || length > static_cast<uint32_t>(info.extraLength - p)) break;
-        chunks.push_back({{"tag", TagText(chunk)}, {"bytes", length}});
-        p += static_cast<int32_t>(length);
+    const size_t extra = info.extraData != nullptr && info.extraLength > 0 ? static_cast<size_t>(info.extraLength) : 0;
+    size_t end = 0;
+    for (const ContainerChunk &chunk : WholeChunks(info.extraData, extra, end)) {
+        const std::string &tag = chunk.tag;
+        chunks.push_back(
+            {{"tag", Printable(reinterpret_cast<const uint8_t *>(tag.data()), tag.size())}, {"bytes", chunk.length}});
     }
     return out;
 }

@@ -100,7 +100,8 @@ int RunSheet(const SheetArgs &args) {
         throw CannotWrite(out, "a sheet of " + std::to_string(count) + " frames in cells of " +
                                    std::to_string(layout.cellWidth) + " x " + std::to_string(layout.cellHeight) +
                                    " would be " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
-                                   " pixels, more than the 16383 a side that the " + "writers take");
+                                   " pixels, more than the " + std::to_string(PV_MAX_DIMENSION) +
+                                   " a side that the writers take");
     }
 
     // The sheet and the frame being placed are all that is held.

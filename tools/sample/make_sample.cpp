@@ -5,13 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "pvimage.h"
 #include "samples.h"
 
 int main(int argc, char **argv) {
     unsigned width = 96, height = 64;
     if (argc < 2 || argc > 3 ||
         (argc == 3 && (std::sscanf(argv[2], "%ux%u", &width, &height) != 2 || width < 2 || height < 2 ||
-                       width > 16383 || height > 16383))) {
+                       width > PV_MAX_DIMENSION || height > PV_MAX_DIMENSION))) {
         std::fprintf(stderr, "usage: %s OUT.bmp [WIDTHxHEIGHT] | OUT.gif\n", argv[0]);
         return 2;
     }
