@@ -1,4 +1,6 @@
 // The header facts of a PNG: IHDR's fields and whether a tRNS chunk gives alpha.
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
@@ -10,13 +12,9 @@ namespace {
 // PNG chunks walked before the image data; real files have a handful.
 constexpr int kMaxPngChunks = 1000;
 
+// A chunk's checksum, over its type and body: at most 4 + 256 bytes here.
 uint32_t Crc32(const uint8_t *bytes, size_t count) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(count)));
 }
 
 const char *PngColourTypeName(int type) {
