@@ -1,7 +1,6 @@
 #include "convert_file.h"
 
 #include "diagnosis.h"
-#include "exif_orientation.h"
 #include "picture_transform.h"
 
 namespace pvhost {

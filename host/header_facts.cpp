@@ -38,4 +38,10 @@ std::string SniffFormat(const uint8_t *bytes, size_t count) {
 
 HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size) { return header_facts::ReadFacts(read, size, 0); }
 
+int OrientationOf(const HeaderFacts &facts) {
+    const auto &fields = facts.innermost().fields;
+    const auto found = fields.find("orientation");
+    return found != fields.end() && found->is_number_integer() ? found->get<int>() : 0;
+}
+
 }  // namespace pvhost

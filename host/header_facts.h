@@ -68,4 +68,8 @@ HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size);
 // The library's signature test on the first `count` bytes of a stream.
 std::string SniffFormat(const uint8_t *bytes, size_t count);
 
+// The EXIF orientation (1-8) of the image the library decodes (a
+// container's embedded JPEG included); 0 when there is none.
+int OrientationOf(const HeaderFacts &facts);
+
 }  // namespace pvhost

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "exif_orientation.h"
+#include "exif.h"
 #include "facts_reading.h"
 
 namespace pvhost::header_facts {

@@ -3,7 +3,6 @@
 
 #include "diagnosis.h"
 #include "errors.h"
-#include "exif_orientation.h"
 #include "header_report.h"
 #include "picture_transform.h"
 #include "pixels.h"

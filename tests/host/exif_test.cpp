@@ -1,5 +1,5 @@
-// The orientation tag of an EXIF block, read only within its bytes.
-#include "exif_orientation.h"
+// EXIF blocks: the orientation tag of the first directory, read only within the block's bytes.
+#include "exif.h"
 
 #include <gtest/gtest.h>
 
