@@ -1,6 +1,7 @@
 #include "convert_file.h"
 
 #include "diagnosis.h"
+#include "image_writer.h"
 #include "picture_transform.h"
 
 namespace pvhost {

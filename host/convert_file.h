@@ -7,9 +7,9 @@
 #include <string>
 
 #include "image_source.h"
-#include "image_writer.h"
 #include "lost_alpha_warning.h"
 #include "output_settings.h"
+#include "output_target.h"
 #include "pvimage.h"
 
 namespace pvhost {

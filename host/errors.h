@@ -35,6 +35,10 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the hosts say when memory runs out (std::bad_alloc), alone or after
+// the name of the file whose work it ended.
+constexpr const char *kOutOfMemory = "out of memory";
+
 // `text` with its first letter in lower case, to fit after a colon.
 std::string LowerFirst(std::string text);
 

@@ -1,40 +1,20 @@
 #include "image_writer.h"
 
-#include <cctype>
 #include <functional>
 
 #include "errors.h"
 #include "jpeg_output.h"
+#include "memory_stream.h"
 #include "output_file.h"
 #include "png_output.h"
 
 namespace pvhost {
 namespace {
 
-std::string Lower(std::string text) {
-    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool FormatOfExtension(const std::string &extension, OutputFormat &format) {
-    const std::string lower = Lower(extension);
-    if (lower == ".png")
-        format = OutputFormat::Png;
-    else if (lower == ".jpg" || lower == ".jpeg")
-        format = OutputFormat::Jpeg;
-    else if (lower == ".bmp")
-        format = OutputFormat::Bmp;
-    else if (lower == ".raw")
-        format = OutputFormat::Raw;
-    else
-        return false;
-    return true;
-}
-
 // Runs one encoding request into `stream`; `name` names the output.
 // `writeFell` says whether the stream stored less than it was given, which
 // makes a refusal the disk's and not the image's.
-void EncodeInto(EncodeContext &request, ImageStream *stream, const std::string &name,
+void RunRequest(EncodeContext &request, ImageStream *stream, const std::string &name,
                 const std::function<bool()> &writeFell = nullptr) {
     request.stream = stream;
     const bool written = pvWriteImageFrame(&request) == 1;
@@ -45,15 +25,15 @@ void EncodeInto(EncodeContext &request, ImageStream *stream, const std::string &
 }
 
 // Runs one encoding request into `path`; the file appears only on success.
-void Encode(EncodeContext &request, const std::string &path) {
+void WriteRequest(EncodeContext &request, const std::string &path) {
     OutputFile out(path);
-    EncodeInto(request, out.stream(), OutputFile::NameOf(path), [&out] { return out.writeFell(); });
+    RunRequest(request, out.stream(), OutputFile::NameOf(path), [&out] { return out.writeFell(); });
     out.commit();
 }
 
-std::vector<uint8_t> EncodeToMemory(EncodeContext &request, const std::string &name) {
+std::vector<uint8_t> EncodeRequest(EncodeContext &request, const std::string &name) {
     MemoryStream out;
-    EncodeInto(request, out.stream(), name);
+    RunRequest(request, out.stream(), name);
     return out.bytes();
 }
 
@@ -91,81 +71,45 @@ EncodeContext BytesRequest(const uint8_t *bytes, size_t size, const QbxInfo *con
     return request;
 }
 
-// `picture` through the library's writer for `format`, into `path` or into
-// memory, wrapped in a container when `container` is not null.
-void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
-    std::vector<uint8_t> packed;
-    EncodeContext request = PictureRequest(picture, format, container, packed);
-    Encode(request, path);
+// Whether the host writes `format` itself (libpng, libjpeg) rather than the
+// library's writer for it.
+bool HostWrites(OutputFormat format, const OutputSettings &settings) {
+    return format == OutputFormat::Jpeg || (format == OutputFormat::Png && PngWriterFor(settings) == PngWriter::Host);
 }
 
-std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
-                                   const std::string &name) {
-    std::vector<uint8_t> packed;
-    EncodeContext request = PictureRequest(picture, format, container, packed);
-    return EncodeToMemory(request, name);
-}
-
-// The PNG or JPEG that the host writes itself for `settings` (libpng,
-// libjpeg) into `bytes`; false when the library's writer is the one to use:
-// other formats, and the library's own settings (compression 0, quality 50).
-bool HostEncoded(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                 const std::string &name, std::vector<uint8_t> &bytes) {
-    const bool png = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
-    const bool jpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
-    if (!png && !jpeg) return false;
+// The PNG or JPEG file that the host writes itself; HostWrites says when.
+std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                              const std::string &name) {
     try {
-        bytes = png ? EncodePng(picture, settings.compression) : EncodeJpeg(picture, settings.quality);
+        return format == OutputFormat::Png ? EncodePng(picture, settings.compression)
+                                           : EncodeJpeg(picture, settings.quality);
     } catch (const HostError &error) {
-        throw CannotWrite(name, error.what());
+        throw CannotWrite(name, error.what(), error.kind);
     }
-    return true;
 }
 
 }  // namespace
 
-std::string UnknownExtensionText(const std::string &extension) {
-    return "unknown extension " + extension + " (known: .png, .jpg, .bmp, .raw, .qbx)";
-}
-
-OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) {
-    try {
-        return TargetFor("x" + suffix);
-    } catch (const HostError &) {
-        throw CannotWrite(name, UnknownExtensionText(suffix));
-    }
-}
-
-std::string SuffixOf(const std::string &to) { return to.empty() || to[0] == '.' ? to : "." + to; }
-
-std::string ExtensionOf(const std::string &path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return path.substr(dot);
-}
-
-OutputTarget TargetFor(const std::string &path) {
-    OutputTarget target{OutputFormat::Png, false};
-    std::string extension = ExtensionOf(path);
-    if (Lower(extension) == ".qbx") {
-        target.container = true;
-        extension = ExtensionOf(path.substr(0, path.size() - extension.size()));
-        if (extension.empty()) return target;
-    }
-    if (!FormatOfExtension(extension, target.format)) {
-        throw CannotWrite(path, extension.empty() ? "no extension names the format" : UnknownExtensionText(extension));
-    }
-    return target;
-}
-
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path) {
-    std::vector<uint8_t> bytes;
-    if (!HostEncoded(picture, format, settings, OutputFile::NameOf(path), bytes)) {
-        return WritePicture(picture, format, container, path);
+    if (HostWrites(format, settings)) {
+        return WriteBytes(HostFile(picture, format, settings, OutputFile::NameOf(path)), container, path);
     }
-    WriteBytes(bytes, container, path);
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
+    WriteRequest(request, path);
+}
+
+std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                                  const QbxInfo *container, const std::string &name) {
+    if (HostWrites(format, settings)) {
+        std::vector<uint8_t> bytes = HostFile(picture, format, settings, name);
+        if (container == nullptr) return bytes;
+        return EncodeBytes(bytes.data(), bytes.size(), container, name);
+    }
+    std::vector<uint8_t> packed;
+    EncodeContext request = PictureRequest(picture, format, container, packed);
+    return EncodeRequest(request, name);
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {
@@ -174,20 +118,12 @@ void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, con
 
 void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path) {
     EncodeContext request = BytesRequest(bytes, size, container, path);
-    Encode(request, path);
+    WriteRequest(request, path);
 }
 
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {
     EncodeContext request = BytesRequest(bytes, size, container, name);
-    return EncodeToMemory(request, name);
-}
-
-std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                                  const QbxInfo *container, const std::string &name) {
-    std::vector<uint8_t> bytes;
-    if (!HostEncoded(picture, format, settings, name, bytes)) return EncodePicture(picture, format, container, name);
-    if (container == nullptr) return bytes;
-    return EncodeBytes(bytes.data(), bytes.size(), container, name);
+    return EncodeRequest(request, name);
 }
 
 }  // namespace pvhost

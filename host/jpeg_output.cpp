@@ -23,9 +23,14 @@ constexpr UINT16 kDensity = 96;
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];  // what libjpeg said when it failed
 };
 
-void Fail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1); }
+void Fail(j_common_ptr info) {
+    auto *errors = reinterpret_cast<JpegErrors *>(info->err);
+    errors->manager.format_message(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
 void Quiet(j_common_ptr, int) {}
 
 // The destination: libjpeg fills `block`, which is appended to `out` each
@@ -113,8 +118,9 @@ std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality) {
     const bool written = CompressGuarded(info, errors, *job);
     // Safe on a compressor that was never created: it is all zeros then.
     jpeg_destroy_compress(&info);
-    if (job->outOfMemory) throw std::bad_alloc();
-    if (!written) throw HostError("libjpeg refused the image");
+    // libjpeg's own allocations fail with the same code as the job's.
+    if (job->outOfMemory || (!written && errors.manager.msg_code == JERR_OUT_OF_MEMORY)) throw std::bad_alloc();
+    if (!written) throw HostError("libjpeg refused the image: " + LowerFirst(errors.message), ErrorKind::Encode);
     return out;
 }
 

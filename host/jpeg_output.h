@@ -12,8 +12,9 @@
 
 namespace pvhost {
 
-// The JPEG file of `picture` at `quality` (1-100). Throws HostError when
-// libjpeg fails, std::bad_alloc when memory runs out.
+// The JPEG file of `picture` at `quality` (1-100). Throws HostError with
+// libjpeg's message when libjpeg fails, std::bad_alloc when memory runs out
+// (also inside libjpeg).
 std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality);
 
 }  // namespace pvhost

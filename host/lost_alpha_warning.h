@@ -8,7 +8,7 @@
 #include <string>
 
 #include "header_facts.h"
-#include "image_writer.h"
+#include "output_target.h"
 #include "picture.h"
 
 namespace pvhost {

@@ -66,6 +66,10 @@ SizeRequest ParseFit(const std::string &text, const std::string &name) {
     return size;
 }
 
+PngWriter PngWriterFor(const OutputSettings &settings) {
+    return settings.compression == kLibraryPngCompression ? PngWriter::Library : PngWriter::Host;
+}
+
 void CheckSettings(const OutputSettings &settings, const std::string &resizeName, const std::string &fitName) {
     if (settings.resize.given() && settings.fit.given()) {
         throw UsageError(resizeName + " and " + fitName + " cannot be given together");

@@ -10,9 +10,10 @@
 
 namespace pvhost {
 
-// The JPEG quality at which the library's own writer encodes, and the PNG
-// deflate level that means "the library's own, uncompressed writer".
+// The JPEG quality at which the library's own writer encodes: the host's
+// JPEG at this quality is the library's file byte for byte.
 constexpr int kLibraryJpegQuality = 50;
+// The PNG deflate level that names the library's own writer (PngWriter).
 constexpr int kLibraryPngCompression = 0;
 
 // A requested size; a side of 0 is left free (only --fit allows that).
@@ -24,11 +25,17 @@ struct SizeRequest {
 
 struct OutputSettings {
     int quality = 90;     // JPEG, 1-100
-    int compression = 6;  // PNG deflate level, 0-9
+    int compression = 6;  // PNG deflate level 1-9, or 0: the library's own writer
     SizeRequest resize;   // exact size
     SizeRequest fit;      // fit inside, keeping the aspect ratio, never enlarging
     bool autoOrient = false;
 };
+
+// Who writes a PNG: the library's own writer (RGBA rows stored
+// uncompressed, the library's file byte for byte) or the host through
+// libpng (the smallest lossless colour type, deflated at `compression`).
+enum class PngWriter { Library, Host };
+PngWriter PngWriterFor(const OutputSettings &settings);
 
 // Each parser takes the value's text and the name the host calls it by
 // ("--quality", "quality"), and throws UsageError naming both when the text

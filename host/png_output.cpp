@@ -3,7 +3,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <csetjmp>
+#include <cstdio>
 #include <new>
 
 #include "errors.h"
@@ -60,6 +62,7 @@ struct PngJob {
     uint8_t *row;  // one packed row
     std::vector<uint8_t> *out;
     bool outOfMemory;
+    char message[200];  // what libpng said when it failed
 };
 
 void Append(png_structp png, png_bytep data, png_size_t length) {
@@ -70,12 +73,31 @@ void Append(png_structp png, png_bytep data, png_size_t length) {
     } catch (const std::bad_alloc &) {
         job->outOfMemory = true;
     }
-    png_error(png, "out of memory");
+    png_error(png, kOutOfMemory);
 }
 
 void Flush(png_structp) {}
 
-void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// Whether `text` starts with the lower-case `prefix`, in either case.
+bool StartsWithIgnoringCase(const char *text, const char *prefix) {
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+    }
+    return true;
+}
+
+// libpng's words for memory that ran out, its own or zlib's. Nothing is
+// allocated here: the callback leaves by longjmp.
+bool SaysOutOfMemory(const char *message) {
+    return StartsWithIgnoringCase(message, "out of memory") || StartsWithIgnoringCase(message, "insufficient memory");
+}
+
+void Fail(png_structp png, png_const_charp message) {
+    auto *job = static_cast<PngJob *>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "%s", message != nullptr ? message : "");
+    job->outOfMemory = job->outOfMemory || SaysOutOfMemory(job->message);
+    png_longjmp(png, 1);
+}
 void Warn(png_structp, png_const_charp) {}
 
 bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
@@ -118,14 +140,14 @@ std::vector<uint8_t> EncodePng(const PictureView &picture, int level) {
     const PngLayout layout = SmallestPngLayout(picture);
     std::vector<uint8_t> row(static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
     std::vector<uint8_t> out;
-    PngJob job{&picture, layout, level, row.data(), &out, false};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
+    PngJob job{&picture, layout, level, row.data(), &out, false, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, Fail, Warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool created = info != nullptr;
     const bool written = created && WriteGuarded(png, info, job);
     png_destroy_write_struct(&png, &info);
     if (job.outOfMemory || !created) throw std::bad_alloc();
-    if (!written) throw HostError("libpng refused the image");
+    if (!written) throw HostError("libpng refused the image: " + LowerFirst(job.message), ErrorKind::Encode);
     return out;
 }
 

@@ -15,8 +15,9 @@ enum class PngLayout { Grey = 0, Rgb = 2, GreyAlpha = 4, Rgba = 6 };
 PngLayout SmallestPngLayout(const PictureView &picture);
 
 // The PNG file of `picture` in its smallest layout, with libpng's adaptive
-// row filters and deflate at `level` (1-9). Throws HostError when libpng
-// fails, std::bad_alloc when memory runs out.
+// row filters and deflate at `level` (1-9). Throws HostError with libpng's
+// message when libpng fails, std::bad_alloc when memory runs out (also
+// inside libpng or zlib).
 std::vector<uint8_t> EncodePng(const PictureView &picture, int level);
 
 }  // namespace pvhost

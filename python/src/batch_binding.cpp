@@ -105,7 +105,7 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const p
         pvhost::ConvertSource(source, job.output, request);
         return "";
     } catch (const std::bad_alloc &) {
-        return "cannot read " + job.input + ": out of memory";
+        return pvhost::CannotRead(job.input, pvhost::kOutOfMemory).what();
     } catch (const std::exception &e) {  // HostError
         return e.what();
     }

@@ -44,8 +44,7 @@ void WriteToStream(png_structp png, png_bytep data, size_t count) {
     if (png == nullptr) return;
     ImageStream *stream = StreamOf(png);
     if (stream == nullptr || count > kMaxTransfer || !StreamIO(*stream).writeAll(data, static_cast<uint32_t>(count))) {
-        // The same text as the read side.
-        png_error(png, "Read Error");
+        png_error(png, "Write Error");
     }
 }
 

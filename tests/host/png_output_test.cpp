@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "errors.h"
 #include "image_writer.h"
 #include "jpeg_output.h"
 #include "support/decode.h"
@@ -82,15 +83,50 @@ TEST(HostPng, HigherLevelsDeflateSmaller) {
     EXPECT_LE(pvhost::EncodePng(pixels.view(), 9).size(), pvhost::EncodePng(pixels.view(), 1).size());
 }
 
-TEST(HostJpeg, QualityFiftyGivesTheLibraryWritersBytes) {
-    // The same settings as the library's writer: only the quality differs.
+// The host writes every JPEG: at the library's quality its file must be the
+// library writer's, byte for byte, for a picture that carries nothing else.
+TEST(HostJpeg, LibraryQualityGivesTheLibraryWritersBytes) {
+    struct Case {
+        int32_t width, height;
+        bool alpha;
+    };
+    // One pixel; one MCU and a cut one; sides that are no multiple of the
+    // 16 x 16 MCU; more rows than one block of output holds.
+    for (const Case &c : {Case{1, 1, false}, Case{16, 8, true}, Case{33, 17, false}, Case{321, 203, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Pixels pixels{c.width, c.height, {}};
+        for (int32_t i = 0; i < c.width * c.height; ++i) {
+            pixels.bgra.insert(pixels.bgra.end(),
+                               {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i / 3), static_cast<uint8_t>(255 - i),
+                                static_cast<uint8_t>(c.alpha ? i : 255)});
+        }
+        const pvtest::Encoded library = pvtest::Encode(PV_KIND_JPEG, pixels.bgra, pixels.width, pixels.height);
+        ASSERT_EQ(library.result, 1);
+        EXPECT_EQ(pvhost::EncodeJpeg(pixels.view(), pvhost::kLibraryJpegQuality), library.bytes);
+    }
     const Pixels pixels = Gradient(true, false);
-    const pvtest::Encoded library = pvtest::Encode(PV_KIND_JPEG, pixels.bgra, pixels.width, pixels.height);
-    ASSERT_EQ(library.result, 1);
-    EXPECT_EQ(pvhost::EncodeJpeg(pixels.view(), 50), library.bytes);
     const std::vector<uint8_t> better = pvhost::EncodeJpeg(pixels.view(), 95);
-    EXPECT_NE(better, library.bytes);
+    EXPECT_NE(better, pvtest::Encode(PV_KIND_JPEG, pixels.bgra, pixels.width, pixels.height).bytes);
     EXPECT_TRUE(pvtest::DecodeBytes(better).frameOk);
+}
+
+// A refusal carries what libpng or libjpeg said, and reads as the encoder's.
+TEST(HostWriters, RefusalKeepsTheLibrarysMessage) {
+    const std::vector<uint8_t> wide(4 * 70000, 255);
+    try {
+        pvhost::EncodeJpeg({wide.data(), 70000, 1, 4 * 70000}, 90);
+        ADD_FAILURE() << "a 70000-pixel row was written";
+    } catch (const pvhost::HostError &error) {
+        EXPECT_STREQ(error.what(), "libjpeg refused the image: maximum supported image dimension is 65500 pixels");
+        EXPECT_EQ(error.kind, pvhost::ErrorKind::Encode);
+    }
+    try {
+        pvhost::EncodePng({wide.data(), 0, 1, 4}, 6);
+        ADD_FAILURE() << "a picture without columns was written";
+    } catch (const pvhost::HostError &error) {
+        EXPECT_STREQ(error.what(), "libpng refused the image: invalid IHDR data");
+        EXPECT_EQ(error.kind, pvhost::ErrorKind::Encode);
+    }
 }
 
 TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHostsInFilesAndInMemory) {

@@ -25,8 +25,6 @@ BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::f
             std::string error;
             try {
                 job(i);
-            } catch (const std::bad_alloc &) {
-                error = "out of memory";
             } catch (const std::exception &e) {  // HostError
                 error = e.what();
             }

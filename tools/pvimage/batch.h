@@ -14,7 +14,8 @@ struct BatchResult {
 };
 
 // Runs job(i) for i in [0, count) on `workers` threads (0: one per core).
-// A job reports failure by throwing HostError. With `progress`, a line on
+// A job reports failure by throwing HostError, running out of memory
+// included: only the job can name its file. With `progress`, a line on
 // standard error counts the finished jobs as they finish.
 BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::function<void(size_t)> &job);
 

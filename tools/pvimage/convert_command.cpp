@@ -10,12 +10,12 @@
 #include "convert_file.h"
 #include "display_text.h"
 #include "errors.h"
-#include "image_writer.h"
 #include "input_bytes.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
 #include "output_file.h"
 #include "output_options.h"
+#include "output_target.h"
 #include "platform.h"
 
 namespace pvtool {
@@ -116,7 +116,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
             CheckOutputFolders(plan.jobs[i], options);
             ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings, warnings[i]);
         } catch (const std::bad_alloc &) {
-            throw CannotRead(plan.jobs[i].input, "out of memory");
+            throw CannotRead(plan.jobs[i].input, kOutOfMemory);
         }
     });
     settings.alpha->print();

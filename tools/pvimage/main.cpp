@@ -66,7 +66,7 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
         pvhost::PrintError(error.what());
         return 1;
     } catch (const std::bad_alloc &) {
-        pvhost::PrintError("out of memory");
+        pvhost::PrintError(pvhost::kOutOfMemory);
         return 1;
     } catch (const std::exception &error) {
         pvhost::PrintError(pvhost::LowerFirst(error.what()));
