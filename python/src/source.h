@@ -19,7 +19,8 @@ public:
     pvhost::ImageSource &image() { return *image_; }
     const DecodeContext &context() const { return image_->context(); }
     const pvhost::HeaderFacts &facts() { return image_->facts(); }
-    bool isGif() { return facts().innermost().format == "GIF" && facts().format == "GIF"; }
+    // A bare GIF, which plays; a container's GIF is decoded as a still image.
+    bool isGif() { return facts().format == "GIF"; }
 
     // Decodes frame `frame` into `out` (or a new array), swapping to RGBA
     // when asked and turned and resized as `settings` say (the host's

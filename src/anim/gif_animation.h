@@ -26,8 +26,13 @@ constexpr int32_t kMaxScreenDimension = PV_MAX_GIF_SCREEN;
 class GifAnimation : public BaseAnimation {
 public:
     GifAnimation() = default;
-    ~GifAnimation() override;
 
+    // The virtual functions: BaseAnimation's eleven in its order, then the
+    // class's own seven. Their set and their order are fixed, and the class
+    // calls its own on itself virtually, so they stay virtual although
+    // nothing overrides them. An option added later goes beside them, as a
+    // plain member, not among them.
+    ~GifAnimation() override;
     bool Load(ImageStream *stream, bool loop) override;
     bool Close() override;
     bool GetAnimSize(int32_t *width, int32_t *height) override;

@@ -84,7 +84,8 @@ void PngDecoder::ReadPasses(uint8_t *pixels, int32_t pitch) {
     const uint32_t height = png_get_image_height(png_, info_);
     for (int32_t pass = 0; pass < passes_; ++pass) {
         for (uint32_t y = 0; y < height; ++y) {
-            // 64-bit offset: y is below 16384 and pitch below 65533.
+            // y is below 16384 and pitch below 65533, so the offset stays below
+            // 2^30 and fits ptrdiff_t even where it is 32 bits (i386, win32).
             png_read_row(png_, pixels + static_cast<ptrdiff_t>(y) * pitch, nullptr);
         }
     }

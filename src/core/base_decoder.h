@@ -7,6 +7,11 @@
 
 namespace Pavo::Image {
 
+// The set and the order of the virtual functions below are fixed: the
+// decoder object a DecodeContext carries is laid out by them, and every
+// decoder, and every call a decoder makes on itself, goes through them.
+// Keep them as they stand; an option that one format needs later goes beside
+// them, in that decoder's class, not among them.
 class BaseDecoder {
 public:
     virtual ~BaseDecoder() = default;

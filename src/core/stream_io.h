@@ -51,8 +51,6 @@ public:
         if (stream_.seek != nullptr) stream_.seek(stream_.user, offset, 1);
     }
 
-    ImageStream &raw() { return stream_; }
-
 private:
     ImageStream &stream_;
 };
