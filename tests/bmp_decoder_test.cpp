@@ -1,5 +1,6 @@
 // The BMP decoder: depths, compressions, palettes, masks, storage order,
-// truncation, header refusals, repeated requests and the stream calls it makes.
+// truncation, header refusals and the stream calls it makes, a repeated
+// request's included (still_decoders_test.cpp holds what a repeat decodes).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -17,6 +18,7 @@ using pvtest::BuildBmp;
 using pvtest::Call;
 using pvtest::CallRecord;
 using pvtest::DecodeSession;
+using pvtest::Grays;
 using pvtest::MemoryStream;
 using pvtest::ReadRecord;
 using pvtest::RleBytes;
@@ -39,12 +41,6 @@ std::vector<std::vector<uint32_t>> Rows(const DecodeSession &session) {
 }
 
 uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
-
-std::vector<uint32_t> Grays(uint32_t count) {
-    std::vector<uint32_t> palette;
-    for (uint32_t i = 0; i < count; ++i) palette.push_back(i * 0x010101u);
-    return palette;
-}
 
 // --- depths ----------------------------------------------------------------
 
@@ -738,62 +734,6 @@ TEST(BmpDecoder, CutPaletteOrMasksFailTheFrame) {
     file.resize(pvtest::kBmpHeadersSize + 11);
     EXPECT_FALSE(DecodeSession(file).decode());
 }
-
-// --- repeated requests -----------------------------------------------------
-
-struct RepeatCase {
-    const char *name;
-    BmpLayout layout;
-};
-void PrintTo(const RepeatCase &c, std::ostream *os) { *os << c.name; }
-
-std::vector<RepeatCase> RepeatCases() {
-    std::vector<RepeatCase> cases;
-    const std::vector<std::vector<uint32_t>> picture = {{1, 2, 3}, {3, 0, 1}};
-    cases.push_back({"TwentyFourBit", pvtest::PictureLayout(24, {{0x102030, 0x405060}}, true)});
-    cases.push_back({"ThirtyTwoBit", pvtest::PictureLayout(32, {{0x102030, 0x405060}}, false)});
-    cases.push_back({"SixteenBitDefaultMasks", pvtest::PictureLayout(16, {{0x7FFF, 0x1234}}, true)});
-    BmpLayout masks = pvtest::PictureLayout(16, {{0xFFFF, 0x1234}}, true);
-    masks.compression = pvtest::kBiBitfields;
-    masks.masks = pvtest::BitfieldMasks(0x001F, 0x07E0, 0xF800);
-    cases.push_back({"SixteenBitBitfields", masks});
-    cases.push_back({"OneBit", pvtest::PictureLayout(1, {{1, 0, 1}, {0, 1, 1}}, true, {0x112233, 0x445566})});
-    cases.push_back({"FourBit", pvtest::PictureLayout(4, picture, true, Grays(16))});
-    cases.push_back({"EightBit", pvtest::PictureLayout(8, picture, false, Grays(256))});
-    BmpLayout rle8 = pvtest::PictureLayout(8, picture, false, Grays(256));
-    rle8.compression = pvtest::kBiRle8;
-    rle8.pixels = RleBytes().Run(3, 9).EndOfLine().Absolute({4, 5, 6}).EndOfBitmap().bytes();
-    cases.push_back({"Rle8", rle8});
-    BmpLayout rle4 = pvtest::PictureLayout(4, picture, true, Grays(16));
-    rle4.compression = pvtest::kBiRle4;
-    rle4.pixels = RleBytes(true).Run(3, 0x9A).EndOfLine().Absolute({4, 5, 6}).EndOfBitmap().bytes();
-    cases.push_back({"Rle4", rle4});
-    BmpLayout v5 = pvtest::PictureLayout(8, picture, true, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
-    v5.infoSize = 124;
-    v5.coloursUsed = 4;
-    cases.push_back({"EightBitV5Header", v5});
-    return cases;
-}
-
-class BmpRepeat : public ::testing::TestWithParam<RepeatCase> {};
-
-TEST_P(BmpRepeat, EveryRequestDecodesTheSamePicture) {
-    DecodeSession session(BuildBmp(GetParam().layout));
-    ASSERT_TRUE(session.decode());
-    const std::vector<uint8_t> first = session.packed();
-    // Each repeat into a buffer of its own, so a write through a pointer kept
-    // from an earlier request shows.
-    for (int repeat = 0; repeat < 3; ++repeat) {
-        std::vector<uint8_t> again(first.size(), pvtest::kUntouched);
-        session.context().pixels = again.data();
-        ASSERT_TRUE(session.frame()) << "repeat " << repeat;
-        EXPECT_EQ(again, first) << "repeat " << repeat;
-    }
-    EXPECT_EQ(session.context().state, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, BmpRepeat, ::testing::ValuesIn(RepeatCases()),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- the stream calls ------------------------------------------------------
 

@@ -347,6 +347,11 @@ TEST(GifLoad, ImageReachingOutsideTheScreenEndsTheScanAndCannotBeDrawn) {
 }
 
 // 32768 x 32768 x 4 is 2^32: a canvas size kept in 32 bits would wrap to 0.
+// A drawable screen gets a buffer of its size; an undrawable one only the
+// rows its images would cover (with the pitch its width asks for) and guard
+// bytes behind them, so that the test holds no gigabytes: a request that
+// drew anyway would change those bytes, or write past them where the
+// sanitizers see it.
 TEST(GifLoad, ScreenSidesAbove4096AreNeverDrawn) {
     struct Case {
         uint16_t width;
@@ -360,13 +365,22 @@ TEST(GifLoad, ScreenSidesAbove4096AreNeverDrawn) {
         gif.graphicControl(10).image(SolidImage(0, 0, 2, 2, 1));
         gif.graphicControl(10).image(SolidImage(0, 0, 1, 1, 0)).trailer();
         Playback play(gif.bytes());
-        ASSERT_TRUE(play.load());
+        ASSERT_TRUE(play.anim.Load(play.source.stream(), true));
+        ASSERT_TRUE(play.anim.GetAnimSize(&play.width, &play.height));
+        EXPECT_EQ(play.width, c.width);
+        EXPECT_EQ(play.height, c.height);
+        const size_t pitch = 4 * static_cast<size_t>(c.width);
+        const size_t covered = c.drawable ? pitch * c.height : pitch + 4 * 2;  // rows 0 and 1, two pixels wide
+        play.buffer.assign(covered + 64, kSentinel);
         EXPECT_EQ(play.anim.GetAnimFrameCount(), c.drawable ? 2 : 1);
         // An undrawable screen ends the scan at the first image, its delay counted.
         EXPECT_EQ(play.anim.GetAnimLength(), c.drawable ? 20u : 10u);
         EXPECT_EQ(play.frame(0), c.drawable);
         if (c.drawable) {
             EXPECT_EQ(play.pixel(1, 1), Bgra(1));
+        } else {
+            EXPECT_EQ(std::count(play.buffer.begin(), play.buffer.end(), kSentinel),
+                      static_cast<std::ptrdiff_t>(play.buffer.size()));
         }
     }
 }

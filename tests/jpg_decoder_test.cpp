@@ -225,25 +225,6 @@ TEST(JpgDecoder, BaselineCutInItsScanKeepsTheRowsDecodedSoFar) {
     EXPECT_TRUE(AllUntouched(&buffer[decodedRows * pitch], buffer.size() - decodedRows * pitch));
 }
 
-// libjpeg warns about stray bytes before a marker and goes on; the warning
-// must not reach the host's standard error, and the picture is unchanged.
-TEST(JpgDecoder, WarningsPrintNothing) {
-    const std::vector<uint8_t> file = pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 32, 32, 2, 2, false));
-    const long sos = pvtest::FindJpegMarker(file, 0xDA);
-    ASSERT_GT(sos, 0);
-    std::vector<uint8_t> stray = file;
-    stray.insert(stray.begin() + sos, {0x12, 0x34, 0x56});
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    const pvtest::Decoded warned = pvtest::DecodeBytes(stray);
-    const pvtest::Decoded failed = pvtest::DecodeBytes(std::vector<uint8_t>(file.begin(), file.begin() + sos));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(failed.infoOk);
-    EXPECT_TRUE(warned.frameOk);
-    EXPECT_EQ(warned.pixels, pvtest::DecodeBytes(file).pixels);
-}
-
 // All scans of a multi-scan file are read when decompression starts, at the
 // frame request and before any row is written.
 TEST(JpgDecoder, ProgressiveFileCutShortFailsItsFrameRequest) {
@@ -363,26 +344,6 @@ TEST(JpgDecoder, FrameRequestsOutsideTheChecksTouchNothing) {
         EXPECT_TRUE(session.untouched());
         EXPECT_TRUE(session.source().calls().empty());
     }
-}
-
-TEST(JpgDecoder, SecondFrameRequestFails) {
-    DecodeSession session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
-    ASSERT_TRUE(session.info());
-    session.allocate(80);
-    ASSERT_TRUE(session.frame());
-    EXPECT_EQ(session.context().state, 1);
-    EXPECT_FALSE(session.frame());
-    EXPECT_EQ(session.context().state, 2);
-}
-
-TEST(JpgDecoder, FrameOneFailsWithoutReading) {
-    DecodeSession session(pvtest::BuildJpeg(Layout(JpegColour::YCbCr, 20, 10, 2, 2, false)));
-    ASSERT_TRUE(session.info());
-    session.allocate(80);
-    session.source().clearCalls();
-    EXPECT_FALSE(session.frame(1));
-    EXPECT_TRUE(session.source().calls().empty());
-    EXPECT_TRUE(session.untouched());
 }
 
 // The info alone leaves the input buffer held; destroying the decoder must

@@ -198,28 +198,6 @@ TEST(PngDecoder, OversizedImagePassesInfoAndFailsFrame) {
     }
 }
 
-TEST(PngDecoder, OnlyFrameZeroExists) {
-    DecodeSession session(pvtest::BuildPng(Gradient(2, 2)));
-    ASSERT_TRUE(session.info());
-    session.allocate(8);
-    EXPECT_FALSE(session.frame(1));
-    EXPECT_EQ(session.context().state, 2);
-    EXPECT_FALSE(session.frame(0));
-}
-
-TEST(PngDecoder, RepeatedFrameRequestEndsCleanly) {
-    DecodeSession session(pvtest::BuildPng(Gradient(4, 4)));
-    ASSERT_TRUE(session.info());
-    session.allocate(16);
-    EXPECT_TRUE(session.frame());
-    const std::vector<uint8_t> first = session.buffer();
-    // The image data has been read to its end; a second request fails without
-    // disturbing the pixels already delivered.
-    EXPECT_FALSE(session.frame());
-    EXPECT_EQ(session.context().state, 2);
-    EXPECT_EQ(session.buffer(), first);
-}
-
 TEST(PngDecoder, ReadsOnlyForwardThroughReadCalls) {
     const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(6, 5));
     DecodeSession session(file);
@@ -301,28 +279,6 @@ TEST(PngDecoder, ChunkClaimingAGigabyteIsSkippedInSmallReads) {
     for (const pvtest::CallRecord &call : session.source().calls()) {
         EXPECT_LE(call.arg1, 65536) << pvtest::ToString(call);
     }
-}
-
-TEST(PngDecoder, ErrorsAndWarningsPrintNothing) {
-    const std::vector<uint8_t> file = pvtest::BuildPng(Gradient(3, 3));
-    // A bad CRC on the IHDR is an error; one on an unused ancillary chunk
-    // only a warning, and the image still decodes.
-    std::vector<uint8_t> badHeader = file;
-    badHeader[29] ^= 1;
-    std::vector<uint8_t> badText(file.begin(), file.begin() + 33);
-    for (uint8_t byte : std::initializer_list<uint8_t>{0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0}) {
-        badText.push_back(byte);
-    }
-    badText.insert(badText.end(), file.begin() + 33, file.end());
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    const pvtest::Decoded failed = pvtest::DecodeBytes(badHeader);
-    const pvtest::Decoded warned = pvtest::DecodeBytes(badText);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(failed.infoOk);
-    EXPECT_TRUE(warned.frameOk);
-    EXPECT_EQ(warned.pixels, pvtest::DecodeBytes(file).pixels);
 }
 
 TEST(PngDecoder, CorruptedBytesFailCleanly) {

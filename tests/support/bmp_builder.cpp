@@ -152,4 +152,10 @@ RleBytes &RleBytes::Raw(const std::vector<uint8_t> &bytes) {
     return *this;
 }
 
+std::vector<uint32_t> Grays(uint32_t count) {
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < count; ++i) palette.push_back(i * 0x010101u);
+    return palette;
+}
+
 }  // namespace pvtest

@@ -67,6 +67,9 @@ std::vector<uint8_t> BitfieldMasks(uint32_t red, uint32_t green, uint32_t blue, 
 // 32 bits (at 32 the fourth byte stored is value >> 24).
 std::vector<uint8_t> StoredRows(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rows);
 
+// A palette of `count` greys: entry i is 0xiiiiii.
+std::vector<uint32_t> Grays(uint32_t count);
+
 // A picture given top row first, stored at `bitCount` bits per pixel bottom-up
 // (positive height) or top-down (negative height), with `palette` when it has one.
 BmpLayout PictureLayout(uint16_t bitCount, const std::vector<std::vector<uint32_t>> &rowsTopFirst, bool bottomUp,
