@@ -70,40 +70,48 @@ void ReadBmp(const Window &in, HeaderFacts &facts) {
     const uint32_t headerSize = Le32(h + 14);
     facts.fields["headerSize"] = headerSize;
     facts.fields["headerName"] = BmpHeaderName(headerSize);
-    if (headerSize == 12) {
+    const bool os2 = headerSize == 12;
+    if (os2) {
         // Sizes and bit count in 16-bit fields, which the library does not read.
         if (in.get(18, h + 18, 8)) facts.fields["bitCount"] = Le16(h + 24);
         facts.note = "an OS/2 1.x header";
-        return;
     }
     if (!in.get(18, h + 18, 36)) {
-        facts.note = "the file ends inside the info header";
+        if (!os2) facts.note = "the file ends inside the info header";
         return;
     }
+    // The library reads every info header as the 40-byte one, whatever size
+    // it claims: the size, and which pixels arrive, are what it reads there.
     const int32_t width = static_cast<int32_t>(Le32(h + 18));
     const int32_t height = static_cast<int32_t>(Le32(h + 22));
     const uint32_t bits = Le16(h + 28), compression = Le32(h + 30);
-    facts.fields["bitCount"] = bits;
-    facts.fields["compression"] = BmpCompressionName(compression);
-    facts.fields["rowOrder"] = height < 0 ? "top-down" : "bottom-up";
-    if (bits <= 8) facts.fields["coloursUsed"] = Le32(h + 46);
+    facts.width = width;
+    facts.height = height < 0 ? -int64_t{height} : height;
+    if (!os2) {
+        facts.fields["bitCount"] = bits;
+        facts.fields["compression"] = BmpCompressionName(compression);
+        facts.fields["rowOrder"] = height < 0 ? "top-down" : "bottom-up";
+        if (bits <= 8) facts.fields["coloursUsed"] = Le32(h + 46);
+    }
 
     const bool bitsKnown = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    if (headerSize < 40)
-        facts.note = "a " + std::to_string(headerSize) + "-byte info header";
-    else if (width < 1)
-        facts.note = "a width of " + std::to_string(width);
-    else if (height > kMaxSide || height < -kMaxSide)
-        facts.note = "a height of " + std::to_string(height < 0 ? -int64_t{height} : height) + ", above " +
-                     std::to_string(kMaxSide);
-    else if (compression > 3)
-        facts.note = "compression " + BmpCompressionName(compression);
-    else if (!bitsKnown)
-        facts.note = "bit count " + std::to_string(bits);
+    if (!os2) {
+        if (headerSize < 40)
+            facts.note = "a " + std::to_string(headerSize) + "-byte info header";
+        else if (width < 1)
+            facts.note = "a width of " + std::to_string(width);
+        else if (height > kMaxSide || height < -kMaxSide)
+            facts.note = "a height of " + std::to_string(height < 0 ? -int64_t{height} : height) + ", above " +
+                         std::to_string(kMaxSide);
+        else if (compression > 3)
+            facts.note = "compression " + BmpCompressionName(compression);
+        else if (!bitsKnown)
+            facts.note = "bit count " + std::to_string(bits);
+    }
     facts.sound = facts.note.empty();
     // Deeper pixels are read as plain rows whatever the compression says.
-    const bool decoded = headerSize >= 40 && width >= 1 && width <= kMaxSide && height != 0 && bitsKnown &&
-                         (bits > 8 || compression < 3) && height <= kMaxSide && height >= -kMaxSide;
+    const bool decoded = width >= 1 && width <= kMaxSide && height != 0 && bitsKnown && (bits > 8 || compression < 3) &&
+                         height <= kMaxSide && height >= -kMaxSide;
     if (decoded) ReadBmpCoverage(facts, Le32(h + 10), width, height, bits, compression, in.size());
 }
 

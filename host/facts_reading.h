@@ -1,6 +1,7 @@
 // What the per-format readers of the header facts share: reads bounded by the
-// file's size, the byte orders of the formats' fields, and each format's entry
-// point, which the dispatch in header_facts.cpp picks by signature.
+// file's size, a cursor that reads on through a small buffer, the byte orders
+// of the formats' fields, and each format's entry point, which the dispatch
+// in header_facts.cpp picks by signature.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,47 @@ public:
 private:
     const ReadAt &read_;
     uint64_t size_;
+};
+
+// Bytes read in order through a small buffer, for walks that step over a
+// file's blocks one length byte at a time, or scan it for a marker.
+class Cursor {
+public:
+    Cursor(const Window &in, uint64_t at) : in_(in), at_(at) {}
+    uint64_t at() const { return at_; }
+    uint64_t size() const { return in_.size(); }
+    void skip(uint64_t count) { at_ += count; }
+    // The next byte, or -1 past the end.
+    int next() {
+        if (at_ < start_ || at_ >= start_ + filled_) fill();
+        if (at_ >= start_ + filled_) return -1;
+        return buffer_[at_++ - start_];
+    }
+    // The next `count` bytes; false when the file ends first.
+    bool get(uint8_t *into, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const int value = next();
+            if (value < 0) return false;
+            into[i] = static_cast<uint8_t>(value);
+        }
+        return true;
+    }
+
+private:
+    void fill() {
+        start_ = at_;
+        filled_ = 0;
+        if (at_ >= in_.size()) return;
+        const uint64_t left = in_.size() - at_;
+        filled_ = left < sizeof buffer_ ? static_cast<size_t>(left) : sizeof buffer_;
+        if (!in_.get(at_, buffer_, filled_)) filled_ = 0;
+    }
+
+    const Window &in_;
+    uint64_t at_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+    uint8_t buffer_[4096] = {};
 };
 
 // The facts of the `size` bytes that `read` reaches, for an image inside

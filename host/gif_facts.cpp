@@ -4,55 +4,16 @@
 
 #include "display_text.h"
 #include "facts_reading.h"
+#include "gif_image_data.h"
 #include "pvimage.h"
 
 namespace pvhost::header_facts {
 namespace {
 
 // GIF blocks and sub-blocks walked: enough for a GIF of a few hundred
-// megabytes, read through a small buffer, so that no file costs more than
-// one pass over its bytes.
+// megabytes, read through a small buffer (its image data decoded, no pixel
+// kept), so that no file costs more than one pass over its bytes.
 constexpr int kMaxGifBlocks = 1 << 21;
-
-// Bytes read in order through a small buffer, for walks that step over a
-// file's blocks one length byte at a time.
-class Cursor {
-public:
-    Cursor(const Window &in, uint64_t at) : in_(in), at_(at) {}
-    uint64_t at() const { return at_; }
-    void skip(uint64_t count) { at_ += count; }
-    // The next byte, or -1 past the end.
-    int next() {
-        if (at_ < start_ || at_ >= start_ + filled_) fill();
-        if (at_ >= start_ + filled_) return -1;
-        return buffer_[at_++ - start_];
-    }
-    // The next `count` bytes; false when the file ends first.
-    bool get(uint8_t *into, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const int value = next();
-            if (value < 0) return false;
-            into[i] = static_cast<uint8_t>(value);
-        }
-        return true;
-    }
-
-private:
-    void fill() {
-        start_ = at_;
-        filled_ = 0;
-        if (at_ >= in_.size()) return;
-        const uint64_t left = in_.size() - at_;
-        filled_ = left < sizeof buffer_ ? static_cast<size_t>(left) : sizeof buffer_;
-        if (!in_.get(at_, buffer_, filled_)) filled_ = 0;
-    }
-
-    const Window &in_;
-    uint64_t at_;
-    uint64_t start_ = 0;
-    size_t filled_ = 0;
-    uint8_t buffer_[4096] = {};
-};
 
 // Skips the sub-blocks that start at the cursor; false when they run past
 // the end of the file or past the walk's budget.
@@ -80,9 +41,10 @@ int LoopCount(Cursor &in, const uint8_t *block, int length) {
 // Walks the records behind the screen descriptor as the library's load scan
 // reads them: extensions and images up to the trailer, the first record it
 // cannot read, or the first image it refuses.
-void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t screenHeight, bool globalTable,
+void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t screenHeight, uint32_t globalColours,
              HeaderFacts &facts) {
     Cursor cursor(in, at);
+    GifDataReader imageData;
     int budget = kMaxGifBlocks;
     int32_t images = 0;
     // Transparency and disposal carry over to images without an extension of their own.
@@ -127,17 +89,24 @@ void WalkGif(const Window &in, uint64_t at, uint32_t screenWidth, uint32_t scree
             break;
         }
         const bool localTable = (d[8] & 0x80) != 0;
-        // Frame 0 is drawn on a transparent canvas; an index outside every
-        // colour table draws nothing.
+        const uint32_t colours = localTable ? 2u << (d[8] & 7) : globalColours;
+        // Frame 0 is drawn on a transparent canvas.
         if (frame == 0 && (width < screenWidth || height < screenHeight)) transparency = true;
-        if (transparentIndex || (!localTable && !globalTable)) transparency = true;
-        if (localTable) cursor.skip(uint64_t{3} * (2u << (d[8] & 7)));
-        if (cursor.next() < 0 || !SkipGifSubBlocks(cursor, budget)) {
-            if (budget > 0) {
-                // The file ends inside the image's data: its rows up to there are drawn.
-                facts.truncation = HeaderFacts::Truncation{frame, -1, height};
-                transparency = true;
-            }
+        if (transparentIndex) transparency = true;
+        if (localTable) cursor.skip(uint64_t{3} * colours);
+        const GifImageData data = imageData.read(cursor, uint64_t{width} * height, budget);
+        // An index outside the colour table (or no table at all) stops the
+        // drawing, and so does data that stops early: what is not drawn
+        // stays transparent, or shows the frame before.
+        if (!data.whole || data.maxIndex >= static_cast<int>(colours)) transparency = true;
+        if (data.fileEnds) {
+            // The file ends inside the image's data: its rows up to there are drawn.
+            facts.truncation = HeaderFacts::Truncation{frame, -1, height};
+            transparency = true;
+            break;
+        }
+        if (data.overBudget) {
+            transparency = true;  // not walked to the end: it may be
             break;
         }
     }
@@ -154,12 +123,14 @@ void ReadGif(const Window &in, HeaderFacts &facts) {
         facts.note = "the file ends inside the screen descriptor";
         return;
     }
+    facts.width = Le16(h + 6);
+    facts.height = Le16(h + 8);
     facts.fields["version"] = Printable(h + 3, 3);
     const bool globalTable = (h[10] & 0x80) != 0;
     const uint32_t colours = 2u << (h[10] & 7);
     facts.fields["globalColours"] = globalTable ? colours : 0;
     facts.sound = true;
-    WalkGif(in, 13 + (globalTable ? 3 * colours : 0), Le16(h + 6), Le16(h + 8), globalTable, facts);
+    WalkGif(in, 13 + (globalTable ? 3 * colours : 0), Le16(h + 6), Le16(h + 8), globalTable ? colours : 0, facts);
     if (!facts.fields.contains("loopCount")) facts.fields["loop"] = "plays once (no loop extension)";
 }
 

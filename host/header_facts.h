@@ -22,6 +22,12 @@ struct HeaderFacts {
     // "PNG", "JPEG", "BMP", "GIF", or "unknown" (also for fewer than 8 bytes).
     std::string format = "unknown";
     uint64_t fileSize = 0;
+    // The size as the library reads it from the header (a GIF's logical
+    // screen, a BMP's rows whichever way they are stored), which
+    // pvReadImageInfo reports when it accepts the header; -1 when the header
+    // ends before it. A container's is that of its embedded image.
+    int64_t width = -1;
+    int64_t height = -1;
     // The host read the header to its end and found nothing wrong with it.
     bool sound = false;
     // What is damaged or not decoded, for people ("an OS/2 1.x header",
@@ -29,9 +35,10 @@ struct HeaderFacts {
     std::string note;
     // The decoded pixels can hold alpha below 255: a PNG colour type with
     // alpha or a tRNS chunk; a GIF with a transparent index, disposal to the
-    // background, a first image smaller than the screen, no colour table or
-    // image data that ends early (what no image covers stays transparent
-    // black); a BMP whose pixels do not all arrive (run-length data that
+    // background, a first image smaller than the screen, or image data that
+    // ends early or holds an index outside its colour table (what no image
+    // covers stays transparent black; the GIF's data is decoded to tell, no
+    // pixel kept); a BMP whose pixels do not all arrive (run-length data that
     // skips pixels, or rows cut off: they keep the host's zeroed buffer). A
     // 32-bit BMP's fourth byte is not read, and JPEG has no alpha. For a
     // container, that of the image inside. "Can": a colour key or a

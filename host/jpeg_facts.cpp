@@ -67,6 +67,8 @@ bool ReadJpegFrame(const Window &in, uint64_t at, uint32_t length, int marker, H
     const int count = body[5];
     if (count == 0 || length - 2 != 6u + 3u * static_cast<uint32_t>(count)) return false;
     const std::string coding = JpegCoding(marker);
+    facts.width = Be16(body + 3);
+    facts.height = Be16(body + 1);
     facts.fields["coding"] = coding;
     facts.fields["precision"] = body[0];
     facts.fields["components"] = count;
@@ -102,32 +104,55 @@ void AddOrientation(const Window &in, uint64_t at, uint32_t length, HeaderFacts 
     if (orientation != 0) facts.fields["orientation"] = orientation;
 }
 
+// The next marker from `at` as libjpeg finds it: it passes over other bytes
+// (and warns of them), fill bytes and a stuffed zero. On success `at` is the
+// marker's position and `marker` its code; false when the file ends first.
+bool NextMarker(const Window &in, uint64_t &at, int &marker) {
+    Cursor cursor(in, at);
+    for (;;) {
+        int byte = cursor.next();
+        while (byte >= 0 && byte != 0xFF) byte = cursor.next();
+        if (byte < 0) return false;
+        uint64_t position = 0;
+        do {
+            position = cursor.at() - 1;
+            byte = cursor.next();
+        } while (byte == 0xFF);
+        if (byte < 0) return false;
+        if (byte != 0) {
+            at = position;
+            marker = byte;
+            return true;
+        }
+    }
+}
+
 }  // namespace
 
 void ReadJpeg(const Window &in, HeaderFacts &facts) {
     bool frame = false;
     uint64_t at = 2;  // behind the start-of-image marker
     for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
-        uint8_t mark[4];
-        if (!in.get(at, mark, 2)) {
+        int marker = 0;
+        if (!NextMarker(in, at, marker)) {
             facts.note = "the file ends before the first scan";
             return;
         }
-        if (mark[0] != 0xFF) {
-            facts.note = "no marker at byte " + std::to_string(at);
-            return;
-        }
-        const int marker = mark[1];
-        // Fill bytes, and the markers that stand alone.
-        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            at += marker == 0xFF ? 1 : 2;
+        // The markers that stand alone.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
             continue;
+        }
+        if (marker == 0xD8) {
+            facts.note = "a second start-of-image marker at byte " + std::to_string(at);
+            return;
         }
         if (marker == 0xD9) {
             facts.note = "the image ends before its first scan";
             return;
         }
-        if (!in.get(at + 2, mark + 2, 2) || Be16(mark + 2) < 2) {
+        uint8_t mark[4];
+        if (!in.get(at, mark, 4) || Be16(mark + 2) < 2) {
             facts.note = "a damaged segment at byte " + std::to_string(at);
             return;
         }

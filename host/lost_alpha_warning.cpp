@@ -22,9 +22,7 @@ void LostAlphaWarning::check(const PictureView &picture, OutputFormat format, co
 
 void LostAlphaWarning::check(const PictureView &picture, const HeaderFacts &facts, OutputFormat format,
                              const std::string &input) {
-    // A GIF index outside its colour table, which only decoding meets, also
-    // leaves pixels undrawn: a GIF's pixels are always looked at.
-    if (!facts.transparency && facts.innermost().format != "GIF") return;
+    if (!facts.transparency) return;
     check(picture, format, input);
 }
 

@@ -32,6 +32,8 @@ void ReadQbx(const ReadAt &read, const Window &in, int depth, HeaderFacts &facts
         return read(offset + at, into, count);
     };
     auto embedded = std::make_shared<HeaderFacts>(ReadFacts(inner, in.size() - offset, depth + 1));
+    facts.width = embedded->width;
+    facts.height = embedded->height;
     facts.sound = embedded->sound;
     facts.transparency = embedded->transparency;
     facts.embedded = std::move(embedded);

@@ -1,6 +1,7 @@
 #include "support/png_builder.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -167,6 +168,25 @@ std::optional<PngReference> PngReferenceDecode(const std::vector<uint8_t> &bytes
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
+}
+
+std::vector<uint8_t> PngChunk(const char (&type)[5], const std::vector<uint8_t> &body) {
+    std::vector<uint8_t> chunk;
+    const auto size = static_cast<uint32_t>(body.size());
+    chunk.insert(chunk.end(), {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                               static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const auto crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
+    chunk.insert(chunk.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                               static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+    return chunk;
+}
+
+std::vector<uint8_t> PngFile(const std::vector<std::vector<uint8_t>> &chunks) {
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    for (const std::vector<uint8_t> &chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
+    return file;
 }
 
 }  // namespace pvtest

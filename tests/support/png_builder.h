@@ -36,6 +36,12 @@ struct PngLayout {
 // The PNG file for `layout`; empty when libpng refuses it.
 std::vector<uint8_t> BuildPng(const PngLayout &layout);
 
+// One chunk as a PNG stores it: length, type, body, checksum; and a file
+// of the signature and `chunks`, for the damaged files libpng's writer
+// cannot make.
+std::vector<uint8_t> PngChunk(const char (&type)[5], const std::vector<uint8_t> &body);
+std::vector<uint8_t> PngFile(const std::vector<std::vector<uint8_t>> &chunks);
+
 struct PngReference {
     uint32_t width = 0;
     uint32_t height = 0;
