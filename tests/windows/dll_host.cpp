@@ -3,7 +3,8 @@
 // function pointer (the C calling convention), with the records and stream
 // callbacks laid out by the public header. It encodes a small BMP held in
 // memory (the raw-copy kind) and decodes the copy, writes the pixels as PNG,
-// BMP and JPEG and decodes those, and plays a two-frame GIF.
+// BMP and JPEG and decodes those (the JPEG also at half size), and plays a
+// two-frame GIF.
 #include <windows.h>
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct Library {
     decltype(&pvReadImageInfo) readImageInfo = nullptr;
     decltype(&pvReadImageFrame) readImageFrame = nullptr;
     decltype(&pvDestroyDecoder) destroyDecoder = nullptr;
+    decltype(&pvSetDecodeOptions) setDecodeOptions = nullptr;
     decltype(&pvCreateEncoder) createEncoder = nullptr;
     decltype(&pvWriteImageFrame) writeImageFrame = nullptr;
     decltype(&pvDestroyEncoder) destroyEncoder = nullptr;
@@ -182,6 +184,33 @@ bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exa
     return true;
 }
 
+// Decodes the JPEG in `in` at half size with the accurate DCT: 3 x 2 pixels
+// give a frame of 2 x 1.
+bool HalfSizeDecodes(const Library &pv, Memory &in) {
+    in.position = 0;
+    ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &in};
+    DecodeContext decode;
+    CHECK(pv.createDecoder(&decode) == 1);
+    decode.stream = &stream;
+    CHECK(pv.readImageInfo(&decode) == 1);
+    DecodeOptions options;
+    std::memset(&options, 0, sizeof options);
+    options.structSize = sizeof options;
+    options.scaleDenominator = 2;
+    options.dct = PV_DCT_ACCURATE;
+    CHECK(pv.setDecodeOptions(&decode, &options) == 1);
+    CHECK(options.frameWidth == 2 && options.frameHeight == 1);
+    decode.width = options.frameWidth;
+    decode.height = options.frameHeight;
+    std::vector<uint8_t> pixels(2 * 4, 0xCD);
+    decode.pixels = pixels.data();
+    decode.pitch = 2 * 4;
+    CHECK(pv.readImageFrame(&decode, 0) == 1);
+    CHECK(pixels[3] == 0xFF && pixels[7] == 0xFF);
+    pv.destroyDecoder(&decode);
+    return true;
+}
+
 // Writes kPixels as `kind` into `out`.
 bool EncodePixels(const Library &pv, int32_t kind, Memory &out) {
     ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &out};
@@ -248,6 +277,7 @@ int main() {
         Resolve(module, "pvCreateDecoder", pv.createDecoder) && Resolve(module, "pvReadImageInfo", pv.readImageInfo) &&
         Resolve(module, "pvReadImageFrame", pv.readImageFrame) &&
         Resolve(module, "pvDestroyDecoder", pv.destroyDecoder) &&
+        Resolve(module, "pvSetDecodeOptions", pv.setDecodeOptions) &&
         Resolve(module, "pvCreateEncoder", pv.createEncoder) &&
         Resolve(module, "pvWriteImageFrame", pv.writeImageFrame) &&
         Resolve(module, "pvDestroyEncoder", pv.destroyEncoder) && Resolve(module, "pvCreateAnim", pv.createAnim) &&
@@ -277,6 +307,7 @@ int main() {
     Memory jpeg;
     ok = ok && EncodePixels(pv, kJpeg, jpeg);
     ok = ok && DecodeMatches(pv, jpeg, Compare::SizeOnly);
+    ok = ok && HalfSizeDecodes(pv, jpeg);
 
     ok = ok && PlayTwoFrameGif(pv);
 
