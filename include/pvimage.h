@@ -118,7 +118,8 @@ typedef struct DecodeContext {
 
 /* Options for one DecodeContext's frame requests, set with pvSetDecodeOptions.
  * The host fills structSize and the options; the library writes the size of
- * the frames they give. Fields added in later versions take 0 as "as before". */
+ * the frames they give, and keeps no pointer to the record. Fields added in
+ * later versions take 0 as "as before". */
 typedef struct DecodeOptions {
     uint32_t structSize;      /* sizeof(DecodeOptions), set by the host */
     int32_t scaleDenominator; /* 1, 2, 4 or 8: JPEG frames at 1/n of each side, rounded up */
