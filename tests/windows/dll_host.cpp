@@ -156,8 +156,9 @@ bool EncodeRawCopy(const Library &pv, const std::vector<uint8_t> &source, Memory
 }
 
 // Decodes frame 0 of the image in `in` and compares it with kPixels; for a
-// lossy format only the size and the opaque alpha.
-enum class Compare { Exact, SizeOnly };
+// lossy format only the size and the opaque alpha, also at half size with the
+// accurate DCT (3 x 2 pixels give a frame of 2 x 1).
+enum class Compare { Exact, SizeOnly, HalfSizeOnly };
 
 bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exact) {
     in.position = 0;
@@ -169,9 +170,20 @@ bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exa
     CHECK(decode.state == 1);
     CHECK(decode.width == kWidth);
     CHECK(decode.height == kHeight);
-    std::vector<uint8_t> pixels(kWidth * 4 * kHeight, 0xCD);
+    if (compare == Compare::HalfSizeOnly) {
+        DecodeOptions options;
+        std::memset(&options, 0, sizeof options);
+        options.structSize = sizeof options;
+        options.scaleDenominator = 2;
+        options.dct = PV_DCT_ACCURATE;
+        CHECK(pv.setDecodeOptions(&decode, &options) == 1);
+        CHECK(options.frameWidth == 2 && options.frameHeight == 1);
+        decode.width = options.frameWidth;
+        decode.height = options.frameHeight;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(decode.width) * 4 * decode.height, 0xCD);
     decode.pixels = pixels.data();
-    decode.pitch = kWidth * 4;
+    decode.pitch = decode.width * 4;
     CHECK(pv.readImageFrame(&decode, 0) == 1);
     if (compare == Compare::Exact) {
         CHECK(std::memcmp(pixels.data(), kPixels, pixels.size()) == 0);
@@ -181,33 +193,6 @@ bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exa
     pv.destroyDecoder(&decode);
     CHECK(decode.decoder == nullptr);
     CHECK(decode.state == 2);
-    return true;
-}
-
-// Decodes the JPEG in `in` at half size with the accurate DCT: 3 x 2 pixels
-// give a frame of 2 x 1.
-bool HalfSizeDecodes(const Library &pv, Memory &in) {
-    in.position = 0;
-    ImageStream stream = {MemoryRead, MemoryWrite, MemoryTell, MemorySeek, nullptr, &in};
-    DecodeContext decode;
-    CHECK(pv.createDecoder(&decode) == 1);
-    decode.stream = &stream;
-    CHECK(pv.readImageInfo(&decode) == 1);
-    DecodeOptions options;
-    std::memset(&options, 0, sizeof options);
-    options.structSize = sizeof options;
-    options.scaleDenominator = 2;
-    options.dct = PV_DCT_ACCURATE;
-    CHECK(pv.setDecodeOptions(&decode, &options) == 1);
-    CHECK(options.frameWidth == 2 && options.frameHeight == 1);
-    decode.width = options.frameWidth;
-    decode.height = options.frameHeight;
-    std::vector<uint8_t> pixels(2 * 4, 0xCD);
-    decode.pixels = pixels.data();
-    decode.pitch = 2 * 4;
-    CHECK(pv.readImageFrame(&decode, 0) == 1);
-    CHECK(pixels[3] == 0xFF && pixels[7] == 0xFF);
-    pv.destroyDecoder(&decode);
     return true;
 }
 
@@ -307,7 +292,7 @@ int main() {
     Memory jpeg;
     ok = ok && EncodePixels(pv, kJpeg, jpeg);
     ok = ok && DecodeMatches(pv, jpeg, Compare::SizeOnly);
-    ok = ok && HalfSizeDecodes(pv, jpeg);
+    ok = ok && DecodeMatches(pv, jpeg, Compare::HalfSizeOnly);
 
     ok = ok && PlayTwoFrameGif(pv);
 
