@@ -112,6 +112,22 @@ typedef struct DecodeContext {
     int32_t state;           /* 0 fresh, 1 header read, 2 failed or destroyed */
 } DecodeContext;
 
+/* Values of DecodeOptions.dct: libjpeg's inverse DCT for JPEG frames. */
+#define PV_DCT_FAST 0     /* the fast integer DCT, used when no option is set */
+#define PV_DCT_ACCURATE 1 /* the accurate integer DCT: the pixels of most JPEG decoders */
+
+/* Options for one DecodeContext's frame requests, set with pvSetDecodeOptions.
+ * The host fills structSize and the options; the library writes the size of
+ * the frames they give, and keeps no pointer to the record. Fields added in
+ * later versions take 0 as "as before". */
+typedef struct DecodeOptions {
+    uint32_t structSize;      /* sizeof(DecodeOptions), set by the host */
+    int32_t scaleDenominator; /* 1, 2, 4 or 8: JPEG frames at 1/n of each side, rounded up */
+    int32_t dct;              /* PV_DCT_FAST or PV_DCT_ACCURATE (JPEG) */
+    int32_t frameWidth;       /* written by pvSetDecodeOptions: the frames' width */
+    int32_t frameHeight;      /* written by pvSetDecodeOptions: the frames' height */
+} DecodeOptions;
+
 /* One encoding request, filled by the host. The library keeps no pointer beyond the call. */
 typedef struct EncodeContext {
     ImageStream *stream;    /* destination */
@@ -133,6 +149,22 @@ PVIMAGE_API int32_t pvCreateDecoder(DecodeContext *context);
 PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context);
 PVIMAGE_API int32_t pvReadImageFrame(DecodeContext *context, int32_t frame);
 PVIMAGE_API void pvDestroyDecoder(DecodeContext *context);
+
+/* Decode options, in state 1 (after pvReadImageInfo): 1 when the image takes
+ * them, 0 otherwise. On success they hold for the context's later frame
+ * requests (until the next successful call) and frameWidth x frameHeight is
+ * the size of those frames: set the context's width and height to it and size
+ * the buffer from it, or the frame request fails. On 0 nothing changes: the
+ * context keeps its state and its earlier options, and the record is not
+ * written. Refused: a null record, a context not in state 1, an image larger
+ * than PV_MAX_DIMENSION on either side, a structSize that is not a multiple of
+ * 4 from sizeof(DecodeOptions) to 256 (bytes past the fields known here must
+ * be 0), an unknown value, and an option the format does not have. Only JPEG
+ * (bare or inside a container) has options, and only before its frame request;
+ * every format takes the defaults (scaleDenominator 1, PV_DCT_FAST), which give
+ * the size pvReadImageInfo reported. A context never given options decodes as
+ * with the defaults. */
+PVIMAGE_API int32_t pvSetDecodeOptions(DecodeContext *context, DecodeOptions *options);
 
 /* Encoding: 1 on success, 0 on failure. */
 PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context);
@@ -181,6 +213,11 @@ PV_LAYOUT_CHECK(DecodeContext, pixels, 8);
 PV_LAYOUT_CHECK(DecodeContext, pitch, 9);
 PV_LAYOUT_CHECK(DecodeContext, decoder, 10);
 PV_LAYOUT_CHECK(DecodeContext, state, 11);
+PV_LAYOUT_CHECK(DecodeOptions, structSize, 0);
+PV_LAYOUT_CHECK(DecodeOptions, scaleDenominator, 1);
+PV_LAYOUT_CHECK(DecodeOptions, dct, 2);
+PV_LAYOUT_CHECK(DecodeOptions, frameWidth, 3);
+PV_LAYOUT_CHECK(DecodeOptions, frameHeight, 4);
 PV_LAYOUT_CHECK(EncodeContext, stream, 0);
 PV_LAYOUT_CHECK(EncodeContext, kind, 1);
 PV_LAYOUT_CHECK(EncodeContext, width, 2);

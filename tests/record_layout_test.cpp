@@ -1,7 +1,8 @@
 // The records as a 32-bit host lays them out: every field is one 32-bit word,
-// so ImageStream, DecodeContext and EncodeContext are 6, 12 and 9 words with no
-// padding. The header itself checks each field's offset at compile time in
-// such a build; these tests pin the total sizes and the alignment.
+// so ImageStream, DecodeContext, DecodeOptions and EncodeContext are 6, 12, 5
+// and 9 words with no padding. The header itself checks each field's offset at
+// compile time in such a build; these tests pin the total sizes and the
+// alignment. DecodeOptions holds no pointer, so it is 5 words in every build.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -34,7 +35,18 @@ INSTANTIATE_TEST_SUITE_P(
     Records, RecordLayout,
     ::testing::Values(RecordSize{"ImageStream", sizeof(ImageStream), alignof(ImageStream), 6},
                       RecordSize{"DecodeContext", sizeof(DecodeContext), alignof(DecodeContext), 12},
+                      RecordSize{"DecodeOptions", sizeof(DecodeOptions), alignof(DecodeOptions), 5},
                       RecordSize{"EncodeContext", sizeof(EncodeContext), alignof(EncodeContext), 9}),
     [](const ::testing::TestParamInfo<RecordSize> &info) { return std::string(info.param.name); });
+
+TEST(RecordLayout, DecodeOptionsIsFiveWordsInEveryBuild) {
+    EXPECT_EQ(sizeof(DecodeOptions), 20u);
+    EXPECT_EQ(alignof(DecodeOptions), 4u);
+    EXPECT_EQ(offsetof(DecodeOptions, structSize), 0u);
+    EXPECT_EQ(offsetof(DecodeOptions, scaleDenominator), 4u);
+    EXPECT_EQ(offsetof(DecodeOptions, dct), 8u);
+    EXPECT_EQ(offsetof(DecodeOptions, frameWidth), 12u);
+    EXPECT_EQ(offsetof(DecodeOptions, frameHeight), 16u);
+}
 
 }  // namespace

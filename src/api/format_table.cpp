@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
 
 #include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
@@ -26,9 +27,16 @@ bool IsBmp(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'B', 'M'}); }
 // The version letters after "GIF" are not examined.
 bool IsGif(const uint8_t (&p)[kProbeSize]) { return StartsWith(p, {'G', 'I', 'F'}); }
 
+// The table knows each decoder's type, so it alone says which formats have
+// decode options: those whose decoder is also a DecodeOptionsTarget.
 template <class Decoder>
-BaseDecoder *Create() {
-    return new (std::nothrow) Decoder();
+NewDecoder Create() {
+    Decoder *decoder = new (std::nothrow) Decoder();
+    if constexpr (std::is_base_of_v<DecodeOptionsTarget, Decoder>) {
+        return {decoder, decoder};
+    } else {
+        return {decoder, nullptr};
+    }
 }
 
 // Order matters: the first match wins.

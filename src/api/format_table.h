@@ -5,16 +5,24 @@
 #include <cstdint>
 
 #include "api/base_decoder.h"
+#include "api/decode_options.h"
 
 namespace Pavo::Image {
 
 constexpr uint32_t kProbeSize = 8;  // bytes read to recognise a format
 
+// A new decoder, and for a format with decode options the same object as
+// their target (null otherwise).
+struct NewDecoder {
+    BaseDecoder *decoder;
+    DecodeOptionsTarget *options;
+};
+
 struct FormatEntry {
     const char *name;
     bool (*matches)(const uint8_t (&probe)[kProbeSize]);
-    // A new decoder for the format; null only when memory is short.
-    BaseDecoder *(*create)();
+    // A new decoder for the format; its decoder is null only when memory is short.
+    NewDecoder (*create)();
 };
 
 // The first entry whose signature matches the probe, or null.
