@@ -2,16 +2,26 @@
 # Tries the Windows distribution as a user would: unpacks the zip, builds
 # examples/decode_to_bmp.c against its header and import libraries with the
 # MinGW compiler, runs that and the packaged pvimage.exe under Wine on corpus
-# files, and checks what the binaries import and export.
+# files, checks what the binaries import and export, and that every library
+# the build linked into them has its notice in the zip.
 #
-# Usage: zip_test.sh ZIP
+# Usage: zip_test.sh TARGET ZIP BUILD_DIR
+#   TARGET     win32 or win64, the zip's target
+#   BUILD_DIR  the folder scripts/windows-build.sh built it in: its link maps
+#              (pvimage/bin/*.map) and dependency prefix say what went in
 # Environment: PVIMAGE_CORPUS the corpus folder; WINEPREFIX and friends as
 # scripts/test-windows.sh sets them (the Wine server already running).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-zip_file=$(realpath "$1")
+[ $# -eq 3 ] || { echo "usage: zip_test.sh TARGET ZIP BUILD_DIR" >&2; exit 2; }
+target=$1
+zip_file=$(realpath "$2")
+build_dir=$(realpath "$3")
 corpus=${PVIMAGE_CORPUS:?zip_test.sh needs PVIMAGE_CORPUS}
-host=i686-w64-mingw32
+# shellcheck source=scripts/windows-target.sh
+source "$root/scripts/windows-target.sh"
+windows_target "$target" || exit 2
+host=$win_host
 name=$(basename "$zip_file" .zip)
 debug_zip=$(dirname "$zip_file")/$name-debug.zip
 work=$(mktemp -d)
@@ -20,7 +30,7 @@ cd "$work" || exit 1
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 # Each program needs pvimage.dll beside it; Wine's own output is dropped.
-run() { wine "$@" 2>err.txt; }
+run() { "$wine" "$@" 2>err.txt; }
 
 # --- what is inside --------------------------------------------------------------
 unzip -q "$zip_file" || { echo "FAILED: unzip $zip_file" >&2; exit 1; }
@@ -35,11 +45,14 @@ $name/include/pvimage.h
 $name/lib/
 $name/lib/libpvimage.dll.a
 $name/lib/pvimage.def
-$name/lib/pvimage.lib"
+$name/lib/pvimage.lib
+$name/licenses/
+$(cd "$build_dir/deps/licenses" && ls | LC_ALL=C sort | sed "s|^|$name/licenses/|")"
 listed=$(unzip -Z1 "$zip_file" | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "the zip holds:
 $listed"
 pv=$work/$name
+wine=$("$root/tests/windows/run_under_wine.sh" --loader "$pv/bin/pvimage.exe")
 cmp -s "$pv/include/pvimage.h" "$root/include/pvimage.h" || fail "include/pvimage.h is not the source tree's header"
 
 # The binaries are stripped and point to their debugging information, which
@@ -51,6 +64,33 @@ for program in pvimage.dll pvimage.exe; do
   ! grep -q ' \.debug_' <<<"$sections" || fail "$program keeps debugging sections"
   grep -q ' \.gnu_debuglink' <<<"$sections" || fail "$program has no link to $program.debug"
 done
+
+# --- licence notices -------------------------------------------------------------------
+# Every archive and start-up object the link maps name, and every header-only
+# folder of the dependency prefix, has a row in notices.txt, and its notice
+# is in the zip.
+notices=$root/tests/windows/notices.txt
+linked=$(for program in pvimage.dll pvimage.exe; do
+  map=$build_dir/pvimage/bin/$program.map
+  [ -f "$map" ] || { echo "MISSING-MAP:$program"; continue; }
+  # "ARCHIVE(MEMBER)" where a member was taken in, "LOAD FILE" for each
+  # input; the project's own are named relative to the build folder.
+  grep -oE '^/[^ ]+\.a\(' "$map" | sed 's/($//'
+  awk '$1 == "LOAD" && $2 ~ /^\/.*\.o$/ { print $2 }' "$map"
+done | xargs -r -n 1 basename | LC_ALL=C sort -u)
+headers=$(cd "$build_dir/deps/prefix/include" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./|include/|')
+for library in $linked $headers; do
+  case $library in MISSING-MAP:*) fail "the build has no link map of ${library#*:}"; continue ;; esac
+  notice=$(awk -v l="$library" '$1 == l { print $2 }' "$notices")
+  if [ -z "$notice" ]; then
+    fail "$library goes into a binary and tests/windows/notices.txt does not say which notice covers it"
+  elif [ "$notice" != - ] && [ ! -s "$pv/licenses/$notice.txt" ]; then
+    fail "$library goes into a binary and the zip has no licenses/$notice.txt"
+  fi
+done
+# The IJG statement that libjpeg-turbo's licence asks of a binary's documentation.
+tr -s ' \r\n' '   ' <"$pv/licenses/libjpeg-turbo.txt" | grep -q "based in part on the work of the Independent JPEG Group" ||
+  fail "licenses/libjpeg-turbo.txt lacks the IJG statement"
 
 # --- imports and exports -------------------------------------------------------------
 check_imports() {
@@ -65,7 +105,7 @@ cmake -DLIBRARY="$pv/bin/pvimage.dll" -DEXPECTED="$root/tests/exports.txt" -DOBJ
 for lib in pvimage.lib libpvimage.dll.a; do
   symbols=$($host-nm "$pv/lib/$lib")
   while read -r export; do
-    grep -qE " (T|I) __imp__$export\$" <<<"$symbols" || fail "lib/$lib does not import $export"
+    grep -qE " (T|I) __imp_${win_underscore}$export\$" <<<"$symbols" || fail "lib/$lib does not import $export"
   done <"$root/tests/exports.txt"
 done
 
@@ -102,7 +142,7 @@ done
 # --- the packaged tool ----------------------------------------------------------------
 run "$tool" version >out.txt || fail "pvimage.exe version: $(cat err.txt)"
 version=${name#pvimage-}
-version=${version%-win32}
+version=${version%-"$target"}
 grep -qF "$version" out.txt || fail "pvimage.exe version does not name $version: $(cat out.txt)"
 run "$tool" info --json "$corpus/gif/pillow/dispose_prev.gif" "$corpus/jpeg/libjpeg-turbo/testorig.jpg" >info.json ||
   fail "pvimage.exe info: $(cat err.txt)"
