@@ -139,6 +139,38 @@ for input in "${inputs[@]}"; do
   done
 done
 
+# --- a Visual C++ host, against lib/pvimage.lib alone ---------------------------------------
+# tests/windows/msvc_host.c, compiled by clang for the MSVC target and linked
+# by lld-link (with /safeseh on x86, its default there as in Visual C++'s
+# Release builds), once as it is and once inside #pragma pack(push, 2) with
+# stdcall as the default convention (/Gz). Its kernel32.lib names the three
+# functions it uses (stdcall names carry their argument bytes on x86, which -k
+# leaves out of the imported names).
+[ "$(ar t "$pv/lib/pvimage.lib" | sort -u)" = pvimage.dll ] ||
+  fail "lib/pvimage.lib has members named otherwise than pvimage.dll: $(ar t "$pv/lib/pvimage.lib" | sort -u | head -n 3)"
+mkdir -p msvc
+{
+  printf 'LIBRARY kernel32.dll\nEXPORTS\n'
+  printf '    %s\n' GetStdHandle@4 WriteFile@20 ExitProcess@4 | if [ "$target" = win32 ]; then cat; else sed 's/@.*//'; fi
+} >msvc/kernel32.def
+llvm-dlltool -m "$win_machine" -k -d msvc/kernel32.def -l msvc/kernel32.lib || fail "llvm-dlltool made no kernel32.lib"
+safeseh=()
+[ "$target" = win32 ] && safeseh=(/safeseh)
+cp "$pv/bin/pvimage.dll" msvc/
+msvc_host=$root/tests/windows/msvc_host.c
+clang --target="$win_msvc" -std=c99 -ffreestanding -fno-builtin -O1 -Wall -Wextra -Werror -I "$pv/include" \
+  -c "$msvc_host" -o msvc/natural.obj || fail "msvc_host.c does not compile for $win_msvc"
+clang --driver-mode=cl --target="$win_msvc" /nologo /c /O1 /GS- /Zl /X /Gz /W4 /WX -DPV_HOST_PACK2 \
+  /clang:-ffreestanding /clang:-fno-builtin -I "$pv/include" /Fomsvc/packed-stdcall.obj -- "$msvc_host" ||
+  fail "msvc_host.c does not compile with /Gz and a packing of 2"
+for variant in natural packed-stdcall; do
+  [ -f "msvc/$variant.obj" ] || continue
+  lld-link /nologo /entry:HostMain /subsystem:console /nodefaultlib "${safeseh[@]}" /out:"msvc/$variant.exe" \
+    "msvc/$variant.obj" "$pv/lib/pvimage.lib" msvc/kernel32.lib >link.txt 2>&1 ||
+    { fail "lld-link ${safeseh[*]} of the $variant MSVC host: $(cat link.txt)"; continue; }
+  run "msvc/$variant.exe" >out.txt || fail "the $variant MSVC host: $(cat out.txt) $(cat err.txt)"
+done
+
 # --- the packaged tool ----------------------------------------------------------------
 run "$tool" version >out.txt || fail "pvimage.exe version: $(cat err.txt)"
 version=${name#pvimage-}
