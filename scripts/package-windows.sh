@@ -9,7 +9,11 @@
 #   pvimage-VERSION-TARGET/lib/libpvimage.dll.a  import library for MinGW
 #   pvimage-VERSION-TARGET/lib/pvimage.lib       import library for Visual C++
 #   pvimage-VERSION-TARGET/lib/pvimage.def       the exports, from which pvimage.lib is made
+#   pvimage-VERSION-TARGET/lib/cmake/pvimage/    the CMake package (pvimage::pvimage), with its version file
+#   pvimage-VERSION-TARGET/lib/pkgconfig/pvimage.pc
 #   pvimage-VERSION-TARGET/licenses/NAME.txt     the notice of each library inside the binaries
+#   pvimage-VERSION-TARGET/docs/NAME.md          the library's and the tool's pages
+#   pvimage-VERSION-TARGET/examples/             the example hosts and their CMake project
 #   pvimage-VERSION-TARGET/LICENSE, README.txt
 #
 # Beside it, pvimage-VERSION-TARGET-debug.zip holds the debugging information
@@ -64,13 +68,39 @@ install -m 644 "$import_lib" "$tree/lib/"
 } >"$tree/lib/pvimage.def"
 (cd "$tree/lib" && llvm-dlltool -m "$win_machine" -d pvimage.def -D pvimage.dll -l pvimage.lib)
 
+# The CMake package and the pkg-config file of the zip (cmake/windows/): the
+# DLL with its import libraries, nothing to bring along. The version file is
+# the build's, which knows the target's pointer size.
+mkdir -p "$tree/lib/cmake/pvimage" "$tree/lib/pkgconfig"
+install -m 644 "$root/cmake/windows/pvimageConfig.cmake" "$build/pvimageConfigVersion.cmake" "$tree/lib/cmake/pvimage/"
+sed "s/@VERSION@/$version/g" "$root/cmake/windows/pvimage.pc.in" >"$tree/lib/pkgconfig/pvimage.pc"
+
+# The examples as they are, and every page of docs/ but the Python module's,
+# which the zip does not hold.
+mkdir -p "$tree/examples" "$tree/docs"
+install -m 644 "$root/examples/CMakeLists.txt" "$root/examples/decode_to_bmp.c" "$root/examples/play_gif.cpp" "$tree/examples/"
+for page in "$root"/docs/*.md; do
+  case $(basename "$page") in python.md | dask.md) continue ;; esac
+  install -m 644 "$page" "$tree/docs/"
+done
+
 # Text files with Windows line ends, for Notepad.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf "$root/LICENSE" "$tree/LICENSE"
 for notice in "$dir/deps/licenses"/*.txt; do
   crlf "$notice" "$tree/licenses/$(basename "$notice")"
 done
-sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/cmake/windows/README.txt.in" >"$tree/README.txt"
+# README.txt names the target's processor, MinGW triple and Visual Studio
+# platform; the lines marked for the other target are left out.
+case $target in
+  win32) arch="32-bit (x86)" platform=Win32 prompt=x86 other=WIN64 ;;
+  win64) arch="64-bit (x64)" platform=x64 prompt=x64 other=WIN32 ;;
+esac
+sed -e "/^@$other@/d" -e 's/^@WIN[0-9]*@//' -e "s/@VERSION@/$version/g" -e "s/@TARGET@/$target/g" \
+  -e "s/@ARCH@/$arch/g" -e "s/@MINGW@/$win_host/g" -e "s/@PLATFORM@/$platform/g" -e "s/@PROMPT@/$prompt/g" \
+  "$root/cmake/windows/README.txt.in" >"$tree/README.txt.lf"
+crlf "$tree/README.txt.lf" "$tree/README.txt"
+rm "$tree/README.txt.lf"
 
 zip_file=$dir/$name.zip
 debug_zip=$dir/$name-debug.zip

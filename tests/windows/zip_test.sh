@@ -34,26 +34,48 @@ run() { "$wine" "$@" 2>err.txt; }
 
 # --- what is inside --------------------------------------------------------------
 unzip -q "$zip_file" || { echo "FAILED: unzip $zip_file" >&2; exit 1; }
-expected="$name/
+docs=$(cd "$root/docs" && ls ./*.md | sed 's|^\./||' | grep -vxE 'python\.md|dask\.md')
+expected=$(LC_ALL=C sort <<EOF
+$name/
 $name/LICENSE
 $name/README.txt
 $name/bin/
 $name/bin/pvimage.dll
 $name/bin/pvimage.exe
+$name/docs/
+$(sed "s|^|$name/docs/|" <<<"$docs")
+$name/examples/
+$name/examples/CMakeLists.txt
+$name/examples/decode_to_bmp.c
+$name/examples/play_gif.cpp
 $name/include/
 $name/include/pvimage.h
 $name/lib/
+$name/lib/cmake/
+$name/lib/cmake/pvimage/
+$name/lib/cmake/pvimage/pvimageConfig.cmake
+$name/lib/cmake/pvimage/pvimageConfigVersion.cmake
 $name/lib/libpvimage.dll.a
+$name/lib/pkgconfig/
+$name/lib/pkgconfig/pvimage.pc
 $name/lib/pvimage.def
 $name/lib/pvimage.lib
 $name/licenses/
-$(cd "$build_dir/deps/licenses" && ls | LC_ALL=C sort | sed "s|^|$name/licenses/|")"
+$(cd "$build_dir/deps/licenses" && ls | sed "s|^|$name/licenses/|")
+EOF
+)
 listed=$(unzip -Z1 "$zip_file" | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "the zip holds:
 $listed"
 pv=$work/$name
 wine=$("$root/tests/windows/run_under_wine.sh" --loader "$pv/bin/pvimage.exe")
-cmp -s "$pv/include/pvimage.h" "$root/include/pvimage.h" || fail "include/pvimage.h is not the source tree's header"
+for file in include/pvimage.h examples/decode_to_bmp.c examples/play_gif.cpp examples/CMakeLists.txt; do
+  cmp -s "$pv/$file" "$root/$file" || fail "$file is not the source tree's"
+done
+# README.txt speaks of what the zip holds, not of a source tree its reader does not have.
+! grep -qi "source tree" "$pv/README.txt" || fail "README.txt points to the source tree"
+grep -q "^pvImage .* for $([ "$target" = win32 ] && echo 32 || echo 64)-bit" "$pv/README.txt" ||
+  fail "README.txt does not name its target: $(head -n 1 "$pv/README.txt")"
 
 # The binaries are stripped and point to their debugging information, which
 # the second zip holds under the same folder.
@@ -109,6 +131,28 @@ for lib in pvimage.lib libpvimage.dll.a; do
   done <"$root/tests/exports.txt"
 done
 
+# --- what the loader and Explorer read --------------------------------------------------
+# The tool has the whole address space a 64-bit Windows gives a program of its
+# kind (large-address-aware), a manifest that declares it long-path aware,
+# and both binaries have the version resource Explorer's Details tab shows.
+headers=$("$host-objdump" -p "$pv/bin/pvimage.exe")
+grep -q "large address aware" <<<"$headers" || fail "pvimage.exe is not large-address-aware"
+resources=$(llvm-readobj --coff-resources "$pv/bin/pvimage.exe")
+grep -q "Type: MANIFEST (ID 24)" <<<"$resources" || fail "pvimage.exe has no manifest"
+grep -aq "<longPathAware[^>]*>true</longPathAware>" "$pv/bin/pvimage.exe" || fail "pvimage.exe's manifest is not longPathAware"
+mkdir -p version-info
+"$host-gcc-posix" -std=c99 -Wall -Wextra -Werror "$root/tests/windows/version_info.c" -lversion \
+  -o version-info/version_info.exe || fail "version_info.c does not build"
+version=${name#pvimage-}
+version=${version%-"$target"}
+for row in "pvimage.dll|pvImage image codec library" "pvimage.exe|pvImage command-line tool"; do
+  program=${row%%|*}
+  run version-info/version_info.exe "$pv/bin/$program" >version.txt || fail "version_info $program: $(cat err.txt)"
+  for line in "FileVersion=$version" "FileDescription=${row#*|}" "ProductName=pvImage"; do
+    tr -d '\r' <version.txt | grep -qxF "$line" || fail "$program's version resource lacks $line: $(tr -d '\r' <version.txt)"
+  done
+done
+
 # --- the example, built against the zip -------------------------------------------------
 flags=(-std=c99 -Wall -Wextra -Wpedantic -Werror -I "$pv/include")
 mkdir -p msvc-lib mingw-lib
@@ -138,6 +182,28 @@ for input in "${inputs[@]}"; do
     cmp -s "$folder/$out" "tool-$out" || fail "$folder/decode_to_bmp wrote another $out than pvimage.exe"
   done
 done
+
+# The examples' own CMake project, as the zip has it, through the zip's CMake
+# package with the build's MinGW toolchain file; and pkg-config with the
+# zip's pvimage.pc alone.
+cmake -S "$pv/examples" -B cmake-build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
+  -Dpvimage_DIR="$pv/lib/cmake/pvimage" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >cmake.txt 2>&1 && cmake --build cmake-build >>cmake.txt 2>&1 ||
+  fail "examples/ does not build through lib/cmake/pvimage: $(tail -n 20 cmake.txt)"
+if [ -f cmake-build/decode_to_bmp.exe ]; then
+  cp "$pv/bin/pvimage.dll" cmake-build/
+  check_imports cmake-build/decode_to_bmp.exe pvimage.dll
+  run cmake-build/decode_to_bmp.exe "$corpus/png/pngsuite/basn6a08.png" cmake-build/out.bmp >/dev/null ||
+    fail "the CMake-built decode_to_bmp: $(cat err.txt)"
+  run "$pv/bin/pvimage.exe" convert "$corpus/png/pngsuite/basn6a08.png" cmake-build/tool.bmp >/dev/null
+  cmp -s cmake-build/out.bmp cmake-build/tool.bmp || fail "the CMake-built decode_to_bmp wrote another BMP than pvimage.exe"
+  run cmake-build/play_gif.exe "$corpus/gif/pillow/dispose_prev.gif" 0.2 >/dev/null || fail "the CMake-built play_gif: $(cat err.txt)"
+fi
+pc_flags=$(PKG_CONFIG_LIBDIR="$pv/lib/pkgconfig" pkg-config --cflags --libs pvimage) ||
+  fail "pkg-config does not take lib/pkgconfig/pvimage.pc"
+# shellcheck disable=SC2086  # the flags are words
+"$host-gcc-posix" "${flags[@]}" "$root/examples/decode_to_bmp.c" $pc_flags -o pkg-config.exe ||
+  fail "decode_to_bmp.c does not link with pkg-config's flags: $pc_flags"
 
 # --- a Visual C++ host, against lib/pvimage.lib alone ---------------------------------------
 # tests/windows/msvc_host.c, compiled by clang for the MSVC target and linked
@@ -173,8 +239,6 @@ done
 
 # --- the packaged tool ----------------------------------------------------------------
 run "$tool" version >out.txt || fail "pvimage.exe version: $(cat err.txt)"
-version=${name#pvimage-}
-version=${version%-"$target"}
 grep -qF "$version" out.txt || fail "pvimage.exe version does not name $version: $(cat out.txt)"
 run "$tool" info --json "$corpus/gif/pillow/dispose_prev.gif" "$corpus/jpeg/libjpeg-turbo/testorig.jpg" >info.json ||
   fail "pvimage.exe info: $(cat err.txt)"
