@@ -24,7 +24,10 @@
 #        BUILD_DIR build/TARGET by default)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: scripts/package-windows.sh TARGET [BUILD_DIR]   (TARGET: win32 or win64)" >&2; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: scripts/package-windows.sh TARGET [BUILD_DIR]   (TARGET: win32 or win64)" >&2
+  exit 2
+fi
 target=$1
 # shellcheck source=scripts/windows-target.sh
 source "$root/scripts/windows-target.sh"

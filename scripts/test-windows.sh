@@ -13,7 +13,10 @@
 #        BUILD_DIR build/TARGET by default)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: scripts/test-windows.sh TARGET [BUILD_DIR]   (TARGET: win32 or win64)" >&2; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: scripts/test-windows.sh TARGET [BUILD_DIR]   (TARGET: win32 or win64)" >&2
+  exit 2
+fi
 target=$1
 # shellcheck source=scripts/windows-target.sh
 source "$root/scripts/windows-target.sh"
@@ -34,7 +37,7 @@ phase_done() {
 "$root/scripts/windows-build.sh" "$target" "$dir"
 phase_done "the build"
 for program in pvimage.dll pvimage.exe; do
-  echo "$program imports:" $("$win_host-objdump" -p "$dir/pvimage/bin/$program" | awk '/DLL Name:/ { print $3 }')
+  echo "$program imports: $("$win_host-objdump" -p "$dir/pvimage/bin/$program" | awk '/DLL Name:/ { printf "%s ", $3 }')"
 done
 
 # --- Wine -------------------------------------------------------------------------
