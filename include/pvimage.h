@@ -4,8 +4,13 @@
  * and play animated GIFs. Every byte passes through host callbacks.
  *
  * The header compiles as C99 and as C++. All records are owned by the host;
- * the library never allocates or frees them. Every integer field is 32 bits
- * wide; in a 32-bit build every field is one 32-bit word.
+ * the library never allocates or frees them. Every field of ImageStream,
+ * DecodeContext and EncodeContext is a 32-bit integer or a pointer, so in a
+ * 32-bit build each of their fields is one 32-bit word; QbxInfo mixes 8-, 16-
+ * and 32-bit fields with pointers. Each record has its natural layout (every
+ * field aligned to its own size), whatever packing the host compiles with.
+ * Functions and callbacks use the C calling convention (PV_CALL), whatever
+ * convention the host compiles with by default.
  *
  * Pixel buffers: 4 bytes per pixel in memory order blue, green, red, alpha;
  * row 0 is the top row; row r starts at pixels + r * pitch. Formats without
@@ -33,6 +38,16 @@
 #define PVIMAGE_API
 #endif
 
+/* The calling convention of every function and callback: __cdecl on Windows
+ * (a host built with stdcall or fastcall as its default still calls these
+ * right, and declares its callbacks PV_CALL), the platform's only one
+ * elsewhere. */
+#if defined(_WIN32)
+#define PV_CALL __cdecl
+#else
+#define PV_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,23 +68,32 @@ extern "C" {
 #define PV_KIND_PNG 2
 #define PV_KIND_BMP 3
 
+/* The records keep their natural layout in a host compiled with other
+ * packing (#pragma pack, /Zp, -fpack-struct=N): 8 is at least every field's
+ * alignment, so this packing leaves each field where the platform puts it. */
+#pragma pack(push, 8)
+
 /* Host byte stream. Every callback receives `user` as its first argument.
- * A host may leave null the callbacks its use never reaches. */
+ * A host may leave null the callbacks its use never reaches.
+ * (Not formatted by clang-format, which takes "int32_t (PV_CALL *read)" for
+ * a call.) */
+/* clang-format off */
 typedef struct ImageStream {
     /* Copy up to count bytes into buffer; return how many were copied (0 at the end). */
-    int32_t (*read)(void *user, void *buffer, int32_t count);
+    int32_t (PV_CALL *read)(void *user, void *buffer, int32_t count);
     /* Store count bytes from buffer; return how many were stored. A request
      * fails when any write stores fewer than it was given. */
-    int32_t (*write)(void *user, const void *buffer, int32_t count);
+    int32_t (PV_CALL *write)(void *user, const void *buffer, int32_t count);
     /* Current position in bytes from position 0. */
-    uint32_t (*tell)(void *user);
+    uint32_t (PV_CALL *tell)(void *user);
     /* origin 0: move to offset; origin 1: move by offset. The result is not examined. */
-    int32_t (*seek)(void *user, int32_t offset, int32_t origin);
+    int32_t (PV_CALL *seek)(void *user, int32_t offset, int32_t origin);
     /* Never called by the library; wrappers pass a call on unchanged. May be null. */
-    int32_t (*aux)(void *user);
+    int32_t (PV_CALL *aux)(void *user);
     /* Host value passed to every callback. */
     void *user;
 } ImageStream;
+/* clang-format on */
 
 /* One rectangle of a container's rectangle list, in pixels of the embedded image. */
 typedef struct QbxRect {
@@ -141,14 +165,16 @@ typedef struct EncodeContext {
     const QbxInfo *qbxInfo; /* non-null: wrap the output in a QBX container */
 } EncodeContext;
 
+#pragma pack(pop)
+
 /* Animation handle returned by pvCreateAnim. */
 typedef struct PvAnimation PvAnimation;
 
 /* Decoding: 1 on success, 0 on failure. */
-PVIMAGE_API int32_t pvCreateDecoder(DecodeContext *context);
-PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context);
-PVIMAGE_API int32_t pvReadImageFrame(DecodeContext *context, int32_t frame);
-PVIMAGE_API void pvDestroyDecoder(DecodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvCreateDecoder(DecodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvReadImageInfo(DecodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvReadImageFrame(DecodeContext *context, int32_t frame);
+PVIMAGE_API void PV_CALL pvDestroyDecoder(DecodeContext *context);
 
 /* Decode options, in state 1 (after pvReadImageInfo): 1 when the image takes
  * them, 0 otherwise. On success they hold for the context's later frame
@@ -164,25 +190,25 @@ PVIMAGE_API void pvDestroyDecoder(DecodeContext *context);
  * every format takes the defaults (scaleDenominator 1, PV_DCT_FAST), which give
  * the size pvReadImageInfo reported. A context never given options decodes as
  * with the defaults. */
-PVIMAGE_API int32_t pvSetDecodeOptions(DecodeContext *context, DecodeOptions *options);
+PVIMAGE_API int32_t PV_CALL pvSetDecodeOptions(DecodeContext *context, DecodeOptions *options);
 
 /* Encoding: 1 on success, 0 on failure. */
-PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context);
-PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context);
-PVIMAGE_API void pvDestroyEncoder(EncodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvCreateEncoder(EncodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvWriteImageFrame(EncodeContext *context);
+PVIMAGE_API void PV_CALL pvDestroyEncoder(EncodeContext *context);
 
 /* Animation. Times are in hundredths of a second. Buffers cover the logical
  * screen with a pitch of 4 * width bytes. */
-PVIMAGE_API PvAnimation *pvCreateAnim(ImageStream *stream, bool loop);
-PVIMAGE_API bool pvReleaseAnim(PvAnimation *anim);
-PVIMAGE_API bool pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height);
-PVIMAGE_API uint32_t pvGetAnimLength(PvAnimation *anim);
-PVIMAGE_API bool pvSetAnimLoop(PvAnimation *anim, bool loop);
-PVIMAGE_API int32_t pvGetAnimFrameCount(PvAnimation *anim);
-PVIMAGE_API bool pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first, int32_t count);
-PVIMAGE_API bool pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch);
-PVIMAGE_API bool SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch);
-PVIMAGE_API int32_t GetAnimCurrFrame(PvAnimation *anim);
+PVIMAGE_API PvAnimation *PV_CALL pvCreateAnim(ImageStream *stream, bool loop);
+PVIMAGE_API bool PV_CALL pvReleaseAnim(PvAnimation *anim);
+PVIMAGE_API bool PV_CALL pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height);
+PVIMAGE_API uint32_t PV_CALL pvGetAnimLength(PvAnimation *anim);
+PVIMAGE_API bool PV_CALL pvSetAnimLoop(PvAnimation *anim, bool loop);
+PVIMAGE_API int32_t PV_CALL pvGetAnimFrameCount(PvAnimation *anim);
+PVIMAGE_API bool PV_CALL pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first, int32_t count);
+PVIMAGE_API bool PV_CALL pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch);
+PVIMAGE_API bool PV_CALL SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch);
+PVIMAGE_API int32_t PV_CALL GetAnimCurrFrame(PvAnimation *anim);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -42,13 +42,13 @@ DecoderHandle *NewHandle(const Pavo::Image::FormatEntry &format) {
 
 }  // namespace
 
-extern "C" PVIMAGE_API int32_t pvCreateDecoder(DecodeContext *context) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvCreateDecoder(DecodeContext *context) {
     if (context == nullptr) return 0;
     std::memset(context, 0, sizeof *context);
     return 1;
 }
 
-extern "C" PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvReadImageInfo(DecodeContext *context) {
     using namespace Pavo::Image;
     if (context == nullptr || context->state != kStateFresh) return 0;
     if (context->stream == nullptr) return 0;
@@ -72,7 +72,7 @@ extern "C" PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context) {
     return 0;
 }
 
-extern "C" PVIMAGE_API int32_t pvSetDecodeOptions(DecodeContext *context, DecodeOptions *options) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvSetDecodeOptions(DecodeContext *context, DecodeOptions *options) {
     using namespace Pavo::Image;
     if (context == nullptr || options == nullptr || context->state != kStateReady) return 0;
     const DecoderHandle *handle = HandleOf(*context);
@@ -92,7 +92,7 @@ extern "C" PVIMAGE_API int32_t pvSetDecodeOptions(DecodeContext *context, Decode
     return 1;
 }
 
-extern "C" PVIMAGE_API int32_t pvReadImageFrame(DecodeContext *context, int32_t frame) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvReadImageFrame(DecodeContext *context, int32_t frame) {
     if (context == nullptr || context->state != kStateReady) return 0;
     if (context->stream == nullptr || context->pixels == nullptr) return 0;
     BaseDecoder *decoder = DecoderOf(*context);
@@ -101,7 +101,7 @@ extern "C" PVIMAGE_API int32_t pvReadImageFrame(DecodeContext *context, int32_t 
     return 0;
 }
 
-extern "C" PVIMAGE_API void pvDestroyDecoder(DecodeContext *context) {
+extern "C" PVIMAGE_API void PV_CALL pvDestroyDecoder(DecodeContext *context) {
     if (context == nullptr) return;
     if (DecoderHandle *handle = HandleOf(*context)) {
         handle->decoder->Close(*context);

@@ -116,7 +116,7 @@ rm -rf "scripts ü" "out 图" "帧 ü" "sp ace ü.png"
 # On a terminal (under Wine, a Windows console: the characters go through the
 # wide console interface) the name comes out as the same characters.
 if command -v script >/dev/null; then
-  script -qec "$(printf '%q ' ${emulator:+wine} "$tool_program") info 'nö 图.png'" /dev/null >console.txt 2>&1
+  script -qec "$(printf '%q ' ${emulator:+"$("$emulator" --loader "$tool_program")"} "$tool_program") info 'nö 图.png'" /dev/null >console.txt 2>&1
   has console.txt "pvimage: cannot read nö 图.png: no such file or directory"
 else
   skip "names on a terminal (needs script(1) and a pseudo-terminal)"

@@ -54,7 +54,7 @@ signal_rows=("INT 130" "TERM 143" "HUP 129")
 signal_tool=("$tool_program")
 if ! native; then
   signal_rows=("INT 130")
-  signal_tool=(wine "$tool_program")
+  signal_tool=("$("$emulator" --loader "$tool_program")" "$tool_program")
   skip "SIGTERM and SIGHUP (Windows has no such signals)"
 fi
 mkdir -p signal-in
