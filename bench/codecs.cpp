@@ -34,6 +34,28 @@ bool PvDecode(const Bytes &file, Bytes &out, int32_t frame) {
     return ok;
 }
 
+bool PvDecodeWithOptions(const Bytes &file, Bytes &out, int32_t scaleDenominator, int32_t dct) {
+    BenchStream stream(&file);
+    DecodeContext context;
+    pvCreateDecoder(&context);
+    context.stream = stream.stream();
+    DecodeOptions options{};
+    options.structSize = sizeof options;
+    options.scaleDenominator = scaleDenominator;
+    options.dct = dct;
+    bool ok = pvReadImageInfo(&context) == 1 && pvSetDecodeOptions(&context, &options) == 1 &&
+              out.size() >= static_cast<size_t>(options.frameWidth) * static_cast<size_t>(options.frameHeight) * 4;
+    if (ok) {
+        context.width = options.frameWidth;
+        context.height = options.frameHeight;
+        context.pixels = out.data();
+        context.pitch = context.width * 4;
+        ok = pvReadImageFrame(&context, 0) == 1;
+    }
+    pvDestroyDecoder(&context);
+    return ok;
+}
+
 bool PvEncode(int32_t kind, const Picture &picture, Bytes &out) {
     BenchStream stream(&out);
     stream.Restart();

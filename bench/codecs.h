@@ -12,6 +12,10 @@ namespace pvbench {
 // pvimage through its exported functions and the in-memory stream; `out` must
 // already hold width * height * 4 bytes (pitch 4 * width).
 bool PvDecode(const Bytes &file, Bytes &out, int32_t frame = 0);
+// The same with decode options: frames at 1/scaleDenominator of each side
+// with the DCT `dct` (PV_DCT_FAST or PV_DCT_ACCURATE); `out` must hold the
+// scaled frame.
+bool PvDecodeWithOptions(const Bytes &file, Bytes &out, int32_t scaleDenominator, int32_t dct);
 // Reads only the size; false when the library does not recognise the file.
 bool PvProbe(const Bytes &file, int32_t &width, int32_t &height);
 // kind 1 JPEG, 2 PNG, 3 BMP; `out` receives the file (its capacity is kept).

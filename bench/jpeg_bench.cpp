@@ -1,7 +1,9 @@
 // JPEG decoding against TurboJPEG (tjDecompress2 into BGRA with the fast
-// DCT), libjpeg's scanline API into BGRA and stb_image; JPEG writing against
-// TurboJPEG at the library's settings (quality 50, 4:2:0, optimised Huffman
-// tables, which TJ_OPTIMIZE switches on).
+// DCT), libjpeg's scanline API into BGRA and stb_image; decoding with decode
+// options (1/2, 1/4 and 1/8 scale, the accurate DCT) against the same two
+// libjpeg users with the same settings; JPEG writing against TurboJPEG at the
+// library's settings (quality 50, 4:2:0, optimised Huffman tables, which
+// TJ_OPTIMIZE switches on).
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -14,18 +16,23 @@
 
 #include "codecs.h"
 #include "harness.h"
+#include "pvimage.h"
 
 namespace pvbench {
 namespace {
 
-bool TurboDecode(const Bytes &file, Bytes &out) {
+// At 1/scale of each side (TurboJPEG picks the scaling factor from the
+// size asked for), with the fast or the accurate DCT.
+bool TurboDecode(const Bytes &file, Bytes &out, int scale = 1, bool accurate = false) {
     tjhandle handle = tjInitDecompress();
     if (handle == nullptr) return false;
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    bool ok = tjDecompressHeader3(handle, file.data(), file.size(), &width, &height, &subsampling, &colourspace) == 0 &&
-              out.size() >= static_cast<size_t>(width) * height * 4 &&
-              tjDecompress2(handle, file.data(), file.size(), out.data(), width, width * 4, height, TJPF_BGRA,
-                            TJFLAG_FASTDCT) == 0;
+    bool ok = tjDecompressHeader3(handle, file.data(), file.size(), &width, &height, &subsampling, &colourspace) == 0;
+    width = (width + scale - 1) / scale;
+    height = (height + scale - 1) / scale;
+    ok = ok && out.size() >= static_cast<size_t>(width) * height * 4 &&
+         tjDecompress2(handle, file.data(), file.size(), out.data(), width, width * 4, height, TJPF_BGRA,
+                       accurate ? 0 : TJFLAG_FASTDCT) == 0;
     tjDestroy(handle);
     return ok;
 }
@@ -40,8 +47,9 @@ struct JumpingErrors {
 void Quiet(j_common_ptr, int) {}
 
 // The scanline API as a careful libjpeg user writes it: the extended colour
-// space straight into BGRA, the fast DCT, one row per call.
-bool LibjpegDecode(const Bytes &file, Bytes &out) {
+// space straight into BGRA, the fast DCT (or the accurate one), one row per
+// call, at 1/scale of each side.
+bool LibjpegDecode(const Bytes &file, Bytes &out, unsigned int scale = 1, bool accurate = false) {
     jpeg_decompress_struct info{};
     JumpingErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
@@ -55,7 +63,9 @@ bool LibjpegDecode(const Bytes &file, Bytes &out) {
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
-    info.dct_method = JDCT_IFAST;
+    info.dct_method = accurate ? JDCT_ISLOW : JDCT_IFAST;
+    info.scale_num = 1;
+    info.scale_denom = scale;
     jpeg_start_decompress(&info);
     const size_t pitch = static_cast<size_t>(info.output_width) * 4;
     if (out.size() < pitch * info.output_height) longjmp(errors.back, 1);
@@ -105,6 +115,31 @@ void AddDecodeGroup(const std::string &group, std::function<const Bytes &()> fil
     AddCase(group, "stb_image", size, [file](std::string &why) -> Operation { return StbCase(file(), why); });
 }
 
+// Decoding with options, each contender at the same scale and DCT.
+void AddOptionsGroup(const std::string &group, std::function<const Bytes &()> file, int32_t side, int32_t scale,
+                     bool accurate) {
+    const int64_t scaled = (side + scale - 1) / scale;
+    const int64_t pixels = scaled * scaled;
+    auto size = [pixels] { return CaseSize{pixels, pixels * 4}; };
+    auto outFor = [pixels] { return std::make_shared<Bytes>(static_cast<size_t>(pixels) * 4); };
+    const int32_t dct = accurate ? PV_DCT_ACCURATE : PV_DCT_FAST;
+    AddCase(group, "pvimage", size, [file, outFor, scale, dct](std::string &) -> Operation {
+        auto out = outFor();
+        return [&bytes = file(), out, scale, dct] { return PvDecodeWithOptions(bytes, *out, scale, dct); };
+    });
+    AddCase(group, accurate ? "turbojpeg_accurate" : "turbojpeg_fastdct", size,
+            [file, outFor, scale, accurate](std::string &) -> Operation {
+                auto out = outFor();
+                return [&bytes = file(), out, scale, accurate] { return TurboDecode(bytes, *out, scale, accurate); };
+            });
+    AddCase(group, "libjpeg_scanlines", size, [file, outFor, scale, accurate](std::string &) -> Operation {
+        auto out = outFor();
+        return [&bytes = file(), out, scale, accurate] {
+            return LibjpegDecode(bytes, *out, static_cast<unsigned int>(scale), accurate);
+        };
+    });
+}
+
 }  // namespace
 
 void RegisterJpeg() {
@@ -114,6 +149,18 @@ void RegisterJpeg() {
             return Cached(key, [&] { return EncodeJpeg(PhotoOf(side), 85); });
         };
         AddDecodeGroup("JpegDecode/baseline_q85_420/" + SizeLabel(side, side), file, side, side);
+    }
+
+    for (int32_t side : Sides()) {
+        const std::string key = "jpeg_q85_" + std::to_string(side);
+        auto file = [side, key]() -> const Bytes & {
+            return Cached(key, [&] { return EncodeJpeg(PhotoOf(side), 85); });
+        };
+        for (int32_t scale : {2, 4, 8}) {
+            AddOptionsGroup("JpegDecodeOptions/scale_1_" + std::to_string(scale) + "/" + SizeLabel(side, side), file,
+                            side, scale, false);
+        }
+        AddOptionsGroup("JpegDecodeOptions/accurate_dct/" + SizeLabel(side, side), file, side, 1, true);
     }
 
     ForEachCorpusFile(

@@ -1,10 +1,11 @@
-// Decoding entry path: pvReadImageInfo on the input, then a few frame
-// requests whose indices come from the input's last bytes. Every format and
-// every nesting of containers goes through here, since the front end picks the
-// decoder from the bytes themselves. The last bytes can also make the host
-// careless (changing the size fields or the pitch before a request, with a
-// buffer sized from what it changed) and the stream unsteady (its bytes change
-// after the header read or at a reopen).
+// Decoding entry path: pvReadImageInfo on the input, decode options when the
+// input asks for them, then a few frame requests whose indices come from the
+// input's last bytes. Every format and every nesting of containers goes
+// through here, since the front end picks the decoder from the bytes
+// themselves. The last bytes can also make the host careless (changing the
+// size fields or the pitch before a request, or leaving them at the reported
+// size after options, with a buffer sized from what it passes) and the stream
+// unsteady (its bytes change after the header read or at a reopen).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,9 @@ constexpr uint8_t kFaultMarker = 'F';
 // The control byte that announces a host changing the context's fields
 // between the header read and a frame request.
 constexpr uint8_t kHostMarker = 'H';
+// The first control byte equals this to set decode options, taken from the
+// bytes after it; it is read only when present.
+constexpr uint8_t kOptionsMarker = 'O';
 // Frames are requested only for pictures up to this many bytes (a 4096 x 4096
 // animation screen). Larger ones cost the fuzzer time in the host's buffer
 // (a bottom-up bitmap is flipped whole, however few rows arrived) without
@@ -84,6 +88,84 @@ HostChange ReadHostChange(pvfuzz::Controls &controls) {
     return change;
 }
 
+// A record with room behind it, for the sizes of a newer host's record.
+struct OptionsRecord {
+    DecodeOptions record;
+    uint8_t tail[256];
+};
+
+// The decode options a host asks for, and how it goes about it.
+struct OptionsPlan {
+    bool planned = false;
+    OptionsRecord asked{};
+    bool beforeInfo = false;  // also asked before the header read
+    bool careless = false;    // width and height left at the reported size
+    bool again = false;       // asked again before the second request
+};
+
+OptionsPlan ReadOptionsPlan(pvfuzz::Controls &controls) {
+    OptionsPlan plan;
+    if (!controls.takeIf(kOptionsMarker)) return plan;
+    static constexpr int32_t kScales[] = {1, 2, 4, 8};
+    const uint8_t what = controls.byte();
+    DecodeOptions &record = plan.asked.record;
+    plan.planned = true;
+    record.structSize = sizeof record;
+    record.scaleDenominator = kScales[what & 3];
+    record.dct = (what >> 2) & 1;
+    record.frameWidth = -1;
+    record.frameHeight = -1;
+    if (what & 0x08) {
+        // One field damaged, or a newer host's larger record.
+        const uint8_t bad = controls.byte();
+        const auto value = static_cast<int8_t>(controls.byte());
+        switch (bad & 3) {
+            case 0:
+                record.structSize = static_cast<uint8_t>(value);
+                break;
+            case 1:
+                record.scaleDenominator = value;
+                break;
+            case 2:
+                record.dct = value;
+                break;
+            default:
+                record.structSize = sizeof record + 4 * (bad >> 2);
+                plan.asked.tail[(bad >> 2) % sizeof plan.asked.tail] = static_cast<uint8_t>(value);
+                break;
+        }
+    }
+    plan.beforeInfo = (what & 0x10) != 0;
+    plan.careless = (what & 0x20) != 0;
+    plan.again = (what & 0x40) != 0;
+    return plan;
+}
+
+int32_t ScaledSide(int32_t side, int32_t denominator) { return (side + denominator - 1) / denominator; }
+
+// pvSetDecodeOptions with the plan's record on a context in state 1: taken or
+// refused as a whole. Returns whether it was taken; `width` and `height` are
+// then the frame size.
+bool SetOptions(DecodeContext &context, const OptionsPlan &plan, int32_t reportedWidth, int32_t reportedHeight,
+                int32_t &width, int32_t &height) {
+    OptionsRecord record = plan.asked;
+    const DecodeContext before = context;
+    const int32_t result = pvSetDecodeOptions(&context, &record.record);
+    PVFUZZ_CHECK(result == 0 || result == 1);
+    PVFUZZ_CHECK(std::memcmp(&context, &before, sizeof context) == 0);
+    if (result == 0) {
+        PVFUZZ_CHECK(std::memcmp(&record, &plan.asked, sizeof record) == 0);
+        return false;
+    }
+    // Only the scale changes the size, rounding each side up.
+    const int32_t scale = plan.asked.record.scaleDenominator;
+    PVFUZZ_CHECK(record.record.frameWidth == ScaledSide(reportedWidth, scale));
+    PVFUZZ_CHECK(record.record.frameHeight == ScaledSide(reportedHeight, scale));
+    width = record.record.frameWidth;
+    height = record.record.frameHeight;
+    return true;
+}
+
 int32_t Changed(int32_t value, const HostChange &change) {
     const int64_t changed = change.absolute ? change.amount : static_cast<int64_t>(value) + change.amount;
     return static_cast<int32_t>(std::clamp<int64_t>(changed, INT32_MIN, INT32_MAX));
@@ -127,6 +209,7 @@ int32_t FrameIndex(uint8_t value, int32_t frameCount) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pvfuzz::Controls controls(data, size, 32);
     pvtest::MemoryStream source(std::vector<uint8_t>(data, data + size));
+    const OptionsPlan options = ReadOptionsPlan(controls);
     uint8_t faults = 0;
     if (controls.byte() == kFaultMarker) faults = controls.byte();
     if (faults & 0x01) source.limitReadChunk(1 + ((faults >> 1) & 7));
@@ -137,6 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DecodeContext context;
     PVFUZZ_CHECK(pvCreateDecoder(&context) == 1);
     context.stream = changing.stream();
+    if (options.beforeInfo) {
+        OptionsRecord record = options.asked;
+        PVFUZZ_CHECK(pvSetDecodeOptions(&context, &record.record) == 0);
+        PVFUZZ_CHECK(context.state == 0);
+    }
     const bool info = pvReadImageInfo(&context) == 1;
     PVFUZZ_CHECK(context.state == (info ? 1 : 2));
     volatile uint32_t sink = TouchContext(context);
@@ -146,6 +234,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (info) {
         const int32_t reportedWidth = context.width;
         const int32_t reportedHeight = context.height;
+        // The size the frame requests check: the frame size of the options
+        // taken, else the reported one.
+        int32_t frameWidth = reportedWidth;
+        int32_t frameHeight = reportedHeight;
+        if (options.planned && SetOptions(context, options, reportedWidth, reportedHeight, frameWidth, frameHeight)) {
+            if (!options.careless) {
+                context.width = frameWidth;
+                context.height = frameHeight;
+            }
+        }
         const bool sized = pvtest::SizeInLimits(context.width, context.height);
         // Rows wider than the image, except where the animation needs exactly
         // four bytes a pixel.
@@ -161,9 +259,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const int requests = 1 + controls.byte() % 4;
         for (int r = 0; r < requests; ++r) {
             const int32_t frame = r == 0 ? 0 : FrameIndex(controls.byte(), context.frameCount);
+            // Options asked again after a frame: a JPEG refuses them, the
+            // other formats take the defaults again, at the same size.
+            if (options.planned && options.again && r == 1) {
+                const int32_t width = frameWidth, height = frameHeight;
+                if (SetOptions(context, options, reportedWidth, reportedHeight, frameWidth, frameHeight)) {
+                    PVFUZZ_CHECK(frameWidth == width && frameHeight == height);
+                }
+            }
             const bool changedNow = change.planned && r == change.request;
             if (changedNow) Apply(change, context);
-            if (pixels == nullptr || changedNow) {
+            const bool fresh = pixels == nullptr || changedNow;
+            if (fresh) {
                 // A fresh buffer for the fields as they now stand.
                 bytes = HostBufferBytes(context);
                 if (bytes > kMaxFrameBytes) break;
@@ -171,15 +278,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 if (pixels == nullptr) break;
                 context.pixels = pixels.get();
             }
-            const bool sizeKept = context.width == reportedWidth && context.height == reportedHeight;
+            const bool sizeKept = context.width == frameWidth && context.height == frameHeight;
             const int32_t result = pvReadImageFrame(&context, frame);
             PVFUZZ_CHECK(result == 0 || result == 1);
-            // Fields that no longer describe the image: refused before
+            // Fields that no longer describe the frame: refused before
             // anything is written, and the context is failed.
             if (!sizeKept) {
                 PVFUZZ_CHECK(result == 0);
                 PVFUZZ_CHECK(context.state == 2);
-                PVFUZZ_CHECK(!changedNow || AllZero(pixels.get(), bytes));
+                PVFUZZ_CHECK(!fresh || AllZero(pixels.get(), bytes));
             }
             // A branch on every byte delivered, so that a memory checker
             // (valgrind on the replay program) sees pixels made from

@@ -27,6 +27,13 @@ public:
     uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
     uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
     bool flag() { return (byte() & 1) != 0; }
+    // Takes the next byte only when it is `marker`: a control read ahead of
+    // the others leaves every input that lacks it read as before.
+    bool takeIf(uint8_t marker) {
+        if (empty() || *(end_ - used_ - 1) != marker) return false;
+        ++used_;
+        return true;
+    }
 
 private:
     const uint8_t *end_;

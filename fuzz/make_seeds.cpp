@@ -93,10 +93,32 @@ Bytes RewrittenAfterLoad(size_t size) {
     return StreamChange(kModeOverwrite, static_cast<uint16_t>(size / 2), 7, {0xFF, 0, 0x2C, 1, 0, 0, 0, 0x3B});
 }
 
+// Decoding with options: the marker and what (scale 1, 2, 4, 8 in bits 0-1,
+// the accurate DCT in bit 2, asked before the header read too in bit 4, the
+// host leaving the reported size in bit 5, asked again before the second
+// request in bit 6), then no faults, no host change, no stream change, two
+// requests (frame 0, then 0 again).
+struct OptionsTail {
+    const char *name;
+    uint8_t what;
+};
+constexpr OptionsTail kOptionsTails[] = {
+    {"half", 1},
+    {"eighth-accurate", 3 | 4},
+    {"accurate-asked-early-and-again", 4 | 16 | 64},
+    {"quarter-careless", 2 | 32},
+};
+
+Bytes OptionsTailFor(const OptionsTail &tail) { return {'O', tail.what, 0, 0, 0, 1, 0}; }
+
 void WriteControlledSeeds(const fs::path &decode, const fs::path &anim, const pvtest::NamedImage &image, bool isGif) {
     for (const HostTail &tail : kHostTails) {
         Save(decode, "host-" + std::string(tail.name) + "-" + image.name,
              WithControls(image.bytes, HostChangeTail(tail)));
+    }
+    for (const OptionsTail &tail : kOptionsTails) {
+        Save(decode, "options-" + std::string(tail.name) + "-" + image.name,
+             WithControls(image.bytes, OptionsTailFor(tail)));
     }
     // Decoding: no faults, no host change, the stream change, two requests (frame 0, then 1).
     const auto decodeTail = [](const Bytes &change) {

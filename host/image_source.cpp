@@ -13,6 +13,21 @@ ImageSource::ImageSource(InputBytes input) : input_(std::move(input)) {
         const bool unknown = facts().innermost().format == "unknown";
         throw CannotRead(name(), WhyHeaderRefused(facts()), unknown ? ErrorKind::UnknownFormat : ErrorKind::Decode);
     }
+    reportedWidth_ = context_.width;
+    reportedHeight_ = context_.height;
+}
+
+bool ImageSource::setDecodeOptions(int32_t scaleDenominator, bool accurateDct) {
+    if (frameRequested_ || (scaleDenominator != 1 && isRectangleAnimation())) return false;
+    DecodeOptions options{};
+    options.structSize = sizeof options;
+    options.scaleDenominator = scaleDenominator;
+    options.dct = accurateDct ? PV_DCT_ACCURATE : PV_DCT_FAST;
+    if (pvSetDecodeOptions(&context_, &options) != 1) return false;
+    // The library checks the frame requests against the frame size.
+    context_.width = options.frameWidth;
+    context_.height = options.frameHeight;
+    return true;
 }
 
 const HeaderFacts &ImageSource::facts() {
@@ -89,6 +104,7 @@ void ImageSource::decodeInto(int32_t index, uint8_t *pixels, int32_t pitch) {
     checkIndex(index);
     checkDecodable();
     decoded_ = -1;  // the source's own canvas no longer holds the frame the decoder drew last
+    frameRequested_ = true;
     context_.pixels = pixels;
     context_.pitch = pitch;
     if (pvReadImageFrame(&context_, index) != 1) {

@@ -28,8 +28,13 @@ public:
     InputBytes &input() { return input_; }
     // How messages name the image.
     std::string name() const { return input_.name(); }
-    // Everything pvReadImageInfo reported; valid while the source exists.
+    // Everything pvReadImageInfo reported, except that once decode options
+    // are taken, width and height are the frames' size; valid while the
+    // source exists.
     const DecodeContext &context() const { return decoder_.context; }
+    // The size pvReadImageInfo reported, whatever options were taken.
+    int32_t reportedWidth() const { return reportedWidth_; }
+    int32_t reportedHeight() const { return reportedHeight_; }
     // What the file's own header says, read on first use.
     const HeaderFacts &facts();
     // Frames a person sees: 1 for a still image.
@@ -44,6 +49,16 @@ public:
     // The frame due at `time` when playing with or without looping.
     int32_t frameAt(uint32_t time, bool loop) const;
 
+    // Asks the library for frames at 1/scaleDenominator of each side (1, 2,
+    // 4 or 8; each side rounds up) and, when `accurateDct`, with the accurate
+    // integer DCT, before any frame is decoded. Only a JPEG, bare or in a
+    // container, takes options other than the defaults. True when they are
+    // taken: context().width and height, frameSize() and every frame are
+    // then the scaled size. False when they are refused, or asked for after
+    // a frame or with a scale on a container whose rectangles are its frames
+    // (the rectangles are in full-size pixels): nothing changes and frames
+    // come as before.
+    bool setDecodeOptions(int32_t scaleDenominator, bool accurateDct);
     // The width and height of frame `index`, known without decoding it.
     void frameSize(int32_t index, int32_t &width, int32_t &height) const;
     // Throws HostError when the library does not decode an image of the
@@ -84,6 +99,9 @@ private:
     Decoder decoder_;
     DecodeContext &context_ = decoder_.context;
     std::unique_ptr<HeaderFacts> facts_;
+    int32_t reportedWidth_ = 0;
+    int32_t reportedHeight_ = 0;
+    bool frameRequested_ = false;
     // The whole image, decoded in place: a GIF composes each frame over the
     // previous one in this same buffer, so it lives as long as the decoder.
     Picture canvas_;

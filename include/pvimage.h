@@ -4,8 +4,13 @@
  * and play animated GIFs. Every byte passes through host callbacks.
  *
  * The header compiles as C99 and as C++. All records are owned by the host;
- * the library never allocates or frees them. Every integer field is 32 bits
- * wide; in a 32-bit build every field is one 32-bit word.
+ * the library never allocates or frees them. Every field of ImageStream,
+ * DecodeContext and EncodeContext is a 32-bit integer or a pointer, so in a
+ * 32-bit build each of their fields is one 32-bit word; QbxInfo mixes 8-, 16-
+ * and 32-bit fields with pointers. Each record has its natural layout (every
+ * field aligned to its own size), whatever packing the host compiles with.
+ * Functions and callbacks use the C calling convention (PV_CALL), whatever
+ * convention the host compiles with by default.
  *
  * Pixel buffers: 4 bytes per pixel in memory order blue, green, red, alpha;
  * row 0 is the top row; row r starts at pixels + r * pitch. Formats without
@@ -31,6 +36,16 @@
 #define PVIMAGE_API __attribute__((visibility("default")))
 #else
 #define PVIMAGE_API
+#endif
+
+/* The calling convention of every function and callback: __cdecl on Windows
+ * (a host built with stdcall or fastcall as its default still calls these
+ * right, and declares its callbacks PV_CALL), the platform's only one
+ * elsewhere. */
+#if defined(_WIN32)
+#define PV_CALL __cdecl
+#else
+#define PV_CALL
 #endif
 
 #ifdef __cplusplus
@@ -59,23 +74,32 @@ extern "C" {
 #define PV_KIND_PNG 2
 #define PV_KIND_BMP 3
 
+/* The records keep their natural layout in a host compiled with other
+ * packing (#pragma pack, /Zp, -fpack-struct=N): 8 is at least every field's
+ * alignment, so this packing leaves each field where the platform puts it. */
+#pragma pack(push, 8)
+
 /* Host byte stream. Every callback receives `user` as its first argument.
- * A host may leave null the callbacks its use never reaches. */
+ * A host may leave null the callbacks its use never reaches.
+ * (Not formatted by clang-format, which takes "int32_t (PV_CALL *read)" for
+ * a call.) */
+/* clang-format off */
 typedef struct ImageStream {
     /* Copy up to count bytes into buffer; return how many were copied (0 at the end). */
-    int32_t (*read)(void *user, void *buffer, int32_t count);
+    int32_t (PV_CALL *read)(void *user, void *buffer, int32_t count);
     /* Store count bytes from buffer; return how many were stored. A request
      * fails when any write stores fewer than it was given. */
-    int32_t (*write)(void *user, const void *buffer, int32_t count);
+    int32_t (PV_CALL *write)(void *user, const void *buffer, int32_t count);
     /* Current position in bytes from position 0. */
-    uint32_t (*tell)(void *user);
+    uint32_t (PV_CALL *tell)(void *user);
     /* origin 0: move to offset; origin 1: move by offset. The result is not examined. */
-    int32_t (*seek)(void *user, int32_t offset, int32_t origin);
+    int32_t (PV_CALL *seek)(void *user, int32_t offset, int32_t origin);
     /* Never called by the library; wrappers pass a call on unchanged. May be null. */
-    int32_t (*aux)(void *user);
+    int32_t (PV_CALL *aux)(void *user);
     /* Host value passed to every callback. */
     void *user;
 } ImageStream;
+/* clang-format on */
 
 /* One rectangle of a container's rectangle list, in pixels of the embedded image. */
 typedef struct QbxRect {
@@ -118,6 +142,22 @@ typedef struct DecodeContext {
     int32_t state;           /* 0 fresh, 1 header read, 2 failed or destroyed */
 } DecodeContext;
 
+/* Values of DecodeOptions.dct: libjpeg's inverse DCT for JPEG frames. */
+#define PV_DCT_FAST 0     /* the fast integer DCT, used when no option is set */
+#define PV_DCT_ACCURATE 1 /* the accurate integer DCT: the pixels of most JPEG decoders */
+
+/* Options for one DecodeContext's frame requests, set with pvSetDecodeOptions.
+ * The host fills structSize and the options; the library writes the size of
+ * the frames they give, and keeps no pointer to the record. Fields added in
+ * later versions take 0 as "as before". */
+typedef struct DecodeOptions {
+    uint32_t structSize;      /* sizeof(DecodeOptions), set by the host */
+    int32_t scaleDenominator; /* 1, 2, 4 or 8: JPEG frames at 1/n of each side, rounded up */
+    int32_t dct;              /* PV_DCT_FAST or PV_DCT_ACCURATE (JPEG) */
+    int32_t frameWidth;       /* written by pvSetDecodeOptions: the frames' width */
+    int32_t frameHeight;      /* written by pvSetDecodeOptions: the frames' height */
+} DecodeOptions;
+
 /* One encoding request, filled by the host. The library keeps no pointer beyond the call. */
 typedef struct EncodeContext {
     ImageStream *stream;    /* destination */
@@ -131,32 +171,50 @@ typedef struct EncodeContext {
     const QbxInfo *qbxInfo; /* non-null: wrap the output in a QBX container */
 } EncodeContext;
 
+#pragma pack(pop)
+
 /* Animation handle returned by pvCreateAnim. */
 typedef struct PvAnimation PvAnimation;
 
 /* Decoding: 1 on success, 0 on failure. */
-PVIMAGE_API int32_t pvCreateDecoder(DecodeContext *context);
-PVIMAGE_API int32_t pvReadImageInfo(DecodeContext *context);
-PVIMAGE_API int32_t pvReadImageFrame(DecodeContext *context, int32_t frame);
-PVIMAGE_API void pvDestroyDecoder(DecodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvCreateDecoder(DecodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvReadImageInfo(DecodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvReadImageFrame(DecodeContext *context, int32_t frame);
+PVIMAGE_API void PV_CALL pvDestroyDecoder(DecodeContext *context);
+
+/* Decode options, in state 1 (after pvReadImageInfo): 1 when the image takes
+ * them, 0 otherwise. On success they hold for the context's later frame
+ * requests (until the next successful call) and frameWidth x frameHeight is
+ * the size of those frames: set the context's width and height to it and size
+ * the buffer from it, or the frame request fails. On 0 nothing changes: the
+ * context keeps its state and its earlier options, and the record is not
+ * written. Refused: a null record, a context not in state 1, an image larger
+ * than PV_MAX_DIMENSION on either side, a structSize that is not a multiple of
+ * 4 from sizeof(DecodeOptions) to 256 (bytes past the fields known here must
+ * be 0), an unknown value, and an option the format does not have. Only JPEG
+ * (bare or inside a container) has options, and only before its frame request;
+ * every format takes the defaults (scaleDenominator 1, PV_DCT_FAST), which give
+ * the size pvReadImageInfo reported. A context never given options decodes as
+ * with the defaults. */
+PVIMAGE_API int32_t PV_CALL pvSetDecodeOptions(DecodeContext *context, DecodeOptions *options);
 
 /* Encoding: 1 on success, 0 on failure. */
-PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context);
-PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context);
-PVIMAGE_API void pvDestroyEncoder(EncodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvCreateEncoder(EncodeContext *context);
+PVIMAGE_API int32_t PV_CALL pvWriteImageFrame(EncodeContext *context);
+PVIMAGE_API void PV_CALL pvDestroyEncoder(EncodeContext *context);
 
 /* Animation. Times are in hundredths of a second. Buffers cover the logical
  * screen with a pitch of 4 * width bytes. */
-PVIMAGE_API PvAnimation *pvCreateAnim(ImageStream *stream, bool loop);
-PVIMAGE_API bool pvReleaseAnim(PvAnimation *anim);
-PVIMAGE_API bool pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height);
-PVIMAGE_API uint32_t pvGetAnimLength(PvAnimation *anim);
-PVIMAGE_API bool pvSetAnimLoop(PvAnimation *anim, bool loop);
-PVIMAGE_API int32_t pvGetAnimFrameCount(PvAnimation *anim);
-PVIMAGE_API bool pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first, int32_t count);
-PVIMAGE_API bool pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch);
-PVIMAGE_API bool SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch);
-PVIMAGE_API int32_t GetAnimCurrFrame(PvAnimation *anim);
+PVIMAGE_API PvAnimation *PV_CALL pvCreateAnim(ImageStream *stream, bool loop);
+PVIMAGE_API bool PV_CALL pvReleaseAnim(PvAnimation *anim);
+PVIMAGE_API bool PV_CALL pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height);
+PVIMAGE_API uint32_t PV_CALL pvGetAnimLength(PvAnimation *anim);
+PVIMAGE_API bool PV_CALL pvSetAnimLoop(PvAnimation *anim, bool loop);
+PVIMAGE_API int32_t PV_CALL pvGetAnimFrameCount(PvAnimation *anim);
+PVIMAGE_API bool PV_CALL pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first, int32_t count);
+PVIMAGE_API bool PV_CALL pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch);
+PVIMAGE_API bool PV_CALL SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch);
+PVIMAGE_API int32_t PV_CALL GetAnimCurrFrame(PvAnimation *anim);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -187,6 +245,11 @@ PV_LAYOUT_CHECK(DecodeContext, pixels, 8);
 PV_LAYOUT_CHECK(DecodeContext, pitch, 9);
 PV_LAYOUT_CHECK(DecodeContext, decoder, 10);
 PV_LAYOUT_CHECK(DecodeContext, state, 11);
+PV_LAYOUT_CHECK(DecodeOptions, structSize, 0);
+PV_LAYOUT_CHECK(DecodeOptions, scaleDenominator, 1);
+PV_LAYOUT_CHECK(DecodeOptions, dct, 2);
+PV_LAYOUT_CHECK(DecodeOptions, frameWidth, 3);
+PV_LAYOUT_CHECK(DecodeOptions, frameHeight, 4);
 PV_LAYOUT_CHECK(EncodeContext, stream, 0);
 PV_LAYOUT_CHECK(EncodeContext, kind, 1);
 PV_LAYOUT_CHECK(EncodeContext, width, 2);

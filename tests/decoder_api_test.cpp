@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/gif_decoder.h"
+#include "api/decoder_handle.h"
 #include "codecs/bmp_decoder.h"
 #include "codecs/jpg_decoder.h"
 #include "codecs/png_decoder.h"
@@ -82,9 +83,10 @@ struct ProbeCase {
 };
 void PrintTo(const ProbeCase &c, std::ostream *os) { *os << c.name; }
 
-Kind KindOf(const void *decoder) {
+Kind KindOf(const DecodeContext &context) {
     using namespace Pavo::Image;
-    const auto *base = static_cast<const BaseDecoder *>(decoder);
+    const DecoderHandle *handle = HandleOf(context);
+    const BaseDecoder *base = handle != nullptr ? handle->decoder : nullptr;
     if (base == nullptr) return Kind::None;
     if (dynamic_cast<const QbxDecoder *>(base) != nullptr) return Kind::Qbx;
     if (dynamic_cast<const PngDecoder *>(base) != nullptr) return Kind::Png;
@@ -118,7 +120,7 @@ TEST_P(DecoderProbe, FirstMatchingSignatureChoosesTheDecoder) {
     const MemoryStream &source = session.source();
     EXPECT_FALSE(session.info());
     EXPECT_EQ(session.context().state, 2);
-    EXPECT_EQ(KindOf(session.context().decoder), GetParam().kind);
+    EXPECT_EQ(KindOf(session.context()), GetParam().kind);
     // The probe reads eight bytes and steps back before any decoder reads.
     ASSERT_GE(source.calls().size(), 2u);
     EXPECT_EQ(source.calls()[0], (pvtest::CallRecord{Call::Read, 8, 0, 8, 0, 8}));

@@ -1,8 +1,9 @@
-// A host that changes the size fields between pvReadImageInfo and a frame
-// request, or passes a pitch the format cannot take, and sizes its buffer from
-// what it passes. Every format, bare and inside a container, refuses such a
-// request before any stream call, writes nothing into or past the buffer, and
-// leaves the context failed.
+// A host that changes the size fields between pvReadImageInfo (and
+// pvSetDecodeOptions) and a frame request, or passes a pitch the format cannot
+// take, and sizes its buffer from what it passes. Every format, bare and
+// inside a container, with decode options and without, refuses such a request
+// before any stream call, writes nothing into or past the buffer, and leaves
+// the context failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,12 +50,14 @@ Bytes PngImage() {
     return pvtest::BuildPng(picture);
 }
 
-Bytes JpegImage() {
+Bytes JpegOfSide(int32_t side) {
     pvtest::JpegLayout layout;
-    layout.width = kSide;
-    layout.height = kSide;
+    layout.width = side;
+    layout.height = side;
     return pvtest::BuildJpeg(layout);
 }
+
+Bytes JpegImage() { return JpegOfSide(kSide); }
 
 Bytes GifImage() {
     std::vector<uint8_t> indices(static_cast<size_t>(kSide) * kSide);
@@ -72,6 +75,10 @@ struct Format {
     const char *name;
     Bytes (*make)();
     bool packedPitchOnly;  // only a pitch of exactly 4 x width fits
+    // Decode options set after the header read, which give frames of kSide
+    // on each side; scale 0 for none.
+    int32_t scaleDenominator = 0;
+    int32_t dct = PV_DCT_FAST;
 };
 
 const Format kFormats[] = {
@@ -79,6 +86,12 @@ const Format kFormats[] = {
     {"Png", PngImage, false},
     {"Jpeg", JpegImage, false},
     {"Gif", GifImage, true},
+    // 127 / 2 rounds up to kSide.
+    {"JpegHalfScale", [] { return JpegOfSide(2 * kSide - 1); }, false, 2},
+    {"JpegEighthScaleAccurate", [] { return JpegOfSide(8 * kSide); }, false, 8, PV_DCT_ACCURATE},
+    {"JpegAccurate", JpegImage, false, 1, PV_DCT_ACCURATE},
+    {"PngDefaultOptions", PngImage, false, 1},
+    {"GifDefaultOptions", GifImage, true, 1},
 };
 
 enum class Refused {
@@ -137,6 +150,9 @@ TEST_P(FrameRequestTest, RefusedUnlessTheFieldsDescribeTheImage) {
     ASSERT_FALSE(image.empty());
     pvtest::DecodeSession session(inContainer ? pvtest::QbxContainer({}, image) : image);
     ASSERT_TRUE(session.info());
+    if (format.scaleDenominator != 0) {
+        ASSERT_TRUE(session.options(format.scaleDenominator, format.dct));
+    }
     DecodeContext &context = session.context();
     ASSERT_EQ(context.width, kSide);
     ASSERT_EQ(context.height, kSide);

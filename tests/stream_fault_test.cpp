@@ -1,7 +1,8 @@
 // Decoding through streams that fail: cut short, delivering small pieces,
-// failing from a position, refusing seeks; and writing through streams whose
-// writes fall short. Every run must end with a clean result and a context that
-// can be destroyed; the sanitizer builds and the leak checker do the rest.
+// failing from a position, refusing seeks, with decode options and without;
+// and writing through streams whose writes fall short. Every run must end with
+// a clean result and a context that can be destroyed; the sanitizer builds and
+// the leak checker do the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,16 +42,23 @@ constexpr int64_t kMaxPixels = 1 << 20;
 // Files taken from each corpus folder unless PVIMAGE_FAULT_ALL is set.
 constexpr size_t kPerFolder = 4;
 
-// Reads the header and frame 0 (and frame 1 of an animation) from `source`,
-// checks the state machine at every step, destroys the context and checks that
-// it is cleared. The outcome carries the results and the size, no pixels.
-Decoded DecodeThrough(MemoryStream &source) {
+// Reads the header, sets `options` when given (a refusal leaves the frame at
+// its full size) and reads frame 0 (and frame 1 of an animation) from
+// `source`, checks the state machine at every step, destroys the context and
+// checks that it is cleared. The outcome carries the results and the frame
+// size, no pixels.
+Decoded DecodeThrough(MemoryStream &source, const DecodeOptions *options = nullptr) {
     Decoded out;
     DecodeSession session(source);
     const DecodeContext &context = session.context();
     out.infoOk = session.info();
     EXPECT_EQ(context.state, out.infoOk ? 1 : 2);
     if (out.infoOk) {
+        if (options != nullptr) {
+            DecodeOptions record = *options;
+            out.optionsOk = session.options(record);
+            EXPECT_EQ(context.state, 1);
+        }
         out.width = context.width;
         out.height = context.height;
         if (session.sizeInLimits() && static_cast<int64_t>(context.width) * context.height <= 4 * kMaxPixels) {
@@ -111,25 +120,49 @@ std::vector<uint32_t> CutPositions(size_t size) {
     return cuts;
 }
 
-// The samples with how each decodes from the whole stream, made once per
-// process and only when a test asks (one test per fault kind, each walking
-// every sample, keeps the suite to a handful of processes).
+// One way of decoding a sample, and how it decodes from the whole stream.
+struct Request {
+    std::optional<DecodeOptions> options;
+    Decoded whole;
+
+    const DecodeOptions *record() const { return options ? &*options : nullptr; }
+};
+
+// The samples with their requests, made once per process and only when a
+// test asks (one test per fault kind, each walking every sample, keeps the
+// suite to a handful of processes). Every sample is decoded without options;
+// one whose whole decode takes a scale (a JPEG, bare or in a container) also
+// with options, at 1/2, 1/4 or 1/8 and with either DCT in turn.
 struct Baselined {
     Sample sample;
-    Decoded whole;
+    std::vector<Request> requests;
 };
+
+DecodeOptions OptionsInTurn(size_t index) {
+    static constexpr int32_t kScales[] = {2, 4, 8};
+    return pvtest::MakeDecodeOptions(kScales[index % 3], index % 2 == 0 ? PV_DCT_ACCURATE : PV_DCT_FAST);
+}
 
 const std::vector<Baselined> &Samples() {
     static const std::vector<Baselined> samples = [] {
         std::vector<Baselined> out;
         std::vector<Sample> all = OwnSamples();
         for (Sample &sample : CorpusSamples()) all.push_back(std::move(sample));
+        size_t scaled = 0;
         for (Sample &sample : all) {
             MemoryStream whole(sample.bytes);
             const Decoded outcome = DecodeThrough(whole);
             // Pictures too large for some fifty decodes each are left out.
             if (outcome.infoOk && static_cast<int64_t>(outcome.width) * outcome.height > kMaxPixels) continue;
-            out.push_back({std::move(sample), outcome});
+            Baselined baselined{std::move(sample), {{std::nullopt, outcome}}};
+            const DecodeOptions options = OptionsInTurn(scaled);
+            MemoryStream again(baselined.sample.bytes);
+            const Decoded withOptions = DecodeThrough(again, &options);
+            if (withOptions.optionsOk) {
+                baselined.requests.push_back({options, withOptions});
+                ++scaled;
+            }
+            out.push_back(std::move(baselined));
         }
         return out;
     }();
@@ -145,25 +178,39 @@ void ExpectSameSize(const Decoded &outcome, const Decoded &whole, const std::str
     }
 }
 
+std::string Named(const Request &request, const std::string &how) {
+    return (request.options ? "with options, " : "") + how;
+}
+
 TEST(StreamFaults, StreamCutShortEndsCleanly) {
+    size_t withOptions = 0;
     for (const Baselined &s : Samples()) {
         SCOPED_TRACE(s.sample.name);
         const Bytes &bytes = s.sample.bytes;
-        for (uint32_t cut : CutPositions(bytes.size())) {
-            MemoryStream source(Bytes(bytes.begin(), bytes.begin() + cut));
-            ExpectSameSize(DecodeThrough(source), s.whole, "cut at " + std::to_string(cut));
+        for (const Request &request : s.requests) {
+            if (request.options) ++withOptions;
+            for (uint32_t cut : CutPositions(bytes.size())) {
+                MemoryStream source(Bytes(bytes.begin(), bytes.begin() + cut));
+                ExpectSameSize(DecodeThrough(source, request.record()), request.whole,
+                               Named(request, "cut at " + std::to_string(cut)));
+            }
         }
     }
+    // The JPEG samples, bare and in containers.
+    EXPECT_GT(withOptions, 0u);
 }
 
 TEST(StreamFaults, ReadsFailingFromAPositionEndCleanly) {
     for (const Baselined &s : Samples()) {
         SCOPED_TRACE(s.sample.name);
         const Bytes &bytes = s.sample.bytes;
-        for (uint32_t cut : CutPositions(bytes.size())) {
-            MemoryStream source(bytes);
-            source.truncateReadsAt(cut);
-            ExpectSameSize(DecodeThrough(source), s.whole, "reads fail from " + std::to_string(cut));
+        for (const Request &request : s.requests) {
+            for (uint32_t cut : CutPositions(bytes.size())) {
+                MemoryStream source(bytes);
+                source.truncateReadsAt(cut);
+                ExpectSameSize(DecodeThrough(source, request.record()), request.whole,
+                               Named(request, "reads fail from " + std::to_string(cut)));
+            }
         }
     }
 }
@@ -171,10 +218,13 @@ TEST(StreamFaults, ReadsFailingFromAPositionEndCleanly) {
 TEST(StreamFaults, SmallPieceReadsEndCleanly) {
     for (const Baselined &s : Samples()) {
         SCOPED_TRACE(s.sample.name);
-        for (uint32_t piece : {1u, 2u, 3u, 7u, 61u}) {
-            MemoryStream source(s.sample.bytes);
-            source.limitReadChunk(piece);
-            ExpectSameSize(DecodeThrough(source), s.whole, "pieces of " + std::to_string(piece));
+        for (const Request &request : s.requests) {
+            for (uint32_t piece : {1u, 2u, 3u, 7u, 61u}) {
+                MemoryStream source(s.sample.bytes);
+                source.limitReadChunk(piece);
+                ExpectSameSize(DecodeThrough(source, request.record()), request.whole,
+                               Named(request, "pieces of " + std::to_string(piece)));
+            }
         }
     }
 }
@@ -182,14 +232,16 @@ TEST(StreamFaults, SmallPieceReadsEndCleanly) {
 TEST(StreamFaults, RefusedSeeksEndCleanly) {
     for (const Baselined &s : Samples()) {
         SCOPED_TRACE(s.sample.name);
-        MemoryStream source(s.sample.bytes);
-        source.refuseSeeks();
-        DecodeThrough(source);
-        MemoryStream pieces(s.sample.bytes);
-        pieces.refuseSeeks();
-        pieces.limitReadChunk(5);
-        pieces.truncateReadsAt(static_cast<uint32_t>(s.sample.bytes.size() / 2));
-        DecodeThrough(pieces);
+        for (const Request &request : s.requests) {
+            MemoryStream source(s.sample.bytes);
+            source.refuseSeeks();
+            DecodeThrough(source, request.record());
+            MemoryStream pieces(s.sample.bytes);
+            pieces.refuseSeeks();
+            pieces.limitReadChunk(5);
+            pieces.truncateReadsAt(static_cast<uint32_t>(s.sample.bytes.size() / 2));
+            DecodeThrough(pieces, request.record());
+        }
     }
 }
 

@@ -11,7 +11,7 @@ BaseAnimation *Of(PvAnimation *handle) { return reinterpret_cast<BaseAnimation *
 
 }  // namespace
 
-extern "C" PVIMAGE_API PvAnimation *pvCreateAnim(ImageStream *stream, bool loop) {
+extern "C" PVIMAGE_API PvAnimation *PV_CALL pvCreateAnim(ImageStream *stream, bool loop) {
     BaseAnimation *animation = new (std::nothrow) Pavo::Animation::GifAnimation();
     if (animation == nullptr) return nullptr;
     if (!animation->Load(stream, loop)) {
@@ -21,42 +21,43 @@ extern "C" PVIMAGE_API PvAnimation *pvCreateAnim(ImageStream *stream, bool loop)
     return reinterpret_cast<PvAnimation *>(animation);
 }
 
-extern "C" PVIMAGE_API bool pvReleaseAnim(PvAnimation *anim) {
+extern "C" PVIMAGE_API bool PV_CALL pvReleaseAnim(PvAnimation *anim) {
     if (anim == nullptr) return false;
     delete Of(anim);
     return true;
 }
 
-extern "C" PVIMAGE_API bool pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height) {
+extern "C" PVIMAGE_API bool PV_CALL pvGetAnimSize(PvAnimation *anim, int32_t *width, int32_t *height) {
     return anim != nullptr && Of(anim)->GetAnimSize(width, height);
 }
 
-extern "C" PVIMAGE_API uint32_t pvGetAnimLength(PvAnimation *anim) {
+extern "C" PVIMAGE_API uint32_t PV_CALL pvGetAnimLength(PvAnimation *anim) {
     return anim != nullptr ? Of(anim)->GetAnimLength() : 0;
 }
 
-extern "C" PVIMAGE_API bool pvSetAnimLoop(PvAnimation *anim, bool loop) {
+extern "C" PVIMAGE_API bool PV_CALL pvSetAnimLoop(PvAnimation *anim, bool loop) {
     if (anim == nullptr) return false;
     Of(anim)->SetAnimLoop(loop);
     return true;
 }
 
-extern "C" PVIMAGE_API int32_t pvGetAnimFrameCount(PvAnimation *anim) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvGetAnimFrameCount(PvAnimation *anim) {
     return anim != nullptr ? Of(anim)->GetAnimFrameCount() : 0;
 }
 
-extern "C" PVIMAGE_API bool pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first, int32_t count) {
+extern "C" PVIMAGE_API bool PV_CALL pvGetAnimKeyFrameTime(PvAnimation *anim, uint32_t *times, int32_t first,
+                                                          int32_t count) {
     return anim != nullptr && Of(anim)->GetAnimKeyFrameTime(times, first, count);
 }
 
-extern "C" PVIMAGE_API bool pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch) {
+extern "C" PVIMAGE_API bool PV_CALL pvUpdateAnim(PvAnimation *anim, uint32_t time, uint8_t *buffer, int32_t pitch) {
     return anim != nullptr && Of(anim)->UpdateAnim(time, buffer, pitch);
 }
 
-extern "C" PVIMAGE_API bool SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch) {
+extern "C" PVIMAGE_API bool PV_CALL SetAnimCurrFrame(PvAnimation *anim, int32_t frame, uint8_t *buffer, int32_t pitch) {
     return anim != nullptr && Of(anim)->SetAnimCurrFrame(frame, buffer, pitch);
 }
 
-extern "C" PVIMAGE_API int32_t GetAnimCurrFrame(PvAnimation *anim) {
+extern "C" PVIMAGE_API int32_t PV_CALL GetAnimCurrFrame(PvAnimation *anim) {
     return anim != nullptr ? Of(anim)->GetAnimCurrFrame() : 0;
 }

@@ -63,13 +63,13 @@ bool WriteWrapped(EncodeContext &context) {
 
 }  // namespace
 
-extern "C" PVIMAGE_API int32_t pvCreateEncoder(EncodeContext *context) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvCreateEncoder(EncodeContext *context) {
     if (context == nullptr) return 0;
     std::memset(context, 0, sizeof *context);
     return 1;
 }
 
-extern "C" PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context) {
+extern "C" PVIMAGE_API int32_t PV_CALL pvWriteImageFrame(EncodeContext *context) {
     // An unknown kind is refused before the container header, so a request
     // that cannot write an image writes nothing at all.
     if (context == nullptr || context->stream == nullptr || !KnownKind(context->kind)) return 0;
@@ -77,6 +77,6 @@ extern "C" PVIMAGE_API int32_t pvWriteImageFrame(EncodeContext *context) {
     return written ? 1 : 0;
 }
 
-extern "C" PVIMAGE_API void pvDestroyEncoder(EncodeContext *context) {
+extern "C" PVIMAGE_API void PV_CALL pvDestroyEncoder(EncodeContext *context) {
     if (context != nullptr) std::memset(context, 0, sizeof *context);
 }

@@ -1,6 +1,7 @@
 #include "api/format_table.h"
 
 #include <new>
+#include <type_traits>
 
 #include "anim/gif_decoder.h"
 #include "codecs/bmp_decoder.h"
@@ -11,14 +12,21 @@
 namespace Pavo::Image {
 namespace {
 
+// The table knows each decoder's type, so it alone says which formats have
+// decode options: those whose decoder is also a DecodeOptionsTarget.
 template <class Decoder>
-BaseDecoder *Create() {
-    return new (std::nothrow) Decoder();
+NewDecoder Create() {
+    Decoder *decoder = new (std::nothrow) Decoder();
+    if constexpr (std::is_base_of_v<DecodeOptionsTarget, Decoder>) {
+        return {decoder, decoder};
+    } else {
+        return {decoder, nullptr};
+    }
 }
 
 // One case per format, and no default: a format added to the signatures
 // without a decoder stops the build.
-BaseDecoder *Create(Format format) {
+NewDecoder Create(Format format) {
     switch (format) {
         case Format::Qbx:
             return Create<QbxDecoder>();
@@ -31,14 +39,14 @@ BaseDecoder *Create(Format format) {
         case Format::Gif:
             return Create<GifDecoder>();
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
 }  // namespace
 
-BaseDecoder *CreateDecoder(const uint8_t *probe, uint32_t count) {
+NewDecoder CreateDecoder(const uint8_t *probe, uint32_t count) {
     const FormatSignature *signature = MatchSignature(probe, count);
-    return signature != nullptr ? Create(signature->format) : nullptr;
+    return signature != nullptr ? Create(signature->format) : NewDecoder{nullptr, nullptr};
 }
 
 }  // namespace Pavo::Image

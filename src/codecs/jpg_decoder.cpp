@@ -17,10 +17,19 @@ struct HeaderJob {
     bool supported;  // the file's colour space is one the decoder delivers
 };
 
+struct OptionsJob {
+    j_decompress_ptr info;
+    unsigned int scaleDenominator;
+    J_DCT_METHOD dct;
+};
+
 struct FrameJob {
     j_decompress_ptr info;
     uint8_t *pixels;
     int32_t pitch;
+    JDIMENSION width;  // the size the frame request checked
+    JDIMENSION height;
+    bool decoded;  // every row was delivered
 };
 
 // Greyscale, RGB and YCbCr files are written by libjpeg straight into the
@@ -60,6 +69,17 @@ void ReadHeader(void *argument) {
     jpeg_calc_output_dimensions(info);
 }
 
+// The output size follows the scale as libjpeg computes it: each side
+// divided by the denominator, rounded up.
+void ApplyOptions(void *argument) {
+    const OptionsJob &job = *static_cast<const OptionsJob *>(argument);
+    j_decompress_ptr info = job.info;
+    info->scale_num = 1;
+    info->scale_denom = job.scaleDenominator;
+    info->dct_method = job.dct;
+    jpeg_calc_output_dimensions(info);
+}
+
 // Rows handed to libjpeg per read: one row of blocks of a 4:2:0 picture.
 // libjpeg returns at most one row of blocks per call, fewer rows when the
 // picture's are shorter or the picture ends.
@@ -84,6 +104,9 @@ void DecodeFrame(void *argument) {
     // After a finished frame the decompressor is back in its start state, and
     // starting again is a state error: a second request fails.
     jpeg_start_decompress(info);
+    // Starting works the output size out again; the rows must still be the
+    // ones the request checked against the host's buffer.
+    if (info->output_width != job.width || info->output_height != job.height) return;
     JSAMPROW rows[kRowBatch] = {};
     if (info->out_color_space == JCS_CMYK) {
         JSAMPARRAY samples = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
@@ -101,6 +124,7 @@ void DecodeFrame(void *argument) {
     }
     // Calls term_source, which releases the input buffer.
     jpeg_finish_decompress(info);
+    job.decoded = true;
 }
 
 }  // namespace
@@ -116,10 +140,30 @@ bool JpgDecoder::ReadInfo(DecodeContext &context) {
     return true;
 }
 
+bool JpgDecoder::SetOptions(const FrameOptions &options, FrameSize &size) {
+    // After the frame request the decompressor has finished (or failed) and
+    // no later request decodes.
+    if (frameRequested_) return false;
+    const unsigned int oldDenominator = decompressor_.scale_denom;
+    const J_DCT_METHOD oldDct = decompressor_.dct_method;
+    OptionsJob job{&decompressor_, static_cast<unsigned int>(options.scaleDenominator),
+                   options.accurateDct ? JDCT_ISLOW : JDCT_IFAST};
+    if (!RunGuarded(errorManager_, ApplyOptions, &job)) {
+        decompressor_.scale_denom = oldDenominator;
+        decompressor_.dct_method = oldDct;
+        return false;
+    }
+    size.width = static_cast<int32_t>(decompressor_.output_width);
+    size.height = static_cast<int32_t>(decompressor_.output_height);
+    return true;
+}
+
 bool JpgDecoder::ReadFrame(DecodeContext &context) {
+    frameRequested_ = true;
     if (!FrameTargetValid(context, decompressor_.output_width, decompressor_.output_height)) return false;
-    FrameJob job{&decompressor_, context.pixels, context.pitch};
-    return RunGuarded(errorManager_, DecodeFrame, &job);
+    FrameJob job{&decompressor_, context.pixels, context.pitch, decompressor_.output_width, decompressor_.output_height,
+                 false};
+    return RunGuarded(errorManager_, DecodeFrame, &job) && job.decoded;
 }
 
 bool JpgDecoder::Close(DecodeContext &) {

@@ -82,6 +82,17 @@ bool QbxDecoder::ReadFrame(DecodeContext &context) {
     return pvReadImageFrame(&inner_, 0) == 1;
 }
 
+bool QbxDecoder::SetOptions(const FrameOptions &options, FrameSize &size) {
+    DecodeOptions record = OptionsRecord(options);
+    if (pvSetDecodeOptions(&inner_, &record) != 1) return false;
+    // The inner context's host is this decoder, which keeps its fields to the
+    // frame size as every host must.
+    inner_.width = record.frameWidth;
+    inner_.height = record.frameHeight;
+    size = {record.frameWidth, record.frameHeight};
+    return true;
+}
+
 bool QbxDecoder::Close(DecodeContext &context) {
     if (context.qbxInfo != nullptr) {
         ReleaseQbxChunks(*context.qbxInfo);

@@ -1,10 +1,12 @@
 // Decoder of the library's QBX container: a header, a block of metadata
 // chunks and one embedded image, which is decoded through the exported decoder
-// functions on an inner context over an OffsetStream.
+// functions on an inner context over an OffsetStream. Decode options go to
+// the embedded image, which takes them when its format does.
 #pragma once
 
 #include <cstdint>
 
+#include "api/decode_options.h"
 #include "core/base_decoder.h"
 #include "core/limits.h"
 #include "qbx/offset_stream.h"
@@ -12,7 +14,7 @@
 
 namespace Pavo::Image {
 
-class QbxDecoder final : public BaseDecoder {
+class QbxDecoder final : public BaseDecoder, public DecodeOptionsTarget {
 public:
     QbxDecoder();
     ~QbxDecoder() override = default;
@@ -20,6 +22,9 @@ public:
     bool ReadInfo(DecodeContext &context) override;
     bool ReadFrame(DecodeContext &context) override;
     bool Close(DecodeContext &context) override;
+    // Passes the options to the embedded image; the frame size they give is
+    // then the one the container's frame request checks.
+    bool SetOptions(const FrameOptions &options, FrameSize &size) override;
 
 private:
     // Reads the metadata block that starts at `position` and ends at the

@@ -51,6 +51,7 @@ static int DecodeTinyBmp(void) {
     Memory memory = {kTinyBmp, sizeof kTinyBmp, 0};
     ImageStream stream = {MemoryRead, NULL, MemoryTell, MemorySeek, NULL, &memory};
     DecodeContext context;
+    DecodeOptions options;
     uint8_t pixels[2 * 2 * 4];
 
     memset(pixels, 0, sizeof pixels);
@@ -58,6 +59,14 @@ static int DecodeTinyBmp(void) {
     context.stream = &stream;
     CHECK(pvReadImageInfo(&context) == 1);
     CHECK(context.state == 1 && context.width == 2 && context.height == 2 && context.hasAlpha == 0);
+    /* A BMP takes the default options only; a refusal leaves the context as it was. */
+    memset(&options, 0, sizeof options);
+    options.structSize = sizeof options;
+    options.scaleDenominator = 2;
+    CHECK(pvSetDecodeOptions(&context, &options) == 0 && context.state == 1);
+    options.scaleDenominator = 1;
+    options.dct = PV_DCT_FAST;
+    CHECK(pvSetDecodeOptions(&context, &options) == 1 && options.frameWidth == 2 && options.frameHeight == 2);
     context.pixels = pixels;
     context.pitch = 2 * 4;
     CHECK(pvReadImageFrame(&context, 0) == 1);

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base_decoder.h"
+#include "api/decoder_handle.h"
 #include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
@@ -52,8 +52,9 @@ pvhost::HeaderFacts FactsOf(const Bytes &bytes) {
 
 // The format of the decoder that pvReadImageInfo created, by its class.
 std::string DecoderFormat(const DecodeContext &context) {
-    if (context.decoder == nullptr) return "unknown";
-    const std::string name = typeid(*static_cast<Pavo::Image::BaseDecoder *>(context.decoder)).name();
+    const Pavo::Image::DecoderHandle *handle = Pavo::Image::HandleOf(context);
+    if (handle == nullptr) return "unknown";
+    const std::string name = typeid(*handle->decoder).name();
     for (const auto &[decoder, format] : {std::pair<const char *, const char *>{"QbxDecoder", "QBX"},
                                           {"PngDecoder", "PNG"},
                                           {"JpgDecoder", "JPEG"},

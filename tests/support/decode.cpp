@@ -10,11 +10,16 @@
 
 namespace pvtest {
 
-Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame) {
+Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame, const DecodeOptions *options) {
     Decoded out;
     DecodeSession session(bytes);
     out.infoOk = session.info();
     if (!out.infoOk) return out;
+    if (options != nullptr) {
+        DecodeOptions record = *options;
+        out.optionsOk = session.options(record);
+        if (!out.optionsOk) return out;
+    }
     const DecodeContext &context = session.context();
     out.width = context.width;
     out.height = context.height;

@@ -13,6 +13,7 @@ namespace pvtest {
 
 struct Decoded {
     bool infoOk = false;
+    bool optionsOk = false;  // when options were given
     bool frameOk = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -24,8 +25,11 @@ struct Decoded {
 };
 
 // Reads the info and then frame `frame` into a tightly packed buffer. Frames
-// are requested only when the size is within the decoders' limits.
-Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame = 0);
+// are requested only when the size is within the decoders' limits. With
+// `options`, they are set after the info, and the frame is requested at the
+// size they give only when they are taken; width and height are then that
+// size.
+Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame = 0, const DecodeOptions *options = nullptr);
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path &path);
 

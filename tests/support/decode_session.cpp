@@ -27,6 +27,28 @@ void DecodeSession::destroy() {
 
 bool DecodeSession::info() { return pvReadImageInfo(&context_) == 1; }
 
+DecodeOptions MakeDecodeOptions(int32_t scaleDenominator, int32_t dct) {
+    DecodeOptions record{};
+    record.structSize = sizeof record;
+    record.scaleDenominator = scaleDenominator;
+    record.dct = dct;
+    record.frameWidth = -1;
+    record.frameHeight = -1;
+    return record;
+}
+
+bool DecodeSession::options(DecodeOptions &record) {
+    if (pvSetDecodeOptions(&context_, &record) != 1) return false;
+    context_.width = record.frameWidth;
+    context_.height = record.frameHeight;
+    return true;
+}
+
+bool DecodeSession::options(int32_t scaleDenominator, int32_t dct) {
+    DecodeOptions record = MakeDecodeOptions(scaleDenominator, dct);
+    return options(record);
+}
+
 std::vector<uint32_t> DecodeSession::keyFrameTimes() const {
     if (context_.keyFrameTimes == nullptr || context_.frameCount <= 0) return {};
     return std::vector<uint32_t>(context_.keyFrameTimes, context_.keyFrameTimes + context_.frameCount);

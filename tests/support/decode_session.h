@@ -27,6 +27,10 @@ inline bool SizeInLimits(int32_t width, int32_t height) {
     return width >= 1 && width <= PV_MAX_DIMENSION && height >= 1 && height <= PV_MAX_DIMENSION;
 }
 
+// A record of this header's size asking for frames at 1/scaleDenominator
+// with `dct`; its output fields hold -1 until the library writes them.
+DecodeOptions MakeDecodeOptions(int32_t scaleDenominator, int32_t dct = PV_DCT_FAST);
+
 class DecodeSession {
 public:
     // Over bytes of its own, in a MemoryStream the session owns.
@@ -57,6 +61,10 @@ public:
     void allocate(int32_t pitch, int32_t rows);
     // Every byte of the buffer back to kUntouched, between two requests.
     void refill();
+    // pvSetDecodeOptions; on success the context's width and height become
+    // the frame size the options give, as a careful host sets them.
+    bool options(DecodeOptions &record);
+    bool options(int32_t scaleDenominator, int32_t dct = PV_DCT_FAST);
     // pvReadImageFrame.
     bool frame(int32_t index = 0);
     // info, allocate() and frame(index), as most tests want them; the frame

@@ -205,7 +205,7 @@ std::vector<uint8_t> BuildJpeg(const JpegLayout &layout) {
     return file;
 }
 
-JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file) {
+JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file, const JpegReferenceSettings &settings) {
     JpegReference image;
     Trap trap;
     jpeg_decompress_struct info;
@@ -232,7 +232,9 @@ JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file) {
                 break;
         }
         if (!known) return;
-        info.dct_method = JDCT_IFAST;
+        info.dct_method = settings.accurateDct ? JDCT_ISLOW : JDCT_IFAST;
+        info.scale_num = 1;
+        info.scale_denom = settings.scaleDenominator;
         jpeg_start_decompress(&info);
     });
     if (ok && known && !trap.ranOut) {

@@ -1,7 +1,8 @@
 // JPEG files made in code with libjpeg itself, and libjpeg's own decoding of a
-// file with the decoder's settings (fast integer IDCT; RGB samples reordered
-// to BGRA, CMYK samples turned into BGRA by the decoder's two formulas), so
-// tests can compare pixels exactly.
+// file with the decoder's settings (fast integer IDCT unless told otherwise,
+// full size unless scaled; RGB samples reordered to BGRA, CMYK samples turned
+// into BGRA by the decoder's two formulas), so tests can compare pixels
+// exactly.
 //
 // Typical use:
 //
@@ -73,7 +74,13 @@ struct JpegReference {
     std::vector<uint8_t> bgra;     // the expected decoder output, pitch 4 * width
 };
 
-JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file);
+// libjpeg's settings that decode options change.
+struct JpegReferenceSettings {
+    unsigned int scaleDenominator = 1;  // output at 1/n of each side
+    bool accurateDct = false;           // JDCT_ISLOW instead of JDCT_IFAST
+};
+
+JpegReference JpegReferenceDecode(const std::vector<uint8_t> &file, const JpegReferenceSettings &settings = {});
 
 // Sets JPEGMEM, libjpeg's memory ceiling, for the life of the object (read
 // when a compressor or decompressor is created). A ceiling below what a

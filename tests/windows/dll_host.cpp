@@ -3,7 +3,8 @@
 // function pointer (the C calling convention), with the records and stream
 // callbacks laid out by the public header. It encodes a small BMP held in
 // memory (the raw-copy kind) and decodes the copy, writes the pixels as PNG,
-// BMP and JPEG and decodes those, and plays a two-frame GIF.
+// BMP and JPEG and decodes those (the JPEG also at half size), and plays a
+// two-frame GIF.
 #include <windows.h>
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct Library {
     decltype(&pvReadImageInfo) readImageInfo = nullptr;
     decltype(&pvReadImageFrame) readImageFrame = nullptr;
     decltype(&pvDestroyDecoder) destroyDecoder = nullptr;
+    decltype(&pvSetDecodeOptions) setDecodeOptions = nullptr;
     decltype(&pvCreateEncoder) createEncoder = nullptr;
     decltype(&pvWriteImageFrame) writeImageFrame = nullptr;
     decltype(&pvDestroyEncoder) destroyEncoder = nullptr;
@@ -154,8 +156,9 @@ bool EncodeRawCopy(const Library &pv, const std::vector<uint8_t> &source, Memory
 }
 
 // Decodes frame 0 of the image in `in` and compares it with kPixels; for a
-// lossy format only the size and the opaque alpha.
-enum class Compare { Exact, SizeOnly };
+// lossy format only the size and the opaque alpha, also at half size with the
+// accurate DCT (3 x 2 pixels give a frame of 2 x 1).
+enum class Compare { Exact, SizeOnly, HalfSizeOnly };
 
 bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exact) {
     in.position = 0;
@@ -167,9 +170,20 @@ bool DecodeMatches(const Library &pv, Memory &in, Compare compare = Compare::Exa
     CHECK(decode.state == 1);
     CHECK(decode.width == kWidth);
     CHECK(decode.height == kHeight);
-    std::vector<uint8_t> pixels(kWidth * 4 * kHeight, 0xCD);
+    if (compare == Compare::HalfSizeOnly) {
+        DecodeOptions options;
+        std::memset(&options, 0, sizeof options);
+        options.structSize = sizeof options;
+        options.scaleDenominator = 2;
+        options.dct = PV_DCT_ACCURATE;
+        CHECK(pv.setDecodeOptions(&decode, &options) == 1);
+        CHECK(options.frameWidth == 2 && options.frameHeight == 1);
+        decode.width = options.frameWidth;
+        decode.height = options.frameHeight;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(decode.width) * 4 * decode.height, 0xCD);
     decode.pixels = pixels.data();
-    decode.pitch = kWidth * 4;
+    decode.pitch = decode.width * 4;
     CHECK(pv.readImageFrame(&decode, 0) == 1);
     if (compare == Compare::Exact) {
         CHECK(std::memcmp(pixels.data(), kPixels, pixels.size()) == 0);
@@ -248,6 +262,7 @@ int main() {
         Resolve(module, "pvCreateDecoder", pv.createDecoder) && Resolve(module, "pvReadImageInfo", pv.readImageInfo) &&
         Resolve(module, "pvReadImageFrame", pv.readImageFrame) &&
         Resolve(module, "pvDestroyDecoder", pv.destroyDecoder) &&
+        Resolve(module, "pvSetDecodeOptions", pv.setDecodeOptions) &&
         Resolve(module, "pvCreateEncoder", pv.createEncoder) &&
         Resolve(module, "pvWriteImageFrame", pv.writeImageFrame) &&
         Resolve(module, "pvDestroyEncoder", pv.destroyEncoder) && Resolve(module, "pvCreateAnim", pv.createAnim) &&
@@ -277,6 +292,7 @@ int main() {
     Memory jpeg;
     ok = ok && EncodePixels(pv, kJpeg, jpeg);
     ok = ok && DecodeMatches(pv, jpeg, Compare::SizeOnly);
+    ok = ok && DecodeMatches(pv, jpeg, Compare::HalfSizeOnly);
 
     ok = ok && PlayTwoFrameGif(pv);
 

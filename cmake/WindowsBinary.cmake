@@ -1,0 +1,43 @@
+# What a Windows user and developer expect of pvimage.dll and pvimage.exe:
+# a version resource (Explorer's Details tab shows its version and
+# description), for the program a manifest (cmake/windows/pvimage.exe.manifest)
+# and, in a 32-bit build, the large-address-aware flag (4 GB of address space
+# on 64-bit Windows instead of 2), and with MinGW a link map beside the binary
+# (bin/NAME.map), from which the Windows zip's test learns which static
+# libraries went in.
+# Usage: pvimage_windows_binary(TARGET "description")
+function(pvimage_windows_binary target description)
+  get_target_property(type ${target} TYPE)
+  get_target_property(PVIMAGE_FILE_NAME ${target} OUTPUT_NAME)
+  if(NOT PVIMAGE_FILE_NAME)
+    set(PVIMAGE_FILE_NAME ${target})
+  endif()
+  if(type STREQUAL "EXECUTABLE")
+    set(PVIMAGE_FILE_TYPE VFT_APP)
+    string(APPEND PVIMAGE_FILE_NAME ".exe")
+  else()
+    set(PVIMAGE_FILE_TYPE VFT_DLL)
+    string(APPEND PVIMAGE_FILE_NAME ".dll")
+  endif()
+  set(PVIMAGE_FILE_DESCRIPTION "${description}")
+  set(PVIMAGE_MANIFEST "")
+  set(manifest "")
+  if(type STREQUAL "EXECUTABLE")
+    set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${PVIMAGE_FILE_NAME}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/pvimage.exe.manifest ${manifest} @ONLY)
+    # 1 is the manifest a program's process is created with; 24 is RT_MANIFEST.
+    set(PVIMAGE_MANIFEST "1 24 \"${manifest}\"")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND MINGW)
+      target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+    endif()
+  endif()
+  set(resources ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in ${resources} @ONLY)
+  if(manifest)
+    set_property(SOURCE ${resources} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
+  endif()
+  target_sources(${target} PRIVATE ${resources})
+  if(MINGW)
+    target_link_options(${target} PRIVATE "-Wl,-Map=$<TARGET_FILE:${target}>.map")
+  endif()
+endfunction()
