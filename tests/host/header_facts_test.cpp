@@ -339,23 +339,21 @@ std::vector<NamedFile> CraftedFiles() {
         pvtest::GifBuilder big(5000, 2, colours);
         big.image(Image(0, 0, 2, 2)).trailer();
         files.push_back({"gif screen 5000 wide", big.bytes()});
-        pvtest::GifImage cutImage = Image(0, 0, 4, 4);
-        cutImage.dataBytes = 2;
-        pvtest::GifBuilder cutData(4, 4, colours);
-        cutData.image(cutImage).trailer();
-        files.push_back({"gif image data cut short", cutData.bytes()});
+        // One whole-screen image whose data `change` alters.
+        const auto single = [&colours](const std::function<void(pvtest::GifImage &)> &change) {
+            pvtest::GifImage image = Image(0, 0, 4, 4);
+            change(image);
+            pvtest::GifBuilder gif(4, 4, colours);
+            gif.image(image).trailer();
+            return gif.bytes();
+        };
+        files.push_back({"gif image data cut short", single([](pvtest::GifImage &i) { i.dataBytes = 2; })});
         // Index 5 of a four-colour table stops the drawing of its row.
-        pvtest::GifImage beyond = Image(0, 0, 4, 4);
-        beyond.indices[9] = 5;
-        beyond.minCodeSize = 3;
-        pvtest::GifBuilder outsideTable(4, 4, colours);
-        outsideTable.image(beyond).trailer();
-        files.push_back({"gif index outside the colour table", outsideTable.bytes()});
-        pvtest::GifImage wide = Image(0, 0, 4, 4);
-        wide.minCodeSize = 8;
-        pvtest::GifBuilder wideCodes(4, 4, colours);
-        wideCodes.image(wide).trailer();
-        files.push_back({"gif eight-bit codes", wideCodes.bytes()});
+        files.push_back({"gif index outside the colour table", single([](pvtest::GifImage &i) {
+                             i.indices[9] = 5;
+                             i.minCodeSize = 3;
+                         })});
+        files.push_back({"gif eight-bit codes", single([](pvtest::GifImage &i) { i.minCodeSize = 8; })});
         pvtest::GifBuilder none(4, 4, colours);
         none.trailer();
         files.push_back({"gif without images", none.bytes()});
