@@ -51,6 +51,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot read %s: not a GIF the library plays\n", argv[1]);
         return 1;
     }
+    // The screen is what the file claims: none larger than this is drawn, so no
+    // buffer is sized from a claim of gigabytes.
+    if (width < 1 || height < 1 || width > PV_MAX_GIF_SCREEN || height > PV_MAX_GIF_SCREEN) {
+        std::fprintf(stderr, "cannot play %s: its %d x %d screen is not drawn\n", argv[1], width, height);
+        return 1;
+    }
     const uint32_t length = pvGetAnimLength(anim.get());  // hundredths of a second
     const int32_t frames = pvGetAnimFrameCount(anim.get());
     std::printf("%s: %d x %d, %d frames, %u.%02u s per pass\n", argv[1], width, height, frames, length / 100,

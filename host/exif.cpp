@@ -53,7 +53,7 @@ std::vector<ExifEntry> ExifBlock::directory(uint32_t offset) const {
 }
 
 std::optional<uint16_t> ExifBlock::shortValue(const ExifEntry &entry) const {
-    if (entry.type != kShortType || entry.count != 1) return std::nullopt;
+    if (empty() || entry.type != kShortType || entry.count != 1 || entry.at + kEntrySize > size_) return std::nullopt;
     // A single short sits in the first two bytes of the value field.
     return static_cast<uint16_t>(u16(entry.at + 8));
 }

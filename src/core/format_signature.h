@@ -15,20 +15,20 @@ constexpr uint32_t kProbeSize = 8;  // bytes read to recognise a format
 enum class Format { Qbx, Png, Jpeg, Bmp, Gif };
 
 struct FormatSignature {
-    Format format;
     const char *name;  // as the hosts print it
-    uint32_t length;   // leading bytes that must match
+    Format format;
+    uint32_t length;  // leading bytes that must match
     uint8_t bytes[kProbeSize];
 };
 
 // Order matters: the first match wins.
 constexpr FormatSignature kFormatSignatures[] = {
-    {Format::Qbx, "QBX", 4, {'Q', 'B', 'X', 0}},
-    {Format::Png, "PNG", 8, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
-    {Format::Jpeg, "JPEG", 3, {0xFF, 0xD8, 0xFF}},
-    {Format::Bmp, "BMP", 2, {'B', 'M'}},
+    {"QBX", Format::Qbx, 4, {'Q', 'B', 'X', 0}},
+    {"PNG", Format::Png, 8, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
+    {"JPEG", Format::Jpeg, 3, {0xFF, 0xD8, 0xFF}},
+    {"BMP", Format::Bmp, 2, {'B', 'M'}},
     // The version letters after "GIF" are not examined.
-    {Format::Gif, "GIF", 3, {'G', 'I', 'F'}},
+    {"GIF", Format::Gif, 3, {'G', 'I', 'F'}},
 };
 
 // The signature that the first `count` bytes of a stream start with, or null.
