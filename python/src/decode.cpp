@@ -97,17 +97,19 @@ py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &
     const bool shaped = pvhost::ShapedSize(info.width, info.height, orientation, settings, width, height);
     py::array_t<uint8_t> array = FrameArray(out, width, height);
     uint8_t *pixels = array.mutable_data();
-    const bool gif = isGif();
     {
         const py::gil_scoped_release release;
         if (!shaped) {
-            // A GIF frame is drawn over the buffer where its images leave gaps.
+            // What the file leaves undrawn (a GIF's gaps, the rows a cut BMP
+            // never delivers, pixels run-length data skips) keeps the buffer:
+            // transparent black, as the tool gives it, never what the memory
+            // or the caller's array held before.
             const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-            if (gif) std::memset(pixels, 0, count * 4);
+            std::memset(pixels, 0, count * 4);
             image_->decodeInto(frame, pixels, 4 * width);
             if (rgba) SwapRedBlue(pixels, count);
         } else {
-            pvhost::Picture decoded(info.width, info.height);  // zeroed, for a GIF's gaps
+            pvhost::Picture decoded(info.width, info.height);  // zeroed, for what is left undrawn
             image_->decodeInto(frame, decoded.pixels.data(), decoded.pitch());
             pvhost::Picture storage;
             const pvhost::PictureView view = pvhost::Shape(decoded.view(), orientation, settings, storage);

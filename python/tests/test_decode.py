@@ -62,6 +62,20 @@ def test_out_receives_the_pixels():
     assert numpy.array_equal(out, pvimage.read(path))
 
 
+def test_rows_a_cut_file_never_delivers_are_transparent_black():
+    # A 24-bit bottom-up BMP of 8 x 8 cut after 3 rows: the 3 bottom rows arrive.
+    width, height = 8, 8
+    row = bytes([10, 20, 30]) * width
+    header = (b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54)
+              + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0))
+    cut = header + row * 3
+    assert pvimage.info(cut).transparency
+    leftovers = numpy.full((height, width, 4), 0xAB, numpy.uint8)
+    for pixels in (pvimage.read(cut, mode="BGRA"), pvimage.read(cut, mode="BGRA", out=leftovers)):
+        assert not pixels[:5].any()
+        assert (pixels[5:] == [10, 20, 30, 255]).all()
+
+
 @pytest.mark.parametrize("out, error", [
     (numpy.zeros((32, 31, 4), numpy.uint8), ValueError),
     (numpy.zeros((32, 32, 4), numpy.float32), ValueError),
