@@ -2,7 +2,7 @@
 
 #include "diagnosis.h"
 #include "image_writer.h"
-#include "picture_transform.h"
+#include "shaped_decode.h"
 
 namespace pvhost {
 
@@ -13,8 +13,9 @@ std::string ConvertFile(const std::string &input, const std::string &output, con
 
 std::string ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request) {
     const int orientation = request.settings.autoOrient ? OrientationOf(source.facts()) : 0;
+    PrepareDecode(source, orientation, request.settings);
     Picture shaped;
-    const PictureView picture = Shape(source.frame(request.frame), orientation, request.settings, shaped);
+    const PictureView picture = ShapedFrame(source, request.frame, orientation, request.settings, shaped);
     if (request.alpha != nullptr) request.alpha->check(picture, source.facts(), request.format, source.name());
     const std::string truncated = TruncationNote(source.facts(), request.frame);
     source.closeInput();  // so that an output may replace it

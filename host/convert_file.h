@@ -1,5 +1,6 @@
 // One file converted as `pvimage convert` converts it, alone or in a batch:
-// one frame decoded, turned and resized as the settings ask, the input
+// one frame decoded (a JPEG at the scale a resize allows, with the DCT the
+// settings name), turned and resized as the settings ask, the input
 // closed, the output written under a temporary name and renamed into place.
 #pragma once
 

@@ -27,6 +27,7 @@ bool ImageSource::setDecodeOptions(int32_t scaleDenominator, bool accurateDct) {
     // The library checks the frame requests against the frame size.
     context_.width = options.frameWidth;
     context_.height = options.frameHeight;
+    scaleDenominator_ = scaleDenominator;
     return true;
 }
 
@@ -73,6 +74,13 @@ void ImageSource::frameSize(int32_t index, int32_t &width, int32_t &height) cons
     const QbxRect &rect = context_.qbxInfo->uvRects[index];
     width = rect.right > rect.left ? rect.right - rect.left : 0;
     height = rect.bottom > rect.top ? rect.bottom - rect.top : 0;
+}
+
+void ImageSource::fullFrameSize(int32_t index, int32_t &width, int32_t &height) const {
+    // Rectangle frames are never scaled.
+    if (scaleDenominator_ == 1) return frameSize(index, width, height);
+    width = reportedWidth_;
+    height = reportedHeight_;
 }
 
 void ImageSource::checkDecodable() {

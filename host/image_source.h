@@ -59,8 +59,12 @@ public:
     // (the rectangles are in full-size pixels): nothing changes and frames
     // come as before.
     bool setDecodeOptions(int32_t scaleDenominator, bool accurateDct);
+    // The scale denominator the frames come at: 1 unless a scale was taken.
+    int32_t scaleDenominator() const { return scaleDenominator_; }
     // The width and height of frame `index`, known without decoding it.
     void frameSize(int32_t index, int32_t &width, int32_t &height) const;
+    // The same at full scale, whatever decode options were taken.
+    void fullFrameSize(int32_t index, int32_t &width, int32_t &height) const;
     // Throws HostError when the library does not decode an image of the
     // reported size; nothing is allocated before this check.
     void checkDecodable();
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<HeaderFacts> facts_;
     int32_t reportedWidth_ = 0;
     int32_t reportedHeight_ = 0;
+    int32_t scaleDenominator_ = 1;
     bool frameRequested_ = false;
     // The whole image, decoded in place: a GIF composes each frame over the
     // previous one in this same buffer, so it lives as long as the decoder.

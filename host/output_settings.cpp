@@ -51,6 +51,14 @@ int ParseQuality(const std::string &text, const std::string &name) { return Rang
 
 int ParseCompression(const std::string &text, const std::string &name) { return Ranged(text, 0, 9, name); }
 
+Dct ParseDct(const std::string &text, const std::string &name) {
+    if (text == kDctFastName) return Dct::Fast;
+    if (text == kDctAccurateName) return Dct::Accurate;
+    throw UsageError(name + " wants " + kDctFastName + " or " + kDctAccurateName + ", not '" + text + "'");
+}
+
+const char *DctName(Dct dct) { return dct == Dct::Accurate ? kDctAccurateName : kDctFastName; }
+
 SizeRequest ParseResize(const std::string &text, const std::string &name) {
     SizeRequest size;
     if (!Sides(text, false, size))

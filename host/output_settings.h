@@ -1,5 +1,6 @@
-// How a host writes the pictures it produces: the JPEG quality, the PNG
-// deflate level, a new size, and whether the EXIF orientation is applied.
+// How a host decodes and writes the pictures it produces: the JPEG inverse
+// DCT, the JPEG quality, the PNG deflate level, a new size, and whether the
+// EXIF orientation is applied.
 // The tool's options and the Python module's keywords take the same textual
 // forms and share these parsers, so both accept and refuse the same values
 // with the same words.
@@ -23,7 +24,18 @@ struct SizeRequest {
     bool given() const { return width > 0 || height > 0; }
 };
 
+// The JPEG inverse DCT a decode runs: libjpeg's fast integer DCT, or its
+// accurate integer DCT (slower), whose pixels are what other decoders and
+// `djpeg -dct int` give. Other formats have none.
+enum class Dct { Fast, Accurate };
+// Its values as every host spells them, and one line of help that every
+// host shows beside the option (the tool's --dct, the module's dct=).
+constexpr const char *kDctFastName = "fast";
+constexpr const char *kDctAccurateName = "accurate";
+#define PVHOST_DCT_HELP "JPEG IDCT: fast (default), or accurate as other decoders"
+
 struct OutputSettings {
+    Dct dct = Dct::Fast;
     int quality = 90;     // JPEG, 1-100
     int compression = 6;  // PNG deflate level 1-9, or 0: the library's own writer
     SizeRequest resize;   // exact size
@@ -42,6 +54,8 @@ PngWriter PngWriterFor(const OutputSettings &settings);
 // is not a value it takes.
 int ParseQuality(const std::string &text, const std::string &name);      // 1-100
 int ParseCompression(const std::string &text, const std::string &name);  // 0-9
+Dct ParseDct(const std::string &text, const std::string &name);          // "fast" or "accurate"
+const char *DctName(Dct dct);
 // "WxH", both sides 1-16383.
 SizeRequest ParseResize(const std::string &text, const std::string &name);
 // "WxH", "Wx" or "xH": a side left out is free.

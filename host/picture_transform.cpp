@@ -73,22 +73,31 @@ bool Turns(int orientation, const OutputSettings &settings) {
 
 }  // namespace
 
+bool SwapsSides(int orientation, const OutputSettings &settings) {
+    return Turns(orientation, settings) && orientation >= 5;
+}
+
 bool ShapedSize(int32_t width, int32_t height, int orientation, const OutputSettings &settings, int32_t &outWidth,
                 int32_t &outHeight) {
     const bool turns = Turns(orientation, settings);
-    const bool swapped = turns && orientation >= 5;
+    const bool swapped = SwapsSides(orientation, settings);
     OutputSize(settings, swapped ? height : width, swapped ? width : height, outWidth, outHeight);
     return turns || outWidth != (swapped ? height : width) || outHeight != (swapped ? width : height);
 }
 
 PictureView Shape(const PictureView &picture, int orientation, const OutputSettings &settings, Picture &storage) {
+    int32_t width, height;
+    ShapedSize(picture.width, picture.height, orientation, settings, width, height);
+    return ShapeTo(picture, orientation, settings, width, height, storage);
+}
+
+PictureView ShapeTo(const PictureView &picture, int orientation, const OutputSettings &settings, int32_t width,
+                    int32_t height, Picture &storage) {
     PictureView view = picture;
     if (Turns(orientation, settings)) {
         storage = Orient(view, orientation);
         view = storage.view();
     }
-    int32_t width, height;
-    OutputSize(settings, view.width, view.height, width, height);
     if (width != view.width || height != view.height) {
         Picture resized = Resize(view, width, height);
         storage = std::move(resized);

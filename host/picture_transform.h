@@ -21,6 +21,10 @@ Picture Orient(const PictureView &picture, int orientation);
 // std::bad_alloc when the resampler finds no memory.
 Picture Resize(const PictureView &picture, int32_t width, int32_t height);
 
+// Whether Shape turns a picture of `orientation` a quarter round under
+// `settings`, so that its sides trade places.
+bool SwapsSides(int orientation, const OutputSettings &settings);
+
 // The size Shape gives a `width` x `height` picture, known before it is
 // decoded; false when Shape leaves the picture as it is.
 bool ShapedSize(int32_t width, int32_t height, int orientation, const OutputSettings &settings, int32_t &outWidth,
@@ -30,5 +34,11 @@ bool ShapedSize(int32_t width, int32_t height, int orientation, const OutputSett
 // when they ask for that, then resized or fitted. The result is `picture`
 // itself when nothing changes, and otherwise a view of `storage`.
 PictureView Shape(const PictureView &picture, int orientation, const OutputSettings &settings, Picture &storage);
+
+// The same, ending at `width` x `height` (what ShapedSize gives the
+// full-size picture) whatever the size of `picture`: a frame decoded at a
+// reduced scale ends at the size its full-size decode would.
+PictureView ShapeTo(const PictureView &picture, int orientation, const OutputSettings &settings, int32_t width,
+                    int32_t height, Picture &storage);
 
 }  // namespace pvhost

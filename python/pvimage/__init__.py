@@ -218,7 +218,7 @@ def _check_frame(index, count, name):
 
 
 def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
-         auto_orient=False):
+         auto_orient=False, dct=None):
     """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
 
     ``frame``: a GIF's frame, composed as a player shows it. ``mode``: "RGBA"
@@ -233,9 +233,14 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     it, keeping the aspect ratio and never enlarging. Sizes are "WxH" strings
     or (width, height) pairs; a side of ``fit`` may be left out ("256x",
     (256, None)). Turned first, then resampled (Mitchell filter, alpha-correct).
+    A JPEG is decoded at 1/2, 1/4 or 1/8 of its size where that still leaves
+    the resample a reduction by 2 or more (the result has the same size).
+
+    ``dct``: a JPEG's inverse DCT, "fast" (None: the default) or "accurate",
+    whose pixels are those other decoders give (the tool's --dct).
     """
     rgba = _check_mode(mode)
-    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient))
+    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct)
     _check_out(out)
     source = _open_source(src)
     _check_frame(frame, _frames_of(source), source.name)
@@ -284,11 +289,11 @@ class Animation:
     again on demand) and one canvas, whatever the length. Its own lock makes
     two threads on one animation wait for each other."""
 
-    def __init__(self, source, loop, mode):
+    def __init__(self, source, loop, mode, settings):
         self._rgba = _check_mode(mode)
         self.mode = mode
         self._name = source.name
-        self._anim = _pvimage.Animation(source, bool(loop))
+        self._anim = _pvimage.Animation(source, bool(loop), settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
         ends = self._anim.start_times[1:] + [self._anim.length]
         self._durations = tuple(max(e - s, 0) / 100 for s, e in zip(self._anim.start_times, ends))
@@ -347,12 +352,14 @@ class Animation:
         return f"<pvimage.Animation {self._name!r} {self.width}x{self.height} {self.n_frames} frames>"
 
 
-def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS):  # noqa: A001 - the package's verb
-    """Opens ``src`` for playing: an Animation, also a context manager."""
+def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None):  # noqa: A001 - the package's verb
+    """Opens ``src`` for playing: an Animation, also a context manager.
+    ``dct`` is read()'s, for a JPEG."""
     _check_mode(mode)
+    settings = _pvimage.Settings(dct=dct)
     source = _open_source(src)
     _check_size(source, max_pixels)
-    return Animation(source, loop, mode)
+    return Animation(source, loop, mode, settings)
 
 
 def _target(dst, format, container):

@@ -2,7 +2,8 @@
 
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
            [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
-           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] IN... OUTDIR
+           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient]
+           [--dct fast|accurate] IN... OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -10,6 +11,8 @@ tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
 
 import argparse
 import sys
+
+from pvimage import _pvimage
 
 
 def _parser():
@@ -42,6 +45,7 @@ def _parser():
                         "be left out (--fit 256x)")
     output.add_argument("--auto-orient", action="store_true",
                         help="turn a JPEG upright as its EXIF orientation says (before a resize or fit)")
+    output.add_argument("--dct", metavar="METHOD", help=_pvimage.DCT_HELP)
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
 
@@ -61,7 +65,7 @@ def _convert(args):
     if args.workers is not None and args.workers < 1:
         raise _Usage("--workers needs a number of at least 1")
     settings = {"quality": args.quality, "compression": args.compression, "resize": args.resize, "fit": args.fit,
-                "auto_orient": args.auto_orient}
+                "auto_orient": args.auto_orient, "dct": args.dct}
     try:
         # Checked before a cluster is started or reached; convert checks again.
         pvimage._pvimage.Settings(**settings)

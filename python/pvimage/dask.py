@@ -257,6 +257,7 @@ def convert(
     resize=None,
     fit=None,
     auto_orient=False,
+    dct=None,
     progress=None,
     files_per_task=None,
     _convert_file=None,
@@ -272,10 +273,10 @@ def convert(
     never written over. With `skip_existing`, outputs already present are left
     as they are: outputs appear under their final name only when complete.
 
-    `quality`, `compression`, `resize`, `fit` and `auto_orient` are
+    `quality`, `compression`, `resize`, `fit`, `auto_orient` and `dct` are
     ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
-    --quality, --compression, --resize, --fit and --auto-orient); a value
-    they refuse raises ValueError or TypeError before anything runs.
+    --quality, --compression, --resize, --fit, --auto-orient and --dct); a
+    value they refuse raises ValueError or TypeError before anything runs.
 
     `client` is a ``distributed.Client``; None uses the current one, or starts
     a LocalCluster for this call. Every worker must import the same pvimage
@@ -287,7 +288,7 @@ def convert(
     Returns a BatchReport.
     """
     settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
-                "auto_orient": bool(auto_orient)}
+                "auto_orient": bool(auto_orient), "dct": dct}
     # Parsed here, as each task parses them again, so that a refused value
     # fails the call before anything is planned or written.
     _pvimage.Settings(**settings)

@@ -10,6 +10,7 @@
 #include "diagnosis.h"
 #include "errors.h"
 #include "pixels.h"
+#include "shaped_decode.h"
 #include "source.h"
 
 namespace pvpython {
@@ -17,8 +18,9 @@ namespace {
 
 class Animation {
 public:
-    // `source` is a Source; a still image keeps it for its one decode.
-    Animation(const py::object &source, bool loop);
+    // `source` is a Source; a still image keeps it for its one decode, which
+    // takes the DCT `settings` name (a GIF has none).
+    Animation(const py::object &source, bool loop, const pvhost::OutputSettings &settings);
     ~Animation() { releaseAnimation(); }
     Animation(const Animation &) = delete;
     Animation &operator=(const Animation &) = delete;
@@ -61,12 +63,13 @@ private:
     std::atomic<bool> closed_{false};
 };
 
-Animation::Animation(const py::object &object, bool loop) : loop_(loop) {
+Animation::Animation(const py::object &object, bool loop, const pvhost::OutputSettings &settings) : loop_(loop) {
     Source &source = object.cast<Source &>();
     name_ = source.image().name();
     facts_ = source.facts();
     origin_ = source.origin();
     source.image().checkDecodable();
+    if (!source.isGif()) pvhost::PrepareDecode(source.image(), 0, settings);
     width_ = source.context().width;
     height_ = source.context().height;
     if (!source.isGif()) {
@@ -169,7 +172,8 @@ void Animation::close() {
 
 void DefineAnimation(py::module_ &m) {
     py::class_<Animation>(m, "Animation", "An image played by frame or time (private: use pvimage.open).")
-        .def(py::init<const py::object &, bool>(), py::arg("source"), py::arg("loop"))
+        .def(py::init<const py::object &, bool, const pvhost::OutputSettings &>(), py::arg("source"), py::arg("loop"),
+             py::arg("settings") = pvhost::OutputSettings())
         .def_property_readonly("width", &Animation::width)
         .def_property_readonly("height", &Animation::height)
         .def_property_readonly("frame_count", &Animation::frameCount)

@@ -6,6 +6,7 @@
 #include "header_report.h"
 #include "picture_transform.h"
 #include "pixels.h"
+#include "shaped_decode.h"
 #include "source.h"
 
 namespace pvpython {
@@ -90,15 +91,17 @@ Source::Source(InputOrigin origin) : origin_(std::move(origin)) {
 
 py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &out,
                                     const pvhost::OutputSettings &settings) {
-    const DecodeContext &info = context();
     image_->checkDecodable();  // before anything is allocated
     const int orientation = settings.autoOrient ? pvhost::OrientationOf(facts()) : 0;
+    // The whole image, a container's rectangles included, at full scale.
     int32_t width, height;
-    const bool shaped = pvhost::ShapedSize(info.width, info.height, orientation, settings, width, height);
+    const bool shaped =
+        pvhost::ShapedSize(image_->reportedWidth(), image_->reportedHeight(), orientation, settings, width, height);
     py::array_t<uint8_t> array = FrameArray(out, width, height);
     uint8_t *pixels = array.mutable_data();
     {
         const py::gil_scoped_release release;
+        pvhost::PrepareDecode(*image_, orientation, settings);
         if (!shaped) {
             // What the file leaves undrawn (a GIF's gaps, the rows a cut BMP
             // never delivers, pixels run-length data skips) keeps the buffer:
@@ -109,10 +112,13 @@ py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &
             image_->decodeInto(frame, pixels, 4 * width);
             if (rgba) SwapRedBlue(pixels, count);
         } else {
-            pvhost::Picture decoded(info.width, info.height);  // zeroed, for what is left undrawn
+            // At the scale PrepareDecode took; zeroed, for what is left undrawn.
+            const DecodeContext &info = context();
+            pvhost::Picture decoded(info.width, info.height);
             image_->decodeInto(frame, decoded.pixels.data(), decoded.pitch());
             pvhost::Picture storage;
-            const pvhost::PictureView view = pvhost::Shape(decoded.view(), orientation, settings, storage);
+            const pvhost::PictureView view =
+                pvhost::ShapeTo(decoded.view(), orientation, settings, width, height, storage);
             // Shape's pictures are packed rows of the size worked out above.
             CopyPixels(view.pixels, pixels, static_cast<size_t>(view.width) * static_cast<size_t>(view.height), rgba);
         }
@@ -127,8 +133,8 @@ void DefineDecode(py::module_ &m) {
         .def_property_readonly("name", [](Source &s) { return MessageText(s.image().name()); })
         .def_property_readonly("format", [](Source &s) { return s.facts().format; })
         .def_property_readonly("file_size", [](Source &s) { return s.facts().fileSize; })
-        .def_property_readonly("width", [](Source &s) { return s.context().width; })
-        .def_property_readonly("height", [](Source &s) { return s.context().height; })
+        .def_property_readonly("width", [](Source &s) { return s.image().reportedWidth(); })
+        .def_property_readonly("height", [](Source &s) { return s.image().reportedHeight(); })
         .def_property_readonly("has_alpha", [](Source &s) { return s.context().hasAlpha != 0; })
         .def_property_readonly("frame_count", [](Source &s) { return s.context().frameCount; })
         .def_property_readonly("length", [](Source &s) { return s.context().animLength; })

@@ -35,10 +35,20 @@ std::string SizeText(const py::object &value, const char *name) {
                          std::string(py::repr(value)));
 }
 
+// A named choice as the text the host's parser takes; `fallback` when None.
+std::string ChoiceText(const py::object &value, const char *name, const char *fallback) {
+    if (value.is_none()) return fallback;
+    if (!py::isinstance<py::str>(value)) {
+        throw py::type_error(std::string(name) + "= is a string, not " +
+                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    return value.cast<std::string>();
+}
+
 }  // namespace
 
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
-                                  const py::object &fit, bool autoOrient) {
+                                  const py::object &fit, bool autoOrient, const py::object &dct) {
     pvhost::OutputSettings settings;
     settings.quality = pvhost::ParseQuality(NumberText(quality, "quality"), "quality");
     settings.compression = pvhost::ParseCompression(NumberText(compression, "compression"), "compression");
@@ -46,6 +56,7 @@ pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &c
     if (!resize.is_none()) settings.resize = pvhost::ParseResize(resizeText, "resize");
     if (!fit.is_none()) settings.fit = pvhost::ParseFit(fitText, "fit");
     settings.autoOrient = autoOrient;
+    settings.dct = pvhost::ParseDct(ChoiceText(dct, "dct", pvhost::DctName(settings.dct)), "dct");
     pvhost::CheckSettings(settings, "resize", "fit");
     return settings;
 }
@@ -55,7 +66,10 @@ void DefineSettings(py::module_ &m) {
     py::class_<pvhost::OutputSettings>(m, "Settings", "Output settings, parsed and checked (private).")
         .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = defaults.quality,
              py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
-             py::arg("auto_orient") = defaults.autoOrient);
+             py::arg("auto_orient") = defaults.autoOrient, py::arg("dct") = py::none());
+    m.attr("DCT_VALUES") = py::make_tuple(pvhost::kDctFastName, pvhost::kDctAccurateName);
+    m.attr("DCT_DEFAULT") = pvhost::DctName(defaults.dct);
+    m.attr("DCT_HELP") = PVHOST_DCT_HELP;
 }
 
 }  // namespace pvpython

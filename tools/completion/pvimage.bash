@@ -11,7 +11,7 @@ _pvimage() {
         return
     fi
     local container="--nine --key --uv --user1 --user2 --delay --chunk"
-    local size="--resize --fit"
+    local size="--resize --fit --dct"  # how frames are decoded and sized
     local options
     case ${COMP_WORDS[1]} in
         info) options="--json" ;;
@@ -36,7 +36,7 @@ _pvimage() {
             return
             ;;
         --frame | --jobs | --at | --columns | --nine | --key | --uv | --user1 | --user2 | --delay | --chunk | \
-            --quality | --compression | --resize | --fit)
+            --quality | --compression | --resize | --fit | --dct)
             return  # a number, a list or TAG:FILE: nothing to offer
             ;;
     esac

@@ -13,8 +13,8 @@
 #include "image_writer.h"
 #include "input_guard.h"
 #include "output_options.h"
-#include "picture_transform.h"
 #include "platform.h"
+#include "shaped_decode.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -54,6 +54,7 @@ int RunFrames(const FramesArgs &args) {
     if (error) throw CannotWrite(folder, LowerFirst(error.message()));
     InputGuard guard(args.force);
     guard.addInput(in);
+    PrepareDecode(source, 0, settings);
 
     const int32_t first = at ? source.frameAt(time, !args.noLoop) : 0;
     const int32_t last = at ? first : source.frameCount() - 1;
@@ -65,7 +66,7 @@ int RunFrames(const FramesArgs &args) {
         const std::string out = platform::PathText(platform::FilePath(folder) / platform::FilePath(stem + number));
         guard.checkOutput(out);
         Picture shaped;
-        WriteOutput(Shape(source.frame(frame), 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
+        WriteOutput(ShapedFrame(source, frame, 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
         platform::WriteText(stdout, ForDisplay(out) + "\n");
         const std::string truncated = TruncationNote(source.facts(), frame);
         if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
@@ -78,7 +79,7 @@ Runner DeclareFrames(CLI::App &app) {
     args->atOption = AddValue(app, "--at", args->at);
     AddFlag(app, "--no-loop", args->noLoop);
     AddFlag(app, "--force", args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kDct);
     AddPaths(app, args->paths);
     return [args] { return RunFrames(*args); };
 }
@@ -97,7 +98,7 @@ const Command kFramesCommand = {"frames", "write the frames of an animation as n
                                 "  --no-loop     with --at: play once, so late times give the last frame\n"
                                 "                (by default the animation loops)\n"
                                 "  --force       write over an input (refused otherwise)\n"
-                                "output options:\n" PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP,
+                                "output options:\n" PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_DCT_HELP,
                                 DeclareFrames};
 
 }  // namespace pvtool

@@ -11,6 +11,7 @@ void OutputArgs::declare(CLI::App &app, int taken) {
         fitOption = AddValue(app, "--fit", fit);
     }
     if (taken & kOrient) AddFlag(app, "--auto-orient", autoOrient);
+    if (taken & kDct) dctOption = AddValue(app, "--dct", dct);
 }
 
 OutputSettings OutputArgs::settings() const {
@@ -21,6 +22,7 @@ OutputSettings OutputArgs::settings() const {
     if (given(resizeOption)) out.resize = ParseResize(resize, "--resize");
     if (given(fitOption)) out.fit = ParseFit(fit, "--fit");
     out.autoOrient = autoOrient;
+    if (given(dctOption)) out.dct = ParseDct(dct, "--dct");
     CheckSettings(out, "--resize", "--fit");
     return out;
 }

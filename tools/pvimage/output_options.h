@@ -1,5 +1,6 @@
-// The output options that `convert`, `sheet` and `frames` share: JPEG
-// quality, PNG compression, resize and fit, and the EXIF orientation. The
+// The output options that `convert`, `sheet` and `frames` share: the JPEG
+// inverse DCT, JPEG quality, PNG compression, resize and fit, and the EXIF
+// orientation. The
 // host library parses their values, under the same rules as the Python
 // module's keywords.
 #pragma once
@@ -13,11 +14,12 @@ namespace pvtool {
 
 struct OutputArgs {
     // Which of the options a command takes.
-    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kAll = 15 };
+    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kDct = 16, kAll = 31 };
 
-    std::string quality, compression, resize, fit;
+    std::string quality, compression, resize, fit, dct;
     bool autoOrient = false;
     CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
+    CLI::Option *dctOption = nullptr;
 
     void declare(CLI::App &app, int taken);
     // The settings given, the defaults for the rest; throws UsageError.
@@ -32,15 +34,19 @@ struct OutputArgs {
 #define PVTOOL_SIZE_HELP                                                              \
     "  --resize WxH     resample to exactly W x H pixels\n"                           \
     "  --fit WxH        resample to fit inside W x H, keeping the aspect ratio and\n" \
-    "                   never enlarging; W or H may be left out (--fit 256x)\n"
+    "                   never enlarging; W or H may be left out (--fit 256x)\n"       \
+    "                   (either decodes a JPEG at 1/2, 1/4 or 1/8 of its size\n"      \
+    "                   where that still leaves a reduction by 2 or more)\n"
+#define PVTOOL_DCT_HELP "  --dct METHOD     " PVHOST_DCT_HELP "\n"
 #define PVTOOL_ORIENT_HELP                                                            \
     "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
     "                   resize or fit)\n"
 
 // All of them, as `convert` takes them.
-#define PVTOOL_OUTPUT_HELP                                                        \
-    "PNG is written compressed, in the smallest colour type that loses nothing\n" \
-    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"      \
-    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP
+#define PVTOOL_OUTPUT_HELP                                                                              \
+    "PNG is written compressed, in the smallest colour type that loses nothing\n"                       \
+    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"                            \
+    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP \
+        PVTOOL_DCT_HELP
 
 }  // namespace pvtool

@@ -13,8 +13,8 @@
 #include "input_guard.h"
 #include "label_font.h"
 #include "output_options.h"
-#include "picture_transform.h"
 #include "pvimage.h"
+#include "shaped_decode.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -59,7 +59,7 @@ Layout LayOut(const ImageSource &source, int columns, const OutputSettings &sett
     const int32_t count = source.frameCount();
     for (int32_t i = 0; i < count; ++i) {
         int32_t width, height;
-        source.frameSize(i, width, height);
+        source.fullFrameSize(i, width, height);
         OutputSize(settings, width, height, width, height);
         layout.cellWidth = std::max({layout.cellWidth, width, LabelWidth(Label(i, source.startTime(i)), kScale)});
         layout.cellHeight = std::max(layout.cellHeight, height);
@@ -96,6 +96,7 @@ int RunSheet(const SheetArgs &args) {
     const int columns =
         static_cast<int>(args.columnsOption->count() > 0 ? ParseInteger(args.columns, 1, count, "--columns") : square);
     const Layout layout = LayOut(source, columns, settings);
+    PrepareDecode(source, 0, settings);
     if (layout.width > PV_MAX_DIMENSION || layout.height > PV_MAX_DIMENSION) {
         throw CannotWrite(out, "a sheet of " + std::to_string(count) + " frames in cells of " +
                                    std::to_string(layout.cellWidth) + " x " + std::to_string(layout.cellHeight) +
@@ -115,7 +116,7 @@ int RunSheet(const SheetArgs &args) {
         const int left = kGap + (i % columns) * (layout.cellWidth + kGap);
         const int top = kGap + (i / columns) * (layout.cellHeight + kLabelHeight + kGap);
         Picture shaped;
-        Place(sheet, Shape(source.frame(i), 0, settings, shaped), left, top);
+        Place(sheet, ShapedFrame(source, i, 0, settings, shaped), left, top);
         const std::string truncated = TruncationNote(source.facts(), i);
         if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
@@ -131,7 +132,7 @@ Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
     args->columnsOption = AddValue(app, "--columns", args->columns);
     AddFlag(app, "--force", args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kDct);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
 }
@@ -149,7 +150,7 @@ const Command kSheetCommand = {
     "  --columns N   frames per row (default: a square-ish grid)\n"
     "  --force       write over the input (refused otherwise)\n"
     "output options (--resize and --fit size each frame's cell):\n" PVTOOL_COMPRESSION_HELP PVTOOL_QUALITY_HELP
-        PVTOOL_SIZE_HELP,
+        PVTOOL_SIZE_HELP PVTOOL_DCT_HELP,
     DeclareSheet};
 
 }  // namespace pvtool
