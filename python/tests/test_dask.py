@@ -147,15 +147,15 @@ def test_a_worker_with_another_pvimage_is_refused_before_anything_runs(client, f
 def test_output_settings_reach_every_output(client, folder, tmp_path):
     (folder / "cut.png").unlink()
     outdir = tmp_path / "out"
-    report = pvdask.convert(folder, outdir, to="jpg", client=client, fit="32x", quality=40)
+    report = pvdask.convert(folder, outdir, to="jpg", client=client, fit="32x", quality=40, dct="accurate")
     assert report.converted == 5 and report.ok
     for name in os.listdir(outdir):
         assert pvimage.info(outdir / name).width == 32, name
     if not TOOL.is_file():
         pytest.skip(f"no pvimage tool at {TOOL} (set PVIMAGE_TOOL)")
     reference = tmp_path / "tool"
-    subprocess.run([str(TOOL), "convert", "--quiet", "--to", "jpg", "--fit", "32x", "--quality", "40", str(folder),
-                    str(reference)], check=True)
+    subprocess.run([str(TOOL), "convert", "--quiet", "--to", "jpg", "--fit", "32x", "--quality", "40", "--dct",
+                    "accurate", str(folder), str(reference)], check=True)
     for name in os.listdir(outdir):
         assert (outdir / name).read_bytes() == (reference / name).read_bytes(), name
 
@@ -165,6 +165,8 @@ def test_output_settings_reach_every_output(client, folder, tmp_path):
     ({"quality": 101}, ValueError, "^quality wants a whole number from 1 to 100, not '101'$"),
     ({"resize": "4x4", "fit": "2x"}, ValueError, "^resize and fit cannot be given together$"),
     ({"fit": 32}, TypeError, 'fit= is a "WxH" string or a \\(width, height\\) pair, not 32'),
+    ({"dct": "slow"}, ValueError, "^dct wants fast or accurate, not 'slow'$"),
+    ({"dct": 1}, TypeError, "^dct= is a string, not int$"),
 ])
 def test_unknown_or_refused_settings_raise_before_anything_runs(folder, tmp_path, settings, error, message):
     def never(*args, **kwargs):
@@ -215,6 +217,8 @@ def test_the_command_passes_the_output_settings_and_names_its_own_options(client
     assert all(pvimage.info(outdir / name).height == 16 for name in os.listdir(outdir))
     done = command("--quality", "0", folder, tmp_path / "refused")
     assert (done.returncode, done.stderr) == (2, "pvimage: quality wants a whole number from 1 to 100, not '0'\n")
+    done = command("--dct", "slow", folder, tmp_path / "refused")
+    assert (done.returncode, done.stderr) == (2, "pvimage: dct wants fast or accurate, not 'slow'\n")
     shutil.copy(folder / "rgb.bmp", folder / "alpha.bmp")
     done = command(folder, tmp_path / "clash")
     assert done.returncode == 1 and done.stderr.endswith(" would write it (--keep-extension keeps them apart)\n")

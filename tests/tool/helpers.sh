@@ -57,6 +57,9 @@ no_leftovers() {
   [ -z "$left" ] || fail "temporary file left behind: $left"
 }
 
+# size_of FILE: "WIDTHxHEIGHT" as info reports it.
+size_of() { pvimage info "$1" | awk '$1 == "width:" { w = $2 } $1 == "height:" { h = $2 } END { print w "x" h }'; }
+
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16)); }
 

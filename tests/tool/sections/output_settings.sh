@@ -26,8 +26,6 @@ with_orientation() {
   tail -c +3 "$jpeg"
   rm -f "$jpeg"
 }
-# size_of FILE: "WIDTHxHEIGHT" as info reports it.
-size_of() { pvimage info "$1" | awk '$1 == "width:" { w = $2 } $1 == "height:" { h = $2 } END { print w "x" h }'; }
 # pixel RAW WIDTH X Y: the blue byte of pixel (X, Y) of a .raw file.
 pixel() { od -An -tu1 -j $(((($4 * $2) + $3) * 4)) -N1 "$1" | tr -d ' '; }
 
