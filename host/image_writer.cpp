@@ -44,10 +44,10 @@ void EncodeInto(EncodeContext &request, ImageStream *stream, const std::string &
     throw CannotWrite(name, "the encoder refused the image", ErrorKind::Encode);
 }
 
-// Runs one encoding request into `path`; the file appears only on success.
-void Encode(EncodeContext &request, const std::string &path) {
-    OutputFile out(path);
-    EncodeInto(request, out.stream(), OutputFile::NameOf(path), [&out] { return out.writeFell(); });
+// Runs one encoding request into `place`; the file appears only on success.
+void Encode(EncodeContext &request, const OutputPlace &place) {
+    OutputFile out(place);
+    EncodeInto(request, out.stream(), OutputFile::NameOf(place.path), [&out] { return out.writeFell(); });
     out.commit();
 }
 
@@ -93,10 +93,15 @@ EncodeContext BytesRequest(const uint8_t *bytes, size_t size, const QbxInfo *con
 
 // `picture` through the library's writer for `format`, into `path` or into
 // memory, wrapped in a container when `container` is not null.
-void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const std::string &path) {
+void WritePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container, const OutputPlace &place) {
     std::vector<uint8_t> packed;
     EncodeContext request = PictureRequest(picture, format, container, packed);
-    Encode(request, path);
+    Encode(request, place);
+}
+
+void WriteBytesTo(const uint8_t *bytes, size_t size, const QbxInfo *container, const OutputPlace &place) {
+    EncodeContext request = BytesRequest(bytes, size, container, place.path);
+    Encode(request, place);
 }
 
 std::vector<uint8_t> EncodePicture(const PictureView &picture, OutputFormat format, const QbxInfo *container,
@@ -161,11 +166,18 @@ OutputTarget TargetFor(const std::string &path) {
 
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path) {
+    OutputPlace place;
+    place.path = path;
+    WriteOutput(picture, format, settings, container, place);
+}
+
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const OutputPlace &place) {
     std::vector<uint8_t> bytes;
-    if (!HostEncoded(picture, format, settings, OutputFile::NameOf(path), bytes)) {
-        return WritePicture(picture, format, container, path);
+    if (!HostEncoded(picture, format, settings, OutputFile::NameOf(place.path), bytes)) {
+        return WritePicture(picture, format, container, place);
     }
-    WriteBytes(bytes, container, path);
+    WriteBytesTo(bytes.data(), bytes.size(), container, place);
 }
 
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path) {
@@ -173,8 +185,9 @@ void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, con
 }
 
 void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path) {
-    EncodeContext request = BytesRequest(bytes, size, container, path);
-    Encode(request, path);
+    OutputPlace place;
+    place.path = path;
+    WriteBytesTo(bytes, size, container, place);
 }
 
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "output_settings.h"
 #include "picture.h"
 #include "pvimage.h"
@@ -49,6 +50,9 @@ std::string ExtensionOf(const std::string &path);
 // container still holds a PNG or JPEG. Throws HostError on failure.
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path);
+// The same into a batch job's place: only inside its output folder.
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const OutputPlace &place);
 
 // Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);

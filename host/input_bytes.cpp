@@ -96,6 +96,38 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }
 
+namespace {
+
+// What `path` is now, for the message that refuses it.
+std::string KindOf(const std::string &path) {
+    std::error_code error;
+    switch (std::filesystem::status(platform::FilePath(path), error).type()) {
+        case std::filesystem::file_type::fifo:
+            return "a FIFO";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block:
+            return "a device";
+        case std::filesystem::file_type::directory:
+            return "a folder";
+        default:
+            return "no regular file";
+    }
+}
+
+}  // namespace
+
+InputBytes::InputBytes(const std::string &path, const platform::FileIdentity &planned) : path_(path) {
+    platform::FileIdentity identity;
+    std::FILE *file = platform::OpenRegularFile(path, identity, size_);
+    if (file == nullptr && errno == EINVAL)
+        throw CannotRead(path, "it is " + KindOf(path) + " now, no longer the regular file the batch planned");
+    if (file == nullptr) throw CannotReadFile(path);
+    file_ = std::make_unique<FileStream>(file);
+    if (!(identity == planned)) throw CannotRead(path, "it was replaced by another file since the batch was planned");
+}
+
 InputBytes::InputBytes(const std::string &name, const uint8_t *bytes, size_t size)
     : path_(name), size_(size), view_(std::make_unique<ViewStream>(bytes, size)) {}
 

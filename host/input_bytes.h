@@ -12,6 +12,7 @@
 
 #include "file_stream.h"
 #include "memory_stream.h"
+#include "platform.h"
 #include "view_stream.h"
 
 namespace pvhost {
@@ -39,6 +40,10 @@ public:
     // Throws HostError for a folder, a file that cannot be opened, or a
     // stream that cannot be read or holds no image (see ReadStreamed).
     explicit InputBytes(const std::string &path, StreamContent content = StreamContent::Image);
+    // A file a batch found by listing a folder: opened without waiting on
+    // it, and refused with the reason unless it is still the regular file
+    // whose identity the plan took (a FIFO or another file swapped in).
+    InputBytes(const std::string &path, const platform::FileIdentity &planned);
     // Bytes that the caller keeps alive and unchanged while this object
     // exists; `name` is how messages name them.
     InputBytes(const std::string &name, const uint8_t *bytes, size_t size);

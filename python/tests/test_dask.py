@@ -97,16 +97,16 @@ def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):
     marker = tmp_path / "killed-once"
     chosen = str(folder / "photo.jpg")
 
-    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes, **settings):
+    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes, token, **settings):
         # On its first try for the chosen file, the task leaves a temporary
         # file as a conversion cut short would, and ends its worker process.
         if os.fsdecode(source) == chosen and not marker.exists():
             marker.touch()
             head, name = os.path.split(os.fsdecode(output))
-            open(os.path.join(head, f".{name}.tmp-12345"), "wb").close()
+            open(os.path.join(head, f".{name}.tmp-{token}-12345"), "wb").close()
             os._exit(1)
         return pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes,
-                                                    **settings)
+                                                    token=token, **settings)
 
     report = pvdask.convert(folder, outdir, client=client, files_per_task=1, _convert_file=convert_or_die)
 
