@@ -161,7 +161,12 @@ bool ConfinedFolder::open(const std::string &root, const std::string &below, boo
             return false;
         }
         const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
+        int error = errno;
+        // Linux says ENOTDIR for a link to a folder: O_DIRECTORY is checked first.
+        struct stat info {};
+        if (next < 0 && error == ENOTDIR && ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode))
+            error = ELOOP;
         ::close(at);
         if (next < 0) {
             if (error == ELOOP || error == ENOTDIR) refused = path_;
