@@ -14,9 +14,11 @@
 #include "container_info.h"
 #include "convert_file.h"
 #include "errors.h"
+#include "exif_orientation.h"
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
+#include "job_memory.h"
 #include "output_file.h"
 
 namespace pvpython {
@@ -72,25 +74,26 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
     return PlannedBatch(inputs, options);
 }
 
-// Refuses, after the header read and before anything is allocated, a frame
-// whose buffer would take more than `maxBytes` (0: no bound).
-void CheckFrameBudget(pvhost::ImageSource &source, uint64_t maxBytes) {
+// Refuses, after the header read and before anything is allocated, a job
+// that needs more than `maxBytes` (0: no bound) as the host estimates it.
+void CheckFrameBudget(pvhost::ImageSource &source, const pvhost::OutputSettings &settings, pvhost::OutputFormat format,
+                      uint64_t maxBytes) {
     if (maxBytes == 0) return;
     source.checkDecodable();
-    const int32_t width = source.context().width, height = source.context().height;
-    const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (bytes <= maxBytes) return;
+    const int orientation = settings.autoOrient ? pvhost::OrientationOf(source.facts()) : 0;
+    const pvhost::JobMemory needs = pvhost::EstimateJobMemory(source.facts(), source.context().width,
+                                                              source.context().height, orientation, settings, format);
+    if (needs.total() <= maxBytes) return;
     constexpr uint64_t kMiB = uint64_t{1} << 20;
     throw pvhost::CannotRead(source.name(),
-                             "a " + std::to_string(width) + " x " + std::to_string(height) + " frame needs " +
-                                 std::to_string((bytes + kMiB - 1) / kMiB) +
-                                 " MiB, more than the worker's memory limit leaves (" +
+                             "the job needs " + std::to_string((needs.total() + kMiB - 1) / kMiB) + " MiB (" +
+                                 needs.text() + "), more than the worker's memory limit leaves (" +
                                  std::to_string(maxBytes / kMiB) + " MiB)",
                              pvhost::ErrorKind::Limit);
 }
 
 // Converts frame 0 of `input` into `output` as the tool's batch does, at
-// `settings`; `maxBytes` (0: none) bounds the decoded frame's buffer.
+// `settings`; `maxBytes` (0: none) bounds the memory the job needs.
 // Returns the reason it failed, or "" on success.
 std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const std::string &token,
                        const pvhost::OutputSettings &settings, uint64_t maxBytes) {
@@ -98,7 +101,7 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const s
         const pvhost::OutputTarget target = pvhost::TargetOfSuffix(options.outputFolder, options.suffix);
         pvhost::CheckOutputFolders(job, options);
         pvhost::ImageSource source(pvhost::OpenJobInput(job));
-        CheckFrameBudget(source, maxBytes);
+        CheckFrameBudget(source, settings, target.format, maxBytes);
         pvhost::ContainerInfo container;  // an empty one, for a .qbx target
         pvhost::ConvertRequest request;
         request.format = target.format;
@@ -178,10 +181,10 @@ void DefineBatchBinding(py::module_ &m) {
           "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
           "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
           "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"
-          "Refuses after the header a job\n"
-          "whose buffer would pass `max_bytes` (0: no bound). The output settings are pvimage.write's and\n"
-          "pvimage.read's (the tool's --quality, --compression, --resize, --fit and --auto-orient); a value\n"
-          "they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
+          "Refuses after the header a job that needs more memory than `max_bytes` (0: no bound), as the\n"
+          "host's EstimateJobMemory counts it. The output settings are pvimage.write's and pvimage.read's\n"
+          "(the tool's --quality, --compression, --resize, --fit and --auto-orient); a value they refuse\n"
+          "raises ValueError. Returns None on success, else the reason as the tool prints it.");
     m.def("_temporary_token_of", &TemporaryTokenOf, py::arg("entry"), py::arg("output"),
           "The batch token in `entry` (\"\" for none) when it is a temporary file of `output`, else None.");
 }

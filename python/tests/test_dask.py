@@ -121,7 +121,19 @@ def test_a_frame_larger_than_the_workers_memory_limit_is_refused_after_its_heade
     (folder / "huge.png").write_bytes(png_header_only(16000, 16000))  # a 977 MiB frame, past 512 MiB
     report = pvdask.convert(folder, tmp_path / "out", client=client)
     [(source, reason)] = report.failures
-    assert "16000 x 16000 frame needs 977 MiB, more than the worker's memory limit leaves" in reason
+    assert ("the job needs 1956 MiB (the 16000 x 16000 frame 977 MiB, the encoded output 980 MiB), more than the "
+            "worker's memory limit leaves") in reason
+    assert os.listdir(tmp_path / "out") == []
+
+
+def test_what_a_job_makes_counts_against_the_memory_limit_not_only_the_frame(client, tmp_path):
+    # One pixel asked to become 16383 x 16383: the output, not the frame.
+    folder = tmp_path / "in"
+    folder.mkdir()
+    (folder / "one.png").write_bytes(png_header_only(1, 1))
+    report = pvdask.convert(folder, tmp_path / "out", client=client, resize="16383x16383")
+    [(source, reason)] = report.failures
+    assert "(the 1 x 1 frame under 1 MiB, the turned or resized copy 1024 MiB, the encoded output 1027 MiB)" in reason
     assert os.listdir(tmp_path / "out") == []
 
 
