@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the library as one self-contained 32-bit Windows DLL with
 # mingw-w64, and the pvimage tool beside it as pvimage.exe, runs the whole
-# test suite under Wine, headless (the tool's test script included), then
+# test suite under Wine, headless (the tool's test scripts included), then
 # packages the build (scripts/package-windows.sh) and tests the zip as a user
 # would (tests/windows/zip_test.sh).
 #
