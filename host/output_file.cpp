@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -73,6 +74,23 @@ std::string NewBatchToken() {
 
 HostError OutputLinkRefused(const std::string &output, const std::string &link, const std::string &outputFolder) {
     return CannotWrite(output, link + " is a symbolic link; outputs stay inside " + outputFolder);
+}
+
+JobStepObserver StopAtStepFromEnvironment() {
+    const char *named = std::getenv("PVIMAGE_STOP_AT_STEP");
+    if (named == nullptr || !platform::CanStopProcess()) return nullptr;
+    const std::pair<const char *, JobStep> steps[] = {{"started", JobStep::Started},
+                                                      {"decoded", JobStep::Decoded},
+                                                      {"folder-opened", JobStep::FolderOpened},
+                                                      {"temporary-created", JobStep::TemporaryCreated},
+                                                      {"written", JobStep::Written}};
+    for (const auto &[name, step] : steps) {
+        if (std::string(named) != name) continue;
+        return [at = step](JobStep reached) {
+            if (reached == at) platform::StopProcess();
+        };
+    }
+    return nullptr;
 }
 
 OutputFile::OutputFile(const std::string &path) : path_(path) { openPath(); }

@@ -44,6 +44,13 @@ enum class JobStep {
 };
 using JobStepObserver = std::function<void(JobStep)>;
 
+// For the tool's tests: when PVIMAGE_STOP_AT_STEP names a step ("started",
+// "decoded", "folder-opened", "temporary-created", "written"), an observer
+// that stops the process there (SIGSTOP) until it is continued, so that a
+// test can change the folders between two steps of a job without racing
+// it. Null otherwise, and on Windows.
+JobStepObserver StopAtStepFromEnvironment();
+
 // Where an output goes: a path followed as given, or a batch job's output,
 // which is written only inside the batch's output folder: the folder below
 // it is reached one name at a time without following a link (see

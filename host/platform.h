@@ -59,6 +59,12 @@ bool IdentifyFile(const std::string &path, FileIdentity &identity);
 
 bool StandardErrorIsTerminal();
 
+// Stops the whole process until something continues it (SIGSTOP, then
+// SIGCONT), for a test to act between two steps; false where a process
+// cannot stop itself so (Windows), and StopProcess does nothing there.
+bool CanStopProcess();
+void StopProcess();
+
 // Standard input and output carry image bytes unchanged, and standard
 // error ends its lines the same way everywhere (Windows would otherwise
 // translate line ends).

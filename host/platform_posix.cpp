@@ -212,6 +212,10 @@ std::string ConfinedFolder::registryPath(const std::string &name) const { return
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool CanStopProcess() { return true; }
+
+void StopProcess() { ::kill(::getpid(), SIGSTOP); }
+
 void UseBinaryStandardStreams() {}
 
 void RemoveTemporariesOnSignals() {

@@ -394,6 +394,10 @@ std::string ConfinedFolder::registryPath(const std::string &name) const { return
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
+bool CanStopProcess() { return false; }
+
+void StopProcess() {}
+
 void UseBinaryStandardStreams() {
     for (std::FILE *stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
 }

@@ -109,9 +109,10 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
     std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
     const ConvertRequest request = RequestFor(target, settings);
+    const JobStepObserver steps = StopAtStepFromEnvironment();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
-            warnings[i] = ConvertJob(plan, i, options, request);
+            warnings[i] = ConvertJob(plan, i, options, request, steps);
         } catch (const std::bad_alloc &) {
             throw CannotRead(plan.jobs[i].input, "out of memory");
         }
