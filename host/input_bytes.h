@@ -29,10 +29,14 @@ using StreamRead = std::function<size_t(uint8_t *into, size_t count)>;
 // What a stream that cannot seek is expected to hold.
 enum class StreamContent { Image, AnyBytes };
 
-// Reads a stream that cannot seek into memory. For an image, its first 8
-// bytes must carry an image signature, checked as soon as they arrive, so
-// that /dev/zero or a text is refused at once; at most
-// kMaxStreamedInputBytes are read. Throws HostError naming `name`.
+// Reads a stream that cannot seek into memory, until `read` says it has no
+// more (0 bytes), however small the pieces it gives: standard input, a
+// pipe, a device, a host's file object. For an image, its first 8 bytes
+// must carry an image signature, checked as soon as they arrive, so that
+// /dev/zero or a text is refused at once (ErrorKind::UnknownFormat, as for
+// a file with those bytes); at most kMaxStreamedInputBytes are read
+// (ErrorKind::Limit past them). Throws HostError naming `name`; what `read`
+// throws goes through.
 std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content);
 
 class InputBytes {

@@ -89,13 +89,21 @@ class BatchReport:
         return f"converted {files} into {self.outdir} in {self.seconds:.2f} s{self.skipped_text()}"
 
 
+def _checked_path(path):
+    """`path` as text; a NUL would end it in C, as open() refuses it."""
+    path = os.fsdecode(os.fspath(path))
+    if "\0" in path:
+        raise ValueError("embedded null byte")
+    return path
+
+
 def _expand(sources, recursive):
     """Absolute paths of the inputs: each a file, a folder, or a glob pattern."""
     if isinstance(sources, (str, bytes, os.PathLike)):
         sources = [sources]
     paths = []
     for source in sources:
-        path = os.fsdecode(os.fspath(source))
+        path = _checked_path(source)
         if not os.path.lexists(path) and glob.has_magic(path):
             matches = sorted(glob.glob(path, recursive=recursive))
             # A pattern that matches nothing is named as it is, and the plan
@@ -311,7 +319,7 @@ def convert(
 
     start = time.perf_counter()
     suffix = to if to.startswith(".") else "." + to
-    outdir = os.path.abspath(os.fsdecode(os.fspath(outdir)))
+    outdir = os.path.abspath(_checked_path(outdir))
     plan = _pvimage._plan_cluster_batch(
         [os.fsencode(path) for path in _expand(sources, recursive)],
         os.fsencode(outdir),

@@ -127,7 +127,7 @@ stopped_at() {
   wait "$stopped"
   stopped=""
 }
-if native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan && command -v ps >/dev/null; then
+if native && command -v ps >/dev/null; then
   for row in "started refused" "decoded refused" "folder-opened moved" "temporary-created moved" "written moved"; do
     read -r step outcome <<<"$row"
     rm -rf race-in race-out race-victim && mkdir -p race-in/sub race-victim
@@ -163,7 +163,7 @@ if native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan && command -v p
     fail "the batch never stopped before its job: $(cat race-err.txt)"
   fi
 else
-  skip "folders swapped during a job (needs a native tool without AddressSanitizer, and ps)"
+  skip "folders swapped during a job (needs a native tool and ps)"
 fi
 
 # On a folder blind to case (a FUSE exFAT image here) outputs that differ
