@@ -206,8 +206,7 @@ void CheckFoldedClashes(const BatchPlan &plan, const BatchOptions &options,
     }
 }
 
-OutputPlace PlaceOf(const BatchJob &job, const BatchOptions &options, const std::string &token,
-                    JobStepObserver steps) {
+OutputPlace PlaceOf(const BatchJob &job, const BatchOptions &options, const std::string &token, JobStepObserver steps) {
     OutputPlace place;
     place.path = job.output;
     place.confined = true;

@@ -29,11 +29,12 @@ uint64_t JpegCoefficients(const HeaderFacts::JpegLayout &jpeg, int32_t width, in
     for (const auto &c : jpeg.components) {
         const uint64_t h = static_cast<uint64_t>(std::max(c.horizontal, 1));
         const uint64_t v = static_cast<uint64_t>(std::max(c.vertical, 1));
-        const uint64_t across = RoundUp(
-            (static_cast<uint64_t>(width) * h + static_cast<uint64_t>(most) * 8 - 1) / (static_cast<uint64_t>(most) * 8), h);
-        const uint64_t down = RoundUp(
-            (static_cast<uint64_t>(height) * v + static_cast<uint64_t>(mostDown) * 8 - 1) / (static_cast<uint64_t>(mostDown) * 8),
-            v);
+        const uint64_t across = RoundUp((static_cast<uint64_t>(width) * h + static_cast<uint64_t>(most) * 8 - 1) /
+                                            (static_cast<uint64_t>(most) * 8),
+                                        h);
+        const uint64_t down = RoundUp((static_cast<uint64_t>(height) * v + static_cast<uint64_t>(mostDown) * 8 - 1) /
+                                          (static_cast<uint64_t>(mostDown) * 8),
+                                      v);
         bytes += across * down * 64 * 2;
     }
     return bytes;
@@ -75,7 +76,7 @@ JobMemory EstimateJobMemory(const HeaderFacts &facts, int32_t width, int32_t hei
     const bool hostJpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
     const uint64_t outPixels = Pixels(outWidth, outHeight);
     if (hostPng) memory.encoded = 4 * outPixels + outPixels / 100 + 1024;  // stored deflate blocks of noise
-    if (hostJpeg) memory.encoded = 3 * outPixels;                          // three bytes a pixel bounds even noise at quality 100
+    if (hostJpeg) memory.encoded = 3 * outPixels;  // three bytes a pixel bounds even noise at quality 100
     return memory;
 }
 

@@ -96,8 +96,8 @@ void TemporaryFile::forget() {
 
 bool TemporaryFile::commit(const std::string &target) {
     const std::lock_guard<std::mutex> lock(registry);
-    const bool renamed = folder_.isOpen() ? folder_.renameReplacing(path_, target)
-                                          : detail::RenameReplacing(path_, target);
+    const bool renamed =
+        folder_.isOpen() ? folder_.renameReplacing(path_, target) : detail::RenameReplacing(path_, target);
     if (!renamed) return false;
     forget();
     return true;

@@ -133,8 +133,8 @@ private:
     std::string registryPath(const std::string &name) const;
 
     std::string path_;
-    int descriptor_ = -1;     // POSIX
-    std::string finalPath_;   // Windows: the folder as its handle names it
+    int descriptor_ = -1;    // POSIX
+    std::string finalPath_;  // Windows: the folder as its handle names it
 };
 
 // A temporary file that those signals remove while it exists.

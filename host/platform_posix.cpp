@@ -8,9 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
-#include <cwctype>
 #include <csignal>
 #include <cstdlib>
+#include <cwctype>
 #include <mutex>
 #include <thread>
 

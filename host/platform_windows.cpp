@@ -259,8 +259,9 @@ bool IdentifyFile(const std::string &path, FileIdentity &identity) {
 
 std::FILE *OpenRegularFile(const std::string &path, FileIdentity &identity, uint64_t &size) {
     // Opening a file never waits on Windows; what is opened is then looked at.
-    HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = ErrnoOf(::GetLastError());
         return nullptr;
@@ -390,7 +391,6 @@ bool ConfinedFolder::renameReplacing(const std::string &from, const std::string 
 }
 
 std::string ConfinedFolder::registryPath(const std::string &name) const { return path_ + "/" + name; }
-
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 

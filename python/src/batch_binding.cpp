@@ -175,9 +175,8 @@ void DefineBatchBinding(py::module_ &m) {
     const pvhost::OutputSettings defaults;
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
           py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("identity") = py::none(),
-          py::arg("token") = "", py::arg("quality") = defaults.quality,
-          py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
-          py::arg("auto_orient") = defaults.autoOrient,
+          py::arg("token") = "", py::arg("quality") = defaults.quality, py::arg("compression") = defaults.compression,
+          py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = defaults.autoOrient,
           "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
           "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
           "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"

@@ -18,8 +18,9 @@ std::string TypeName(const py::handle &value) { return py::str(py::type::handle_
 size_t ReadOnce(const py::object &file, uint8_t *into, size_t count) {
     const py::object got = file.attr("read")(count);
     if (got.is_none()) {
-        throw py::type_error("the file object's read() returned None: a non-blocking stream with no data yet, "
-                             "which cannot be read whole");
+        throw py::type_error(
+            "the file object's read() returned None: a non-blocking stream with no data yet, "
+            "which cannot be read whole");
     }
     if (py::isinstance<py::str>(got)) throw py::type_error("the file object is not opened in binary mode");
     if (!PyObject_CheckBuffer(got.ptr())) {

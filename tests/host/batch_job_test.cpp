@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ std::vector<uint8_t> SmallPng() {
 }
 
 void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Every file below `folder`, as paths relative to it.
@@ -92,6 +93,8 @@ struct SwapCase {
     const char *name;
     bool refused;  // before the folder is held, the link is refused; after, the moved folder gets the output
 };
+
+void PrintTo(const SwapCase &swap, std::ostream *out) { *out << swap.name; }
 
 class LinkSwappedIn : public BatchJob, public ::testing::WithParamInterface<SwapCase> {};
 
@@ -152,8 +155,8 @@ TEST_F(BatchJob, AnotherFileSwappedInForAListedInputIsRefused) {
         WriteFile(root_ / "in" / "other.png", SmallPng());
         fs::rename(root_ / "in" / "other.png", input);
     });
-    EXPECT_EQ(reason,
-              "cannot read " + input.generic_string() + ": it was replaced by another file since the batch was planned");
+    EXPECT_EQ(reason, "cannot read " + input.generic_string() +
+                          ": it was replaced by another file since the batch was planned");
 }
 
 #endif  // _WIN32
@@ -180,12 +183,9 @@ TEST(TemporaryName, CarriesTheTokenAndTellsOldAndNewFormsApart) {
         const char *token;
     };
     const Case cases[] = {
-        {".a.png.tmp-123", "a.png", true, ""},
-        {".a.png.tmp-k3x9q0ab-123", "a.png", true, "k3x9q0ab"},
-        {".a.png.tmp-k3x9q0ab-", "a.png", false, ""},
-        {".a.png.tmp-K3X-123", "a.png", false, ""},
-        {".b.png.tmp-123", "a.png", false, ""},
-        {"a.png.tmp-123", "a.png", false, ""},
+        {".a.png.tmp-123", "a.png", true, ""},        {".a.png.tmp-k3x9q0ab-123", "a.png", true, "k3x9q0ab"},
+        {".a.png.tmp-k3x9q0ab-", "a.png", false, ""}, {".a.png.tmp-K3X-123", "a.png", false, ""},
+        {".b.png.tmp-123", "a.png", false, ""},       {"a.png.tmp-123", "a.png", false, ""},
         {".a.png.tmp-12x", "a.png", false, ""},
     };
     for (const Case &c : cases) {
@@ -222,9 +222,9 @@ TEST(FoldedName, ComparesAsTheFolderDoes) {
         {"\xC3\xA9.bmp", "e\xCC\x81.bmp", normalising, true},
         {"\xC3\x89.bmp", "e\xCC\x81.bmp", normalising, false},  // É, é
         {"\xC3\x89.bmp", "e\xCC\x81.bmp", both, true},
-        {"\xE1\xBB\x87.bmp", "e\xCC\xA3\xCC\x82.bmp", normalising, true},  // ệ in two steps
+        {"\xE1\xBB\x87.bmp", "e\xCC\xA3\xCC\x82.bmp", normalising, true},         // ệ in two steps
         {"\xEA\xB0\x80.bmp", "\xE1\x84\x80\xE1\x85\xA1.bmp", normalising, true},  // 가, its jamo
-        {"a\xFF.bmp", "A\xFF.bmp", blind, true},  // a byte that is no UTF-8 stays
+        {"a\xFF.bmp", "A\xFF.bmp", blind, true},                                  // a byte that is no UTF-8 stays
         {"a\xFF.bmp", "a\xFE.bmp", both, false},
     };
     for (const Case &c : cases) {
@@ -254,14 +254,15 @@ TEST_F(BatchJob, OutputsAFolderTakesAsOneAreRefusedNamingBothInputs) {
     EXPECT_EQ(check(pvhost::NameFolding{}), "");
     // --keep-extension would give Photo.png.bmp and photo.png.bmp: one name
     // there too, so it is not suggested.
-    EXPECT_EQ(check(pvhost::NameFolding{true, false}),
-              "cannot write " + options_.outputFolder + "/photo.bmp: both " + first + " and " + second +
-                  " would write it");
+    EXPECT_EQ(check(pvhost::NameFolding{true, false}), "cannot write " + options_.outputFolder + "/photo.bmp: both " +
+                                                           first + " and " + second + " would write it");
     options_.keepExtension = true;
     const pvhost::BatchPlan kept = pvhost::PlanBatch({first, second}, options_);
-    EXPECT_THROW(
-        pvhost::CheckFoldedClashes(kept, options_, [](const std::string &) { return pvhost::NameFolding{true, false}; }),
-        pvhost::HostError);
+    EXPECT_THROW(pvhost::CheckFoldedClashes(kept, options_,
+                                            [](const std::string &) {
+                                                return pvhost::NameFolding{true, false};
+                                            }),
+                 pvhost::HostError);
 }
 
 }  // namespace

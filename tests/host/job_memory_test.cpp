@@ -76,7 +76,8 @@ TEST(JobMemory, RefusesTheCraftedFilesOnTheWorkersTheyKilled) {
         pvhost::EstimateJobMemory(FactsOf(pvtest::BuildPng(one)), 1, 1, 0, resize, pvhost::OutputFormat::Png);
     EXPECT_EQ(memory.copies, uint64_t{4} * kSide * kSide);
     EXPECT_GT(memory.total(), kGiB);
-    EXPECT_EQ(memory.text(), "the 1 x 1 frame under 1 MiB, the turned or resized copy 1024 MiB, the encoded output 1027 MiB");
+    EXPECT_EQ(memory.text(),
+              "the 1 x 1 frame under 1 MiB, the turned or resized copy 1024 MiB, the encoded output 1027 MiB");
 }
 
 TEST(JobMemory, CountsTheTurnedCopyAndOnlyTheHostsWritersOutput) {
