@@ -49,9 +49,10 @@ struct FileIdentity {
 };
 
 // The code point `point` with its case folded by the system's simple case
-// mappings (upper case, then lower case), as file systems blind to case
-// compare names: one result for "A" and "a", for "Ä" and "ä", for "K" and
-// the Kelvin sign.
+// mappings, as file systems blind to case compare names: one result for "A"
+// and "a", for "Ä" and "ä". POSIX takes upper case, then lower case (so the
+// Kelvin sign folds with "k", as ext4's case folding has it); Windows takes
+// upper case alone, as NTFS's table does (the Kelvin sign stays apart).
 uint32_t FoldCase(uint32_t point);
 
 // False when `path` names no file that can be looked at.

@@ -221,8 +221,7 @@ void WriteText(std::FILE *stream, const std::string &text) {
 }
 
 uint32_t FoldCase(uint32_t point) {
-    // NTFS and exFAT compare names by upper case; lower case then joins the
-    // few letters whose capitals differ.
+    // NTFS and exFAT compare names by their upper case.
     wchar_t units[2];
     int count = 1;
     if (point >= 0x10000 && point <= 0x10FFFF) {
@@ -234,13 +233,11 @@ uint32_t FoldCase(uint32_t point) {
     } else {
         return point;
     }
-    wchar_t upper[2], lower[2];
-    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2, nullptr, nullptr, 0) != count ||
-        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, upper, count, lower, 2, nullptr, nullptr, 0) != count) {
+    wchar_t upper[2];
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2, nullptr, nullptr, 0) != count)
         return point;
-    }
-    if (count == 1) return lower[0];
-    return 0x10000 + ((static_cast<uint32_t>(lower[0]) - 0xD800) << 10) + (static_cast<uint32_t>(lower[1]) - 0xDC00);
+    if (count == 1) return upper[0];
+    return 0x10000 + ((static_cast<uint32_t>(upper[0]) - 0xD800) << 10) + (static_cast<uint32_t>(upper[1]) - 0xDC00);
 }
 
 bool IdentifyFile(const std::string &path, FileIdentity &identity) {

@@ -217,7 +217,6 @@ TEST(FoldedName, ComparesAsTheFolderDoes) {
         {"A.PNG.bmp", "a.png.bmp", blind, true},
         {"\xC3\x84pfel.bmp", "\xC3\xA4pfel.bmp", blind, true},  // Ä, ä
         {"\xCE\xA3.bmp", "\xCF\x83.bmp", blind, true},          // Σ, σ
-        {"K.bmp", "\xE2\x84\xAA.bmp", blind, true},             // K, the Kelvin sign
         {"\xC3\xA9.bmp", "e\xCC\x81.bmp", blind, false},        // é composed and decomposed
         {"\xC3\xA9.bmp", "e\xCC\x81.bmp", normalising, true},
         {"\xC3\x89.bmp", "e\xCC\x81.bmp", normalising, false},  // É, é
