@@ -16,14 +16,14 @@ namespace Pavo::Image {
 constexpr int kJpgMaxScans = 500;
 
 // The work of a scan, in units of what libjpeg spends on a block of a
-// Huffman-coded scan, at most 4.1 ns on the machine the figures in
+// Huffman-coded scan, at most about 4 ns on the machine the figures in
 // bench/README.md come from. Each weight is the most its kind of scan was
 // seen to cost there (jpeg_bombs --scan-costs), rounded up.
 //
-// Huffman-coded scans cost 1.5-4.1 ns a block whatever their kind: a decoder
+// Huffman-coded scans cost 2-4 ns a block whatever their kind: a decoder
 // that runs out of data decodes nothing more, and a bit of data buys at most
 // one symbol, so a small file cannot make it decode many blocks. A restart
-// marker costs up to 6.7 ns (resynchronising on it).
+// marker costs up to 6.9 ns (resynchronising on it).
 constexpr uint64_t kJpgHuffmanBlockWork = 1;
 constexpr uint64_t kJpgHuffmanRestartWork = 2;
 // An arithmetic decoder that runs out of data decodes the zeros it supplies
@@ -31,12 +31,12 @@ constexpr uint64_t kJpgHuffmanRestartWork = 2;
 // those zeros as the largest values everywhere: a scan of a few bytes then
 // decodes every coefficient of every block it covers, up to 33 decisions
 // each. So these weigh what decoding all of a scan's coefficients costs at
-// the worst: a DC first scan 68 ns a block; a DC refinement 21 ns (one
+// the worst: a DC first scan 66 ns a block; a DC refinement 21 ns (one
 // decision at a fixed probability); an AC first scan 63 ns for each
-// coefficient of its band (64 ns for one, 3,959 ns for all 63); an AC
-// refinement 7.3 ns for each coefficient it makes nonzero (39 ns for 5, 464
+// coefficient of its band (64 ns for one, 3,968 ns for all 63); an AC
+// refinement 7.5 ns for each coefficient it makes nonzero (36 ns for 5, 475
 // ns for 63; once nonzero, later ones cost a third of that); a sequential
-// scan what a DC first and a whole AC first scan cost together (3,862 ns);
+// scan what a DC first and a whole AC first scan cost together (3,884 ns);
 // and a restart marker, where the statistics start again, up to 13 ns.
 constexpr uint64_t kJpgArithmeticDcFirstWork = 18;
 constexpr uint64_t kJpgArithmeticDcRefineWork = 6;
@@ -47,7 +47,7 @@ constexpr uint64_t kJpgArithmeticAcRefineCoefficientWork = 2;
 constexpr uint64_t kJpgArithmeticRestartWork = 4;
 // The work all scans of one file may take together: 24 passes of a
 // Huffman-coded scan over every block of the largest picture a frame may
-// have, 16383 x 16383 with four components at full resolution (about 1.7 s
+// have, 16383 x 16383 with four components at full resolution (about 1.6 s
 // of scan work where the weights were measured). libjpeg's own progressive
 // script takes 6 at any size, so a Huffman-coded file has four times the room
 // it needs; smaller pictures may have up to kJpgMaxScans scans. With
