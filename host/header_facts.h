@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace pvhost {
 
@@ -59,6 +60,18 @@ struct HeaderFacts {
         int64_t rows = -1;
         int64_t of = 0;
     } truncation;
+    // What a JPEG decode holds besides the frame, for the memory a job
+    // needs: each component's sampling factors, and whether libjpeg keeps
+    // every coefficient of the whole image at once (progressive coding, or
+    // a first scan that carries fewer components than the frame, which
+    // tells that more scans follow).
+    struct JpegLayout {
+        struct Sampling {
+            int horizontal = 1, vertical = 1;
+        };
+        std::vector<Sampling> components;
+        bool wholeImageCoefficients = false;
+    } jpeg;
     // What the header says, named as `info` prints it.
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     // A container's embedded image.

@@ -43,17 +43,14 @@ struct ConvertSettings {
     OutputSettings output;
 };
 
-// Converts one file; `warning` receives what the file's early end left out.
-void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
-                const ConvertSettings &settings, std::string &warning) {
-    // The input is closed before the output is written, so that --force can replace it.
+ConvertRequest RequestFor(const OutputTarget &target, const ConvertSettings &settings) {
     ConvertRequest request;
     request.format = target.format;
     request.frame = settings.frame;
     request.settings = settings.output;
     request.container = target.container || settings.container ? settings.metadata->info() : nullptr;
     request.alpha = settings.alpha;
-    warning = ConvertFile(in, out, request);
+    return request;
 }
 
 std::string Seconds(std::chrono::steady_clock::duration taken) {
@@ -111,10 +108,11 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
     std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
+    const ConvertRequest request = RequestFor(target, settings);
+    const JobStepObserver steps = StopAtStepFromEnvironment();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
-            CheckOutputFolders(plan.jobs[i], options);
-            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings, warnings[i]);
+            warnings[i] = ConvertJob(plan, i, options, request, steps);
         } catch (const std::bad_alloc &) {
             throw CannotRead(plan.jobs[i].input, kOutOfMemory);
         }
@@ -162,8 +160,8 @@ int RunConvert(const ConvertArgs &args) {
     InputGuard guard(args.force);
     guard.addInput(in);
     guard.checkOutput(out);
-    std::string warning;
-    ConvertOne(in, out, target, settings, warning);
+    // The input is closed before the output is written, so that --force can replace it.
+    const std::string warning = ConvertFile(in, out, RequestFor(target, settings));
     alpha.print();
     if (!warning.empty()) PrintWarning(warning);
     return 0;
