@@ -6,9 +6,11 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "errors.h"
+#include "png_palette.h"
 
 namespace pvhost {
 namespace {
@@ -58,6 +60,7 @@ void PackRow(const uint8_t *from, int32_t width, PngLayout layout, uint8_t *to) 
 struct PngJob {
     const PictureView *picture;
     PngLayout layout;
+    const PngPalette *palette;  // rows of palette entries instead of the layout's when set
     int level;
     uint8_t *row;  // one packed row
     std::vector<uint8_t> *out;
@@ -100,21 +103,47 @@ void Fail(png_structp png, png_const_charp message) {
 }
 void Warn(png_structp, png_const_charp) {}
 
+// The header, PLTE and tRNS of a picture written as palette entries.
+void SetPaletteHeader(png_structp png, png_infop info, const PictureView &picture, const PngPalette &palette) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
+                 palette.bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color entries[256];
+    for (int i = 0; i < palette.count; ++i) {
+        entries[i].red = palette.rgb[3 * static_cast<size_t>(i)];
+        entries[i].green = palette.rgb[3 * static_cast<size_t>(i) + 1];
+        entries[i].blue = palette.rgb[3 * static_cast<size_t>(i) + 2];
+    }
+    png_set_PLTE(png, info, entries, palette.count);
+    if (palette.transparent > 0) png_set_tRNS(png, info, palette.alpha.data(), palette.transparent, nullptr);
+    // Filters predict samples from their neighbours, which entry numbers are not.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+}
+
 bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &job, Append, Flush);
     const PictureView &picture = *job.picture;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 static_cast<int>(job.layout), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
     png_set_compression_level(png, job.level);
-    // Filtered rows deflate best with the strategy made for them (measured
-    // on the corpus: see bench/README.md).
-    png_set_compression_strategy(png, Z_FILTERED);
+    if (job.palette != nullptr) {
+        SetPaletteHeader(png, info, picture, *job.palette);
+    } else {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                     static_cast<int>(job.layout), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+        // Filtered rows deflate best with the strategy made for them
+        // (measured on the corpus: see bench/README.md).
+        png_set_compression_strategy(png, Z_FILTERED);
+    }
     png_write_info(png, info);
     for (int32_t y = 0; y < picture.height; ++y) {
-        PackRow(picture.row(y), picture.width, job.layout, job.row);
+        if (job.palette != nullptr) {
+            PackPaletteRow(picture.row(y), picture.width, *job.palette, job.row);
+        } else {
+            PackRow(picture.row(y), picture.width, job.layout, job.row);
+        }
         png_write_row(png, job.row);
     }
     png_write_end(png, info);
@@ -138,9 +167,13 @@ PngLayout SmallestPngLayout(const PictureView &picture) {
 
 std::vector<uint8_t> EncodePng(const PictureView &picture, int level) {
     const PngLayout layout = SmallestPngLayout(picture);
-    std::vector<uint8_t> row(static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
+    auto palette = std::make_unique<PngPalette>();
+    const bool indexed = FindPngPalette(picture, *palette) &&
+                         PaletteIsSmaller(*palette, ChannelsOf(layout), picture.width, picture.height);
+    std::vector<uint8_t> row(indexed ? PaletteRowBytes(*palette, picture.width)
+                                     : static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
     std::vector<uint8_t> out;
-    PngJob job{&picture, layout, level, row.data(), &out, false, {}};
+    PngJob job{&picture, layout, indexed ? palette.get() : nullptr, level, row.data(), &out, false, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, Fail, Warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool created = info != nullptr;

@@ -10,14 +10,17 @@
 namespace pvhost {
 
 // The PNG colour type a picture needs to lose nothing: grey when every
-// pixel is grey, no alpha channel when every pixel is opaque.
+// pixel is grey, no alpha channel when every pixel is opaque (a palette,
+// colour type 3, is chosen beside these: see png_palette.h).
 enum class PngLayout { Grey = 0, Rgb = 2, GreyAlpha = 4, Rgba = 6 };
 PngLayout SmallestPngLayout(const PictureView &picture);
 
 // The PNG file of `picture` in its smallest layout, with libpng's adaptive
-// row filters and deflate at `level` (1-9). Throws HostError with libpng's
-// message when libpng fails, std::bad_alloc when memory runs out (also
-// inside libpng or zlib).
+// row filters, or as palette entries (with tRNS for transparent colours)
+// when it has at most 256 colours and they take fewer bytes, unfiltered;
+// deflated at `level` (1-9). Throws HostError with libpng's message when
+// libpng fails, std::bad_alloc when memory runs out (also inside libpng or
+// zlib).
 std::vector<uint8_t> EncodePng(const PictureView &picture, int level);
 
 }  // namespace pvhost

@@ -29,6 +29,17 @@ def test_png_round_trips_every_layout(array, mode, expected):
     assert numpy.array_equal(pvimage.read(pvimage.write(array, format="png", mode=mode)), expected)
 
 
+@pytest.mark.parametrize("colours, translucent, depth", [(2, False, 1), (16, True, 4), (200, True, 8)])
+def test_few_colours_are_written_as_a_palette_and_read_back_exactly(colours, translucent, depth):
+    table = RNG.integers(0, 256, (colours, 4), dtype=numpy.uint8)
+    table[:, 3] = numpy.where(numpy.arange(colours) % 2 == 1, table[:, 3] // 2, 255) if translucent else 255
+    pixels = table[RNG.integers(0, colours, (40, 50))]
+    png = pvimage.write(pixels, format="png")
+    header = pvimage.info(png).header
+    assert (header["colourType"], header["bitDepth"]) == (3, depth)
+    assert numpy.array_equal(pvimage.read(png), pixels)
+
+
 def test_a_padded_bgra_array_is_written_with_its_stride_as_the_pitch():
     wide = numpy.zeros((19, 30, 4), numpy.uint8)
     wide[:, :23] = RGBA

@@ -1,9 +1,11 @@
-// The host's PNG and JPEG writers: the smallest lossless colour type, the
-// pixels kept exactly, and the library's own bytes at the library's settings.
+// The host's PNG and JPEG writers: the smallest lossless colour type or a
+// palette, the pixels kept exactly, and the library's own bytes at the
+// library's settings.
 #include "png_output.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +78,76 @@ TEST(HostPng, SmallestLosslessColourTypeAndThePixelsExactly) {
         ASSERT_TRUE(back.frameOk);
         EXPECT_EQ(back.pixels, pixels.bgra);
     }
+}
+
+// `count` colours over a 64 x 32 picture, each pixel's its position modulo
+// the count; with `alpha`, two colours in three are translucent.
+Pixels Colours(int count, bool alpha) {
+    Pixels p{64, 32, {}};
+    for (int i = 0; i < p.width * p.height; ++i) {
+        const int k = i % count;
+        const auto opacity = static_cast<uint8_t>(alpha && k % 3 != 0 ? k % 255 : 255);
+        p.bgra.insert(p.bgra.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), 99, opacity});
+    }
+    return p;
+}
+
+// The data of the first chunk of type `type`, or nothing.
+std::vector<uint8_t> Chunk(const std::vector<uint8_t> &png, const char *type) {
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = static_cast<size_t>(png[at]) << 24 | static_cast<size_t>(png[at + 1]) << 16 |
+                              static_cast<size_t>(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
+            return {png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)};
+        }
+        at += 12 + length;
+    }
+    return {};
+}
+
+TEST(HostPng, AtMost256ColoursTakeAPaletteOfTheFewestBitsWithTheTransparentEntriesFirst) {
+    struct Case {
+        int count;
+        int colourType, bitDepth;  // without alpha; with it a palette keeps its depth, RGB becomes RGBA
+    };
+    const Case cases[] = {{1, 3, 1}, {2, 3, 1}, {3, 3, 2}, {16, 3, 4}, {17, 3, 8}, {256, 3, 8}, {257, 2, 8}};
+    for (const Case &c : cases) {
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.count) + (alpha ? " colours with alpha" : " colours"));
+            const Pixels pixels = Colours(c.count, alpha);
+            const std::vector<uint8_t> png = pvhost::EncodePng(pixels.view(), 6);
+            ASSERT_GT(png.size(), 33u);
+            const bool indexed = c.colourType == 3;
+            EXPECT_EQ(png[25], indexed || !alpha ? c.colourType : 6) << "IHDR colour type";
+            EXPECT_EQ(png[24], c.bitDepth) << "IHDR bit depth";
+            if (indexed) {
+                EXPECT_EQ(Chunk(png, "PLTE").size(), 3u * static_cast<size_t>(c.count));
+                // The translucent entries are the tRNS chunk's, and no opaque one.
+                int translucent = 0;
+                for (int k = 0; k < c.count; ++k) translucent += alpha && k % 3 != 0 ? 1 : 0;
+                const std::vector<uint8_t> trns = Chunk(png, "tRNS");
+                EXPECT_EQ(trns.size(), static_cast<size_t>(translucent));
+                for (const uint8_t value : trns) EXPECT_LT(value, 255);
+            }
+            const pvtest::Decoded back = pvtest::DecodeBytes(png);
+            ASSERT_TRUE(back.frameOk);
+            EXPECT_TRUE(back.pixels == pixels.bgra) << "the pixels, exactly";
+        }
+    }
+}
+
+TEST(HostPng, APaletteOnlyWhereItTakesFewerBytes) {
+    // One pixel: PLTE costs more than the three samples it replaces.
+    const Pixels red{1, 1, {0, 0, 255, 255}};
+    EXPECT_EQ(pvhost::EncodePng(red.view(), 6)[25], 2);
+    // Every grey level: a palette's entries are no smaller than grey samples.
+    Pixels ramp{256, 4, {}};
+    for (int i = 0; i < 256 * 4; ++i) {
+        const auto level = static_cast<uint8_t>(i % 256);
+        ramp.bgra.insert(ramp.bgra.end(), {level, level, level, 255});
+    }
+    EXPECT_EQ(pvhost::EncodePng(ramp.view(), 6)[25], 0);
 }
 
 TEST(HostPng, HigherLevelsDeflateSmaller) {

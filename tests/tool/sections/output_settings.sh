@@ -14,6 +14,15 @@ make_halves() {
     printf '\x00\x00\x00%.0s' $(seq $(($1 / 2)))
   done
 }
+# make_ramp: a 256 x 1 24-bit BMP whose pixels run through every grey level.
+make_ramp() {
+  local level
+  printf 'BM'; le32 $((54 + 768)); le32 0; le32 54; le32 40; le32 256; le32 1; le16 1; le16 24
+  le32 0; le32 768; le32 0; le32 0; le32 0; le32 0
+  for ((level = 0; level < 256; level++)); do
+    printf "\\x$(printf %02x "$level")%.0s" 1 2 3
+  done
+}
 # with_orientation VALUE < JPEG: the JPEG with an EXIF block (big-endian
 # TIFF, one directory entry) naming orientation VALUE right behind its SOI.
 with_orientation() {
@@ -30,8 +39,10 @@ with_orientation() {
 pixel() { od -An -tu1 -j $(((($4 * $2) + $3) * 4)) -N1 "$1" | tr -d ' '; }
 
 make_halves 32 16 >halves.bmp
-# PNG is deflated by default, in the smallest colour type; --compression 0 is
-# the library's writer (RGBA, stored).
+make_ramp >ramp.bmp
+# PNG is deflated by default, in the smallest colour type (a palette where
+# at most 256 colours take fewer bytes so); --compression 0 is the library's
+# writer (RGBA, stored).
 expect 0 "" -- pvimage convert --compression 0 sample.bmp stored.png
 expect 0 "" -- pvimage convert sample.bmp deflated.png
 [ "$(stat -c %s deflated.png)" -lt $(($(stat -c %s stored.png) / 2)) ] ||
@@ -44,10 +55,18 @@ while IFS='|' read -r colour input options; do
   has out.txt "\"colourType\": $colour"
 done <<'CASES'
 2|sample.bmp
-0|halves.bmp
+3|halves.bmp
+0|ramp.bmp
 2|stored.png
-6|sample.gif|--frame 3
+3|sample.gif|--frame 3
 CASES
+# Two colours: one bit a pixel.
+expect 0 "" -- pvimage convert halves.bmp two.png
+expect 0 "" -- pvimage info --json two.png
+has out.txt '"bitDepth": 1'
+expect 0 "" -- pvimage convert two.png two.raw
+expect 0 "" -- pvimage convert halves.bmp halves.raw
+cmp -s two.raw halves.raw || fail "a two-colour palette PNG changed the pixels"
 expect 0 "" -- pvimage convert sample.bmp deflated.png.qbx
 expect 0 "" -- pvimage info --json deflated.png.qbx
 has out.txt '"colourType": 2'
@@ -89,6 +108,13 @@ expect 0 "" -- pvimage sheet --columns 5 --fit 32x sample.gif small-sheet.png
 [ "$(size_of full-sheet.png)" != "$(size_of small-sheet.png)" ] || fail "sheet --fit 32x kept the cell size"
 expect 0 "" -- pvimage frames --fit x12 sample.gif fit-frames
 [ "$(size_of fit-frames/sample_000.png)" = "16x12" ] || fail "frames --fit x12 gave $(size_of fit-frames/sample_000.png)"
+# A GIF's frames come out as palette PNGs, with the pixels they had.
+expect 0 "" -- pvimage frames sample.gif gif-frames
+expect 0 "" -- pvimage info --json gif-frames/sample_002.png
+has out.txt '"colourType": 3'
+expect 0 "" -- pvimage convert gif-frames/sample_002.png from-png.raw
+expect 0 "" -- pvimage convert --frame 2 sample.gif from-gif.raw
+cmp -s from-png.raw from-gif.raw || fail "a GIF frame written as a palette PNG changed its pixels"
 
 # EXIF orientation: reported by info, applied by --auto-orient only.
 expect 0 "" -- pvimage convert halves.bmp halves.jpg
