@@ -45,7 +45,8 @@ struct OutputArgs {
 // All of them, as `convert` takes them.
 #define PVTOOL_OUTPUT_HELP                                                                              \
     "PNG is written compressed, in the smallest colour type that loses nothing\n"                       \
-    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"                            \
+    "(grey, without alpha, or a palette of at most 256 colours, when the\n"                             \
+    "pixels allow); JPEG at quality 90.\n"                                                              \
     "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP \
         PVTOOL_DCT_HELP
 
