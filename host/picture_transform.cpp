@@ -1,13 +1,9 @@
 #include "picture_transform.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
-// The stb resampler, compiled here and kept private to this file.
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
-#include <stb_image_resize.h>
+#include "resample.h"
 
 namespace pvhost {
 
@@ -55,15 +51,7 @@ Picture Orient(const PictureView &picture, int orientation) {
     return out;
 }
 
-Picture Resize(const PictureView &picture, int32_t width, int32_t height) {
-    Picture out(width, height);
-    // Channel 3 is alpha: stb weights the colours by it while filtering.
-    const int done = stbir_resize_uint8_generic(
-        picture.pixels, picture.width, picture.height, picture.pitch, out.pixels.data(), width, height, out.pitch(), 4,
-        3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr);
-    if (done == 0) throw std::bad_alloc();
-    return out;
-}
+Picture Resize(const PictureView &picture, int32_t width, int32_t height) { return Resample(picture, width, height); }
 
 namespace {
 

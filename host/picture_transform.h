@@ -17,8 +17,8 @@ Picture Orient(const PictureView &picture, int orientation);
 
 // `picture` resampled to `width` x `height` with the Mitchell-Netravali
 // filter (B = C = 1/3), colours weighted by their alpha while filtering so
-// that transparent pixels lend no colour to their neighbours. Throws
-// std::bad_alloc when the resampler finds no memory.
+// that transparent pixels lend no colour to their neighbours (resample.h).
+// Throws std::bad_alloc when the resampler finds no memory.
 Picture Resize(const PictureView &picture, int32_t width, int32_t height);
 
 // Whether Shape turns a picture of `orientation` a quarter round under

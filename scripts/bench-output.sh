@@ -8,23 +8,43 @@
 #  2. Thumbnails: --fit 256x256 of 1-megapixel JPEGs, one process per file
 #     at the same parallelism for every tool, against `vipsthumbnail` and
 #     `convert -thumbnail`.
+#  3. A 12-megapixel phone photo (4032 x 3024, quality 90, 4:2:0, made in
+#     code by bench/phone_photos.py) to --fit 256x256: the median wall time
+#     and peak resident memory (/usr/bin/time) of one process, against
+#     `vipsthumbnail` and `convert -thumbnail`.
+#  4. A batch of 300 such photos (ten made, each copied 30 times) with
+#     --jobs N, against N `vipsthumbnail` and N `mogrify -thumbnail`
+#     processes of one thread each over the same files.
+#  5. Python: read(fit=(256, 256)) of a 2400 x 1600 JPEG against Pillow's
+#     draft + thumbnail, in files per second (bench/thumbnail_python.py).
+#  6. Palettes: every frame of the corpus' GIFs as PNG, `pvimage frames`
+#     against `convert IN.gif -coalesce OUT_%03d.png`, in bytes.
 # Only files that every tool reads count, so the totals cover the same pictures.
 # Usage: scripts/bench-output.sh [LEVEL...]   (default: 6)
 # Environment: PVIMAGE_CORPUS (default /work/shared/corpus), PVIMAGE_JOBS
-# (parallelism of the thumbnails, default 4), PVIMAGE_TOOL (a pvimage to
-# measure instead of building build/release).
+# (parallelism of the thumbnails and the batch, default 4), PVIMAGE_TOOL (a
+# pvimage to measure instead of building build/release) and PVIMAGE_PYTHON
+# (the folder holding its Python module, default build/release/python);
+# PVIMAGE_BEFORE_TOOL and PVIMAGE_BEFORE_PYTHON: an earlier build measured
+# beside it in sections 3 to 6, for before-and-after figures from one run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 corpus=${PVIMAGE_CORPUS:-/work/shared/corpus}
 jobs=${PVIMAGE_JOBS:-4}
 levels=("${@:-6}")
-"$root/scripts/deps.sh" imagemagick libvips-tools
+"$root/scripts/deps.sh" imagemagick libvips-tools python3-pil time
 if [ -z "${PVIMAGE_TOOL:-}" ]; then
   CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$root/scripts/build.sh" "$root/build/release" >/dev/null
   tool="$root/build/release/tools/pvimage"
 else
   tool=$PVIMAGE_TOOL
 fi
+python_module=${PVIMAGE_PYTHON:-$root/build/release/python}
+before_tool=${PVIMAGE_BEFORE_TOOL:-}
+before_python=${PVIMAGE_BEFORE_PYTHON:-}
+# Debian's ImageMagick binaries themselves, not whatever `convert` a PATH finds first.
+magick=$(command -v convert-im6.q16 || command -v convert)
+mogrify=$(command -v mogrify-im6.q16 || command -v mogrify)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -46,7 +66,7 @@ megapixels=0
 for input in "${inputs[@]}"; do
   # Files the library decodes (a frame, not only a header) and ImageMagick reads.
   "$tool" convert "$input" "$work/probe.raw" >/dev/null 2>&1 || continue
-  convert "$input[0]" "$work/probe.png" >/dev/null 2>&1 || continue
+  "$magick" "${input}[0]" "$work/probe.png" >/dev/null 2>&1 || continue
   size=$("$tool" info --json "$input" | awk -F': ' '/"width"/ { w = $2 + 0 } /"height"/ { h = $2 + 0 } END { print w * h }')
   megapixels=$(awk -v m="$megapixels" -v s="$size" 'BEGIN { print m + s / 1e6 }')
   kept+=("$input")
@@ -67,8 +87,8 @@ measure() {
 }
 pv_png() { "$tool" convert --compression "$level" "$1" "$work/out.png"; }
 pv_raw() { "$tool" convert "$1" "$work/out.raw"; }
-im_png() { convert "$1[0]" "$work/out.png"; }
-im_raw() { convert "$1[0]" "rgba:$work/out.raw"; }
+im_png() { "$magick" "${1}[0]" "$work/out.png"; }
+im_raw() { "$magick" "${1}[0]" "rgba:$work/out.raw"; }
 read -r _ pv_decode < <(measure pv_raw)
 read -r _ im_decode < <(measure im_raw)
 read -r im_bytes im_time < <(measure im_png)
@@ -105,13 +125,121 @@ thumbs() {
   awk -v a="$start" -v b="$end" -v n="$n" 'BEGIN { printf "%.4f %.2f\n", b - a, 1000 * (b - a) / n }'
 }
 export tool work
+export magick
 read -r pv_s pv_ms < <(thumbs '"$tool" convert --fit 256x256 "$1" "$work/thumbs/$(basename "$1")"')
 read -r vips_s vips_ms < <(thumbs 'vipsthumbnail "$1" -s 256x256 -o "$work/thumbs/%s.jpg"')
-read -r im_s im_ms < <(thumbs 'convert "$1" -thumbnail 256x256 "$work/thumbs/$(basename "$1")"')
+read -r im_s im_ms < <(thumbs '"$magick" "$1" -thumbnail 256x256 "$work/thumbs/$(basename "$1")"')
 printf '%d photos of 1152 x 864 (from %d corpus files)\n' "$n" "${#photos[@]}"
 printf '| tool | seconds | ms per file | pvimage / tool |\n|---|---|---|---|\n'
 for entry in "pvimage convert --fit 256x256|$pv_s|$pv_ms" "vipsthumbnail -s 256x256|$vips_s|$vips_ms" \
              "convert -thumbnail 256x256|$im_s|$im_ms"; do
   IFS='|' read -r name s ms <<<"$entry"
   awk -v n="$name" -v s="$s" -v ms="$ms" -v pv="$pv_s" 'BEGIN { printf "| %s | %.3f | %.2f | %.2f |\n", n, s, ms, pv / s }'
+done
+
+# --- 3. a 12-megapixel phone photo ------------------------------------------------------
+echo
+echo "== a 12-megapixel phone photo (4032 x 3024, quality 90, 4:2:0) to 256 x 192"
+mkdir -p "$work/phone"
+/usr/bin/python3 "$root/bench/phone_photos.py" "$work/phone" 10
+phone=$work/phone/photo_000.jpg
+printf '%s, %d bytes\n' "$(basename "$phone")" "$(stat -c %s "$phone")"
+# phone_add NAME COMMAND...: a contender; each runs 15 times, the contenders
+# in turn, for the median wall time and peak resident memory.
+phone_names=()
+phone_commands=()
+phone_add() { phone_names+=("$1"); shift; phone_commands+=("$*"); }
+phone_add "pvimage convert --fit 256x256" "$tool" convert --force --fit 256x256 "$phone" "$work/phone-pv.jpg"
+[ -z "$before_tool" ] ||
+  phone_add "pvimage before (no shrink-on-load)" "$before_tool" convert --force --fit 256x256 "$phone" "$work/phone-before.jpg"
+phone_add "vipsthumbnail -s 256x256" vipsthumbnail "$phone" -s 256x256 -o "$work/phone-vips.jpg"
+phone_add "convert -thumbnail 256x256" "$magick" "$phone" -thumbnail 256x256 "$work/phone-im.jpg"
+declare -A phone_times phone_peaks
+for ((run = 0; run < 15; run++)); do
+  for i in "${!phone_names[@]}"; do
+    # shellcheck disable=SC2086 # the command's words, split as added
+    line=$(/usr/bin/time -f '%e %M' ${phone_commands[i]} 2>&1 >/dev/null | tail -1)
+    phone_times[$i]+="${line%% *} "
+    phone_peaks[$i]+="${line##* } "
+  done
+done
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+printf '| tool | median ms | peak MB | x vipsthumbnail time | x first row memory |\n|---|---|---|---|---|\n'
+vips_index=0
+for i in "${!phone_names[@]}"; do [[ ${phone_names[i]} == vips* ]] && vips_index=$i; done
+vips_ms=$(median <<<"${phone_times[$vips_index]}" | awk '{ print $1 * 1000 }')
+first_mb=$(median <<<"${phone_peaks[0]}" | awk '{ print $1 / 1024 }')
+for i in "${!phone_names[@]}"; do
+  ms=$(median <<<"${phone_times[$i]}" | awk '{ print $1 * 1000 }')
+  mb=$(median <<<"${phone_peaks[$i]}" | awk '{ print $1 / 1024 }')
+  awk -v n="${phone_names[i]}" -v ms="$ms" -v mb="$mb" -v v="$vips_ms" -v f="$first_mb" \
+    'BEGIN { printf "| %s | %.0f | %.1f | %.2f | %.2f |\n", n, ms, mb, ms / v, mb / f }'
+done
+echo "(/usr/bin/time gives wall times in hundredths: medians of 15 runs each)"
+
+# --- 4. a batch of 300 phone photos -----------------------------------------------------
+echo
+echo "== 300 phone photos to --fit 256x256, $jobs at a time"
+mkdir -p "$work/batch"
+for ((i = 0; i < 300; i++)); do cp "$work/phone/photo_$(printf %03d $((i % 10))).jpg" "$work/batch/p$i.jpg"; done
+per_process=$(((300 + jobs - 1) / jobs))
+# batch_run COMMAND...: seconds for the whole batch into a fresh $work/batch-out.
+batch_run() {
+  rm -rf "$work/batch-out" && mkdir "$work/batch-out"
+  seconds "$@"
+}
+export mogrify work
+batch_rows=()
+batch_rows+=("pvimage convert --jobs $jobs|$(batch_run "$tool" convert --quiet --jobs "$jobs" --fit 256x256 --to jpg \
+  "$work/batch" "$work/batch-out")")
+[ -z "$before_tool" ] || batch_rows+=("pvimage before, --jobs $jobs|$(batch_run "$before_tool" convert --quiet \
+  --jobs "$jobs" --fit 256x256 --to jpg "$work/batch" "$work/batch-out")")
+batch_rows+=("$jobs x vipsthumbnail (VIPS_CONCURRENCY=1)|$(batch_run bash -c 'find "$work/batch" -name "*.jpg" -print0 |
+  VIPS_CONCURRENCY=1 xargs -0 -P "$1" -n "$2" vipsthumbnail -s 256x256 -o "$work/batch-out/%s.jpg"' _ "$jobs" "$per_process")")
+batch_rows+=("$jobs x mogrify -thumbnail (MAGICK_THREAD_LIMIT=1)|$(batch_run bash -c 'find "$work/batch" -name "*.jpg" -print0 |
+  MAGICK_THREAD_LIMIT=1 xargs -0 -P "$1" -n "$2" "$mogrify" -path "$work/batch-out" -thumbnail 256x256' _ "$jobs" "$per_process")")
+printf '| batch | seconds | files per second | x pvimage files per second |\n|---|---|---|---|\n'
+pv_batch=${batch_rows[0]##*|}
+for row in "${batch_rows[@]}"; do
+  awk -v n="${row%|*}" -v s="${row##*|}" -v pv="$pv_batch" \
+    'BEGIN { printf "| %s | %.2f | %.1f | %.2f |\n", n, s, 300 / s, pv / s }'
+done
+
+# --- 5. Python: read(fit=) against Pillow ----------------------------------------------
+echo
+echo "== Python: a 2400 x 1600 JPEG (quality 90, 4:2:0) to fit 256 x 256"
+/usr/bin/python3 "$root/bench/phone_photos.py" "$work/mid" 1 2400 1600
+for module in "$python_module" ${before_python:+"$before_python"}; do
+  echo "module: $module"
+  PYTHONPATH="$module" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/thumbnail_python.py" \
+    "$work/mid/photo_000.jpg"
+done
+
+# --- 6. palettes: GIF frames as PNG -----------------------------------------------------
+echo
+echo "== every frame of the corpus' GIFs as PNG"
+mapfile -t gifs < <(find "$corpus/gif" -type f -iname '*.gif' | sort)
+pv_bytes=0 before_bytes=0 im_bytes=0 frames=0 gif_count=0
+for gif in "${gifs[@]}"; do
+  rm -rf "$work/gif" && mkdir -p "$work/gif/pv" "$work/gif/im" "$work/gif/before"
+  "$tool" frames "$gif" "$work/gif/pv" >/dev/null 2>&1 || continue
+  "$magick" "$gif" -coalesce "$work/gif/im/out_%03d.png" >/dev/null 2>&1 || continue
+  count=$(find "$work/gif/pv" -name '*.png' | wc -l)
+  # Only GIFs of which both give every frame.
+  [ "$count" -eq "$(find "$work/gif/im" -name '*.png' | wc -l)" ] || continue
+  if [ -n "$before_tool" ]; then
+    "$before_tool" frames "$gif" "$work/gif/before" >/dev/null 2>&1 || continue
+    before_bytes=$((before_bytes + $(find "$work/gif/before" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
+  fi
+  pv_bytes=$((pv_bytes + $(find "$work/gif/pv" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
+  im_bytes=$((im_bytes + $(find "$work/gif/im" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
+  frames=$((frames + count))
+  gif_count=$((gif_count + 1))
+done
+printf '%d GIFs, %d frames (of %d GIFs found)\n' "$gif_count" "$frames" "${#gifs[@]}"
+printf '| writer | bytes | x ImageMagick |\n|---|---|---|\n'
+gif_rows=("convert -coalesce|$im_bytes" "pvimage frames|$pv_bytes")
+[ -z "$before_tool" ] || gif_rows+=("pvimage frames before (no palettes)|$before_bytes")
+for row in "${gif_rows[@]}"; do
+  awk -v n="${row%|*}" -v b="${row##*|}" -v ib="$im_bytes" 'BEGIN { printf "| %s | %d | %.3f |\n", n, b, b / ib }'
 done

@@ -8,7 +8,7 @@
 # It writes, and nothing else:
 #   BUILD_DIR/deps/prefix/    the static zlib, libpng, libjpeg-turbo, giflib,
 #                             lcms2 and GoogleTest for TARGET, with the tool's
-#                             header-only libraries (CLI11, nlohmann-json, stb)
+#                             header-only libraries (CLI11, nlohmann-json)
 #   BUILD_DIR/deps/licenses/  NAME.txt: the notice of each library that can
 #                             end up in a binary, from the Debian source
 #                             package it comes from
@@ -233,8 +233,8 @@ for entry in "${dependencies[@]}"; do
   dependency "${entry%%:*}" "${entry#*:}"
 done
 
-# The tool's header-only libraries, CLI11, nlohmann-json and the stb
-# resampler, come from the Debian packages that scripts/deps.sh installs; the
+# The tool's header-only libraries, CLI11 and nlohmann-json, come from the
+# Debian packages that scripts/deps.sh installs; the
 # cross build finds them in the prefix, away from the host's other headers.
 # The notices of these and of the mingw-w64 runtime (winpthreads among it),
 # which the compiler links into every binary, are their packages' copyright
@@ -244,13 +244,14 @@ package_notice() {
   origin="Debian package $package $(dpkg-query -W -f='${Version}' "$package"), /usr/share/doc/$package/copyright"
   notice "$name" "/usr/share/doc/$package/copyright"
 }
-for header in CLI nlohmann stb; do
+# (stb, which the host's resampler once was, goes from a prefix made before.)
+rm -rf "${prefix:?}/include/stb" "$licenses/stb.txt"
+for header in CLI nlohmann; do
   rm -rf "${prefix:?}/include/$header"
   cp -a "/usr/include/$header" "$prefix/include/"
 done
 package_notice CLI11 libcli11-dev
 package_notice nlohmann-json nlohmann-json3-dev
-package_notice stb libstb-dev
 package_notice mingw-w64 "$win_mingw_dev"
 
 # --- 4. the library, the tool and their tests ----------------------------------------

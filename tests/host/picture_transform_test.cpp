@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +81,97 @@ TEST(Resize, TransparentPixelsLendNoColourAtAnEdge) {
             EXPECT_LE(at[2], 15) << "red at " << x << " of " << width << ", alpha " << int{at[3]};
         }
         EXPECT_GT(partial, 0) << "the edge was not filtered";
+    }
+}
+
+// The filter written out plainly, in doubles, one output pixel at a time:
+// Mitchell-Netravali (B = C = 1/3) stretched by the reduction, edges
+// clamped, colours weighted by alpha.
+double MitchellWeight(double x) {
+    x = std::fabs(x);
+    if (x < 1) return (7 * x * x * x - 12 * x * x + 16.0 / 3) / 6;
+    if (x < 2) return (-7.0 / 3 * x * x * x + 12 * x * x - 20 * x + 32.0 / 3) / 6;
+    return 0;
+}
+
+// (source index, weight) pairs of output pixel `i` along an axis of `in` to `out`.
+std::vector<std::pair<int32_t, double>> AxisWeights(int32_t i, int32_t in, int32_t out) {
+    const double scale = static_cast<double>(in) / out, stretch = std::max(scale, 1.0);
+    const double centre = (i + 0.5) * scale - 0.5;
+    std::vector<std::pair<int32_t, double>> weights;
+    double sum = 0;
+    for (int32_t k = static_cast<int32_t>(std::ceil(centre - 2 * stretch)); k <= centre + 2 * stretch; ++k) {
+        const double w = MitchellWeight((k - centre) / stretch);
+        weights.emplace_back(std::clamp(k, 0, in - 1), w);
+        sum += w;
+    }
+    for (auto &weight : weights) weight.second /= sum;
+    return weights;
+}
+
+Picture ReferenceResize(const Picture &in, int32_t width, int32_t height) {
+    Picture out(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            double sums[4] = {0, 0, 0, 0};
+            for (const auto &[sy, wy] : AxisWeights(y, in.height, height)) {
+                for (const auto &[sx, wx] : AxisWeights(x, in.width, width)) {
+                    const uint8_t *p = in.pixels.data() + 4 * (static_cast<size_t>(sy) * in.width + sx);
+                    for (int c = 0; c < 3; ++c) sums[c] += wx * wy * p[c] * p[3] / 255.0;
+                    sums[3] += wx * wy * p[3];
+                }
+            }
+            const double alpha = std::clamp(sums[3], 0.0, 255.0);
+            uint8_t *to = out.at(x, y);
+            for (int c = 0; c < 3; ++c) {
+                to[c] =
+                    static_cast<uint8_t>(std::lround(alpha > 0 ? std::clamp(sums[c] * 255 / alpha, 0.0, 255.0) : 0));
+            }
+            to[3] = static_cast<uint8_t>(std::lround(alpha));
+        }
+    }
+    return out;
+}
+
+TEST(Resize, IsTheMitchellFilterWithinARoundingOfItsPlainSum) {
+    Picture noise(37, 23);
+    uint32_t state = 26;
+    for (uint8_t &byte : noise.pixels) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    Picture opaque = noise;
+    for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+    // Reductions by whole and odd factors, enlargements, one side each way, one pixel.
+    const int32_t sizes[][2] = {{9, 5}, {12, 23}, {37, 60}, {80, 50}, {5, 40}, {1, 1}, {37, 1}};
+    for (const Picture *picture : {&noise, &opaque}) {
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+            const Picture mine = pvhost::Resize(picture->view(), size[0], size[1]);
+            const Picture reference = ReferenceResize(*picture, size[0], size[1]);
+            int most = 0;
+            for (size_t i = 0; i < mine.pixels.size(); ++i) {
+                most = std::max(most, std::abs(mine.pixels[i] - reference.pixels[i]));
+            }
+            EXPECT_LE(most, 1);
+        }
+    }
+}
+
+TEST(Resize, OneColourStaysThatColourAtAnySize) {
+    Picture flat(40, 30);
+    for (size_t i = 0; i < flat.pixels.size(); i += 4) {
+        const uint8_t colour[4] = {17, 200, 99, 140};
+        std::copy(colour, colour + 4, flat.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (const auto &size : {std::pair<int32_t, int32_t>{3, 2}, {40, 1}, {97, 71}}) {
+        const Picture resized = pvhost::Resize(flat.view(), size.first, size.second);
+        for (size_t i = 0; i < resized.pixels.size(); i += 4) {
+            ASSERT_EQ(resized.pixels[i], 17);
+            ASSERT_EQ(resized.pixels[i + 1], 200);
+            ASSERT_EQ(resized.pixels[i + 2], 99);
+            ASSERT_EQ(resized.pixels[i + 3], 140);
+        }
     }
 }
 
