@@ -33,7 +33,7 @@ struct PngPalette {
     int count = 0;        // entries, 1 to 256
     int transparent = 0;  // the first entries, whose alpha is below 255
     int bitDepth = 8;     // 1, 2, 4 or 8: the fewest bits that number every entry
-    std::array<uint8_t, 256 * 3> rgb{};
+    std::array<uint8_t, size_t{256} * 3> rgb{};
     std::array<uint8_t, 256> alpha{};
     ColourIndex index;
 };

@@ -69,9 +69,9 @@ void FilterRow(const uint8_t *from, int32_t width, const Taps &across, float *so
     for (int32_t x = 0; x < width; ++x, from += 4, source += 4) {
         const float alpha = from[3];
         const float weight = alpha * (1.0f / 255);
-        source[0] = from[0] * weight;
-        source[1] = from[1] * weight;
-        source[2] = from[2] * weight;
+        source[0] = static_cast<float>(from[0]) * weight;
+        source[1] = static_cast<float>(from[1]) * weight;
+        source[2] = static_cast<float>(from[2]) * weight;
         source[3] = alpha;
     }
     source -= 4 * static_cast<size_t>(width);
@@ -93,7 +93,11 @@ void FilterRow(const uint8_t *from, int32_t width, const Taps &across, float *so
     }
 }
 
-uint8_t Byte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f); }
+// Clamped first, so never negative: adding a half and truncating rounds, at a
+// third of lrint's cost over a thumbnail's rows.
+uint8_t Byte(float value) {
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
+}
 
 // Premultiplied sums back to BGRA bytes; what is wholly transparent is
 // transparent black.
