@@ -220,6 +220,7 @@ echo
 echo "== every frame of the corpus' GIFs as PNG"
 mapfile -t gifs < <(find "$corpus/gif" -type f -iname '*.gif' | sort)
 pv_bytes=0 before_bytes=0 im_bytes=0 frames=0 gif_count=0
+gif_notes=()
 for gif in "${gifs[@]}"; do
   rm -rf "$work/gif" && mkdir -p "$work/gif/pv" "$work/gif/im" "$work/gif/before"
   "$tool" frames "$gif" "$work/gif/pv" >/dev/null 2>&1 || continue
@@ -231,8 +232,14 @@ for gif in "${gifs[@]}"; do
     "$before_tool" frames "$gif" "$work/gif/before" >/dev/null 2>&1 || continue
     before_bytes=$((before_bytes + $(find "$work/gif/before" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
   fi
-  pv_bytes=$((pv_bytes + $(find "$work/gif/pv" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
-  im_bytes=$((im_bytes + $(find "$work/gif/im" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
+  pv_one=$(find "$work/gif/pv" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+  im_one=$(find "$work/gif/im" -name '*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+  pv_bytes=$((pv_bytes + pv_one))
+  im_bytes=$((im_bytes + im_one))
+  # The GIFs of most frames, and any whose frames pass 1.1 x ImageMagick's bytes, by name.
+  if [ "$count" -ge 100 ] || [ $((pv_one * 10)) -gt $((im_one * 11)) ]; then
+    gif_notes+=("$(basename "$gif"): $count frames, $pv_one bytes, $(awk -v a="$pv_one" -v b="$im_one" 'BEGIN { printf "%.3f", a / b }') x ImageMagick's")
+  fi
   frames=$((frames + count))
   gif_count=$((gif_count + 1))
 done
@@ -243,3 +250,4 @@ gif_rows=("convert -coalesce|$im_bytes" "pvimage frames|$pv_bytes")
 for row in "${gif_rows[@]}"; do
   awk -v n="${row%|*}" -v b="${row##*|}" -v ib="$im_bytes" 'BEGIN { printf "| %s | %d | %.3f |\n", n, b, b / ib }'
 done
+for note in "${gif_notes[@]}"; do echo "- $note"; done
