@@ -14,14 +14,13 @@ import sys
 import numpy
 from PIL import Image
 
+from photo_like import gradients
+
 
 def photo(width, height, seed):
     rng = numpy.random.default_rng(seed)
+    out = gradients(width, height, rng)
     y, x = numpy.mgrid[0:height, 0:width].astype(numpy.float32)
-    out = numpy.empty((height, width, 3), numpy.float32)
-    for c in range(3):
-        fx, fy, phase = rng.uniform(1, 6), rng.uniform(1, 6), rng.uniform(0, 6.3)
-        out[..., c] = 128 + 90 * numpy.sin(x / width * fx + y / height * fy + phase)
     for _ in range(60):
         cx, cy = rng.uniform(0, width), rng.uniform(0, height)
         radius, squash = rng.uniform(0.02, 0.15) * width, rng.uniform(0.5, 2)

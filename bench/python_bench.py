@@ -18,6 +18,7 @@ import numpy
 from PIL import Image, ImageSequence
 
 import pvimage
+from photo_like import gradients
 
 DECODE_TIME = sys.argv[1]
 WORK = tempfile.mkdtemp(prefix="pvimage-bench-")
@@ -28,11 +29,7 @@ Image.MAX_IMAGE_PIXELS = None
 def picture(width, height, seed):
     """A photo-like picture: smooth gradients, shapes and mild noise."""
     rng = numpy.random.default_rng(seed)
-    y, x = numpy.mgrid[0:height, 0:width].astype(numpy.float32)
-    out = numpy.empty((height, width, 3), numpy.float32)
-    for c in range(3):
-        fx, fy, phase = rng.uniform(1, 6), rng.uniform(1, 6), rng.uniform(0, 6.3)
-        out[..., c] = 128 + 90 * numpy.sin(x / width * fx + y / height * fy + phase)
+    out = gradients(width, height, rng)
     out += rng.normal(0, 6, out.shape)
     return numpy.clip(out, 0, 255).astype(numpy.uint8)
 
