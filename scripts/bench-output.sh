@@ -148,7 +148,7 @@ printf '%s, %d bytes\n' "$(basename "$phone")" "$(stat -c %s "$phone")"
 # in turn, for the median wall time and peak resident memory.
 phone_names=()
 phone_commands=()
-phone_add() { phone_names+=("$1"); shift; phone_commands+=("$*"); }
+phone_add() { phone_names+=("$1"); shift; phone_commands+=("$(printf '%q ' "$@")"); }
 phone_add "pvimage convert --fit 256x256" "$tool" convert --force --fit 256x256 "$phone" "$work/phone-pv.jpg"
 [ -z "$before_tool" ] ||
   phone_add "pvimage before (no shrink-on-load)" "$before_tool" convert --force --fit 256x256 "$phone" "$work/phone-before.jpg"
@@ -157,8 +157,7 @@ phone_add "convert -thumbnail 256x256" "$magick" "$phone" -thumbnail 256x256 "$w
 declare -A phone_times phone_peaks
 for ((run = 0; run < 15; run++)); do
   for i in "${!phone_names[@]}"; do
-    # shellcheck disable=SC2086 # the command's words, split as added
-    line=$(/usr/bin/time -f '%e %M' ${phone_commands[i]} 2>&1 >/dev/null | tail -1)
+    line=$(eval "/usr/bin/time -f '%e %M' ${phone_commands[i]}" 2>&1 >/dev/null | tail -1)
     phone_times[$i]+="${line%% *} "
     phone_peaks[$i]+="${line##* } "
   done
