@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "image_metadata.h"
+
 namespace pvhost {
 
 // Reads up to `count` bytes at `offset` into `into` and says how many.
@@ -59,6 +61,10 @@ struct HeaderFacts {
         int64_t rows = -1;
         int64_t of = 0;
     } truncation;
+    // What the file carries beside the pixels (a JPEG's application
+    // segments, a PNG's chunks before and after the image data, a BMP's
+    // embedded profile and density), each block read whole and checked.
+    ImageMetadata metadata;
     // What the header says, named as `info` prints it.
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     // A container's embedded image.

@@ -79,10 +79,10 @@ bool HostWrites(OutputFormat format, const OutputSettings &settings) {
 
 // The PNG or JPEG file that the host writes itself; HostWrites says when.
 std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                              const std::string &name) {
+                              const std::string &name, const ImageMetadata &metadata) {
     try {
-        return format == OutputFormat::Png ? EncodePng(picture, settings.compression)
-                                           : EncodeJpeg(picture, settings.quality);
+        return format == OutputFormat::Png ? EncodePng(picture, settings.compression, &metadata)
+                                           : EncodeJpeg(picture, settings.quality, &metadata);
     } catch (const HostError &error) {
         throw CannotWrite(name, error.what(), error.kind);
     }
@@ -91,9 +91,10 @@ std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, c
 }  // namespace
 
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                 const QbxInfo *container, const std::string &path) {
+                 const QbxInfo *container, const std::string &path, const CarriedMetadata &carried) {
+    const ImageMetadata metadata = MetadataToWrite(carried, picture, format, settings);
     if (HostWrites(format, settings)) {
-        return WriteBytes(HostFile(picture, format, settings, OutputFile::NameOf(path)), container, path);
+        return WriteBytes(HostFile(picture, format, settings, OutputFile::NameOf(path), metadata), container, path);
     }
     std::vector<uint8_t> packed;
     EncodeContext request = PictureRequest(picture, format, container, packed);
@@ -101,9 +102,10 @@ void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSe
 }
 
 std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                                  const QbxInfo *container, const std::string &name) {
+                                  const QbxInfo *container, const std::string &name, const CarriedMetadata &carried) {
+    const ImageMetadata metadata = MetadataToWrite(carried, picture, format, settings);
     if (HostWrites(format, settings)) {
-        std::vector<uint8_t> bytes = HostFile(picture, format, settings, name);
+        std::vector<uint8_t> bytes = HostFile(picture, format, settings, name, metadata);
         if (container == nullptr) return bytes;
         return EncodeBytes(bytes.data(), bytes.size(), container, name);
     }

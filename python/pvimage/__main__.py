@@ -2,7 +2,7 @@
 
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
            [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
-           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] IN... OUTDIR
+           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] [--keep LIST | --strip] IN... OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -42,8 +42,17 @@ def _parser():
                         "be left out (--fit 256x)")
     output.add_argument("--auto-orient", action="store_true",
                         help="turn a JPEG upright as its EXIF orientation says (before a resize or fit)")
+    keep = output.add_mutually_exclusive_group()
+    keep.add_argument("--keep", metavar="LIST", default="all", help=_pvimage_keep_help())
+    keep.add_argument("--strip", dest="keep", action="store_const", const="none",
+                      help="keep none of the ICC profile, EXIF, XMP and density (--keep none)")
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
+
+
+def _pvimage_keep_help():
+    from pvimage import _pvimage
+    return _pvimage.KEEP_HELP + "; EXIF may say where a photo was taken (GPS)"
 
 
 def _error(text):
@@ -61,7 +70,7 @@ def _convert(args):
     if args.workers is not None and args.workers < 1:
         raise _Usage("--workers needs a number of at least 1")
     settings = {"quality": args.quality, "compression": args.compression, "resize": args.resize, "fit": args.fit,
-                "auto_orient": args.auto_orient}
+                "auto_orient": args.auto_orient, "keep": args.keep}
     try:
         # Checked before a cluster is started or reached; convert checks again.
         pvimage._pvimage.Settings(**settings)

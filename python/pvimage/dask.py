@@ -257,6 +257,7 @@ def convert(
     resize=None,
     fit=None,
     auto_orient=False,
+    keep="all",
     progress=None,
     files_per_task=None,
     _convert_file=None,
@@ -275,7 +276,11 @@ def convert(
     `quality`, `compression`, `resize`, `fit` and `auto_orient` are
     ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
     --quality, --compression, --resize, --fit and --auto-orient); a value
-    they refuse raises ValueError or TypeError before anything runs.
+    they refuse raises ValueError or TypeError before anything runs. `keep`
+    says which of each input's ICC profile, EXIF and XMP its JPEG or PNG
+    output keeps, as the tool's --keep: "all" (the default), "none", or a
+    list or comma-separated string of "icc", "exif" and "xmp". EXIF may say
+    where a photo was taken (its GPS tags).
 
     `client` is a ``distributed.Client``; None uses the current one, or starts
     a LocalCluster for this call. Every worker must import the same pvimage
@@ -287,7 +292,7 @@ def convert(
     Returns a BatchReport.
     """
     settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
-                "auto_orient": bool(auto_orient)}
+                "auto_orient": bool(auto_orient), "keep": keep}
     # Parsed here, as each task parses them again, so that a refused value
     # fails the call before anything is planned or written.
     _pvimage.Settings(**settings)

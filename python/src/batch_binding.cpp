@@ -113,10 +113,10 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const p
 
 py::object ConvertFile(const std::string &input, const std::string &output, const std::string &outdir,
                        const std::string &folder, const std::string &to, uint64_t maxBytes, const py::object &quality,
-                       const py::object &compression, const py::object &resize, const py::object &fit,
-                       bool autoOrient) {
+                       const py::object &compression, const py::object &resize, const py::object &fit, bool autoOrient,
+                       const py::object &keep) {
     // A refused value is the caller's mistake, raised before any work.
-    const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient);
+    const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient, keep);
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = pvhost::SuffixOf(to);
@@ -166,11 +166,11 @@ void DefineBatchBinding(py::module_ &m) {
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
           py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("quality") = defaults.quality,
           py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
-          py::arg("auto_orient") = defaults.autoOrient,
+          py::arg("auto_orient") = defaults.autoOrient, py::arg("keep") = py::none(),
           "Converts frame 0 of the planned job (input, output, folder) as `pvimage convert` does in a batch,\n"
           "through a temporary name and a rename, with the GIL released; refuses after the header a frame\n"
           "whose buffer would pass `max_bytes` (0: no bound). The output settings are pvimage.write's and\n"
-          "pvimage.read's (the tool's --quality, --compression, --resize, --fit and --auto-orient); a value\n"
+          "pvimage.read's (the tool's --quality, --compression, --resize, --fit, --auto-orient and --keep); a value\n"
           "they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
     m.def("_is_temporary_of", [](const py::bytes &entry, const py::bytes &output) {
         return IsTemporaryOf(std::string(entry), std::string(output));

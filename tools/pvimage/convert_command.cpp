@@ -17,6 +17,7 @@
 #include "output_options.h"
 #include "output_target.h"
 #include "platform.h"
+#include "run_warnings.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -40,12 +41,13 @@ struct ConvertSettings {
     bool container;  // --qbx, or any container option
     const ContainerOptions *metadata;
     LostAlphaWarning *alpha;
+    RunWarnings *runWarnings;
     OutputSettings output;
 };
 
-// Converts one file; `warning` receives what the file's early end left out.
+// Converts one file; `warnings` receives what people should be told of it.
 void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
-                const ConvertSettings &settings, std::string &warning) {
+                const ConvertSettings &settings, std::vector<std::string> &warnings) {
     // The input is closed before the output is written, so that --force can replace it.
     ConvertRequest request;
     request.format = target.format;
@@ -53,7 +55,8 @@ void ConvertOne(const std::string &in, const std::string &out, const OutputTarge
     request.settings = settings.output;
     request.container = target.container || settings.container ? settings.metadata->info() : nullptr;
     request.alpha = settings.alpha;
-    warning = ConvertFile(in, out, request);
+    request.runWarnings = settings.runWarnings;
+    warnings = ConvertFile(in, out, request);
 }
 
 std::string Seconds(std::chrono::steady_clock::duration taken) {
@@ -110,7 +113,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     CreateOutputFolders(plan, options);
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
-    std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
+    std::vector<std::vector<std::string>> warnings(plan.jobs.size());  // one slot per job: no lock
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
             CheckOutputFolders(plan.jobs[i], options);
@@ -120,8 +123,9 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
         }
     });
     settings.alpha->print();
-    for (const std::string &line : warnings) {
-        if (!line.empty()) PrintWarning(line);
+    settings.runWarnings->print();
+    for (const std::vector<std::string> &lines : warnings) {
+        for (const std::string &line : lines) PrintWarning(line);
     }
     for (const std::string &line : result.errors) PrintError(line);
     const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
@@ -141,8 +145,13 @@ int RunConvert(const ConvertArgs &args) {
     if (args.paths.size() < 2) throw UsageError("convert needs IN and OUT");
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
+    RunWarnings runWarnings;
     const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
-                                   args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
+                                   args.qbx || metadata.any(),
+                                   &metadata,
+                                   &alpha,
+                                   &runWarnings,
+                                   args.output.settings()};
     const unsigned jobs =
         args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
 
@@ -162,10 +171,11 @@ int RunConvert(const ConvertArgs &args) {
     InputGuard guard(args.force);
     guard.addInput(in);
     guard.checkOutput(out);
-    std::string warning;
-    ConvertOne(in, out, target, settings, warning);
+    std::vector<std::string> warnings;
+    ConvertOne(in, out, target, settings, warnings);
     alpha.print();
-    if (!warning.empty()) PrintWarning(warning);
+    runWarnings.print();
+    for (const std::string &line : warnings) PrintWarning(line);
     return 0;
 }
 

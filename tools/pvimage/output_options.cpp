@@ -1,5 +1,7 @@
 #include "output_options.h"
 
+#include "errors.h"
+
 namespace pvtool {
 using namespace pvhost;
 
@@ -11,6 +13,10 @@ void OutputArgs::declare(CLI::App &app, int taken) {
         fitOption = AddValue(app, "--fit", fit);
     }
     if (taken & kOrient) AddFlag(app, "--auto-orient", autoOrient);
+    if (taken & kKeep) {
+        keepOption = AddValue(app, "--keep", keep);
+        AddFlag(app, "--strip", strip);
+    }
 }
 
 OutputSettings OutputArgs::settings() const {
@@ -21,6 +27,9 @@ OutputSettings OutputArgs::settings() const {
     if (given(resizeOption)) out.resize = ParseResize(resize, "--resize");
     if (given(fitOption)) out.fit = ParseFit(fit, "--fit");
     out.autoOrient = autoOrient;
+    if (given(keepOption) && strip) throw UsageError("--keep and --strip cannot be given together");
+    if (given(keepOption)) out.keep = ParseKeep(keep, "--keep");
+    if (strip) out.keep = kKeepNone;
     CheckSettings(out, "--resize", "--fit");
     return out;
 }

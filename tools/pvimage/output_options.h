@@ -13,11 +13,12 @@ namespace pvtool {
 
 struct OutputArgs {
     // Which of the options a command takes.
-    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kAll = 15 };
+    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kKeep = 16, kAll = 31 };
 
-    std::string quality, compression, resize, fit;
-    bool autoOrient = false;
+    std::string quality, compression, resize, fit, keep;
+    bool autoOrient = false, strip = false;
     CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
+    CLI::Option *keepOption = nullptr;
 
     void declare(CLI::App &app, int taken);
     // The settings given, the defaults for the rest; throws UsageError.
@@ -37,10 +38,20 @@ struct OutputArgs {
     "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
     "                   resize or fit)\n"
 
+#define PVTOOL_KEEP_HELP                                                           \
+    "  --keep LIST      " PVHOST_KEEP_WORDS                                        \
+    "; kept in JPEG and PNG output\n"                                              \
+    "                   (EXIF may say where a photo was taken, in its GPS tags)\n" \
+    "  --strip          keep none of them, nor the density (--keep none)\n"
+
 // All of them, as `convert` takes them.
-#define PVTOOL_OUTPUT_HELP                                                        \
-    "PNG is written compressed, in the smallest colour type that loses nothing\n" \
-    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"      \
-    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP
+#define PVTOOL_OUTPUT_HELP                                                                              \
+    "PNG is written compressed, in the smallest colour type that loses nothing\n"                       \
+    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"                            \
+    "The input's ICC profile, EXIF, XMP and density are kept in JPEG and PNG\n"                         \
+    "output (after --auto-orient the EXIF orientation says 1, after a resize\n"                         \
+    "the EXIF pixel dimensions are the output's); BMP and raw keep none.\n"                             \
+    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP \
+        PVTOOL_KEEP_HELP
 
 }  // namespace pvtool
