@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "header_facts.h"
+#include "name_folding.h"
 #include "platform.h"
 
 namespace pvhost {
@@ -15,9 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // False only for a file that opens and starts with no image signature: a
-// file that cannot be read stays in, so that the batch reports why.
-bool MayBeImage(const fs::path &path) {
-    std::FILE *file = platform::OpenFile(platform::PathText(path), "rb");
+// file that cannot be read stays in, so that the batch reports why. Opened
+// as a job opens it, without waiting on it: a FIFO swapped in for a listed
+// file would block a plain open. `identity` is the file's, when it opens.
+bool MayBeImage(const fs::path &path, platform::FileIdentity &identity) {
+    uint64_t size = 0;
+    std::FILE *file = platform::OpenRegularFile(platform::PathText(path), identity, size);
     if (file == nullptr) return true;
     uint8_t probe[8];
     const size_t got = std::fread(probe, 1, sizeof probe, file);
@@ -42,21 +46,36 @@ std::string LinkBelow(const std::string &outputFolder, const std::string &folder
 }
 
 HostError LinkRefused(const std::string &output, const std::string &link, const std::string &outputFolder) {
-    return CannotWrite(output, link + " is a symbolic link; outputs stay inside " + outputFolder);
+    return OutputLinkRefused(output, link, outputFolder);
+}
+
+// Two inputs that would write one output, both named, in a folder that
+// compares names as `folding` says.
+HostError Clash(const BatchOptions &options, const std::string &output, const std::string &first,
+                const std::string &second, const NameFolding &folding) {
+    if (first == second) return CannotWrite(output, first + " is named twice");
+    // Names that differ only in their extension stay apart with it kept.
+    const auto name = [&folding](const std::string &path) {
+        return FoldedName(platform::PathText(platform::FilePath(path).filename()), folding);
+    };
+    const bool apart = !options.keepExtension && name(first) != name(second);
+    return CannotWrite(output, "both " + first + " and " + second + " would write it" +
+                                   (apart ? " (" + options.keepExtensionOption + " keeps them apart)" : ""));
 }
 
 class Planner {
 public:
     explicit Planner(const BatchOptions &options) : options_(options) {}
 
-    void addFile(const fs::path &input, const fs::path &relativeFolder) {
+    void addFile(const fs::path &input, const fs::path &relativeFolder, bool listed = false,
+                 const platform::FileIdentity &identity = {}) {
         const fs::path name = options_.keepExtension ? input.filename() : input.stem();
         const std::string folder = platform::PathText(relativeFolder);
         const std::string output =
             platform::PathText(platform::FilePath(options_.outputFolder) / relativeFolder / name) + options_.suffix;
         const std::string source = platform::PathText(input);
         const auto written = outputs_.emplace(output, source);
-        if (!written.second) throw Clash(output, written.first->second, source);
+        if (!written.second) throw Clash(options_, output, written.first->second, source, NameFolding());
         if (checkedFolders_.insert(folder).second) {
             const std::string link = LinkBelow(options_.outputFolder, folder);
             if (!link.empty()) throw LinkRefused(output, link, options_.outputFolder);
@@ -67,7 +86,7 @@ public:
             ++plan_.existing;
             return;
         }
-        plan_.jobs.push_back({source, output, folder});
+        plan_.jobs.push_back({source, output, folder, listed, identity});
     }
 
     void addFolder(const fs::path &folder, const fs::path &relativeFolder) {
@@ -97,8 +116,9 @@ public:
         if (error)
             throw CannotRead(platform::PathText(folder), LowerFirst(error.message()), ErrorKind::File, error.value());
         for (const fs::path &file : files) {
-            if (MayBeImage(file))
-                addFile(file, relativeFolder);
+            platform::FileIdentity identity;
+            if (MayBeImage(file, identity))
+                addFile(file, relativeFolder, true, identity);
             else
                 ++plan_.notImages;
         }
@@ -110,18 +130,10 @@ public:
         }
     }
 
+    void setToken(const std::string &token) { plan_.token = token; }
     BatchPlan take() { return std::move(plan_); }
 
 private:
-    HostError Clash(const std::string &output, const std::string &first, const std::string &second) const {
-        if (first == second) return CannotWrite(output, first + " is named twice");
-        // Names that differ only in their extension stay apart with it kept.
-        const bool apart =
-            !options_.keepExtension && platform::FilePath(first).filename() != platform::FilePath(second).filename();
-        return CannotWrite(output, "both " + first + " and " + second + " would write it" +
-                                       (apart ? " (" + options_.keepExtensionOption + " keeps them apart)" : ""));
-    }
-
     const BatchOptions &options_;
     std::map<std::string, std::string> outputs_;  // output: the input that writes it
     std::set<std::string> checkedFolders_;
@@ -132,6 +144,7 @@ private:
 
 BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &options) {
     Planner planner(options);
+    planner.setToken(NewBatchToken());
     for (const std::string &input : inputs) {
         std::error_code error;
         const fs::path path = platform::FilePath(input);
@@ -144,22 +157,69 @@ BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &
 }
 
 void CreateOutputFolders(const BatchPlan &plan, const BatchOptions &options) {
+    if (plan.jobs.empty()) return;
     std::error_code error;
-    if (!plan.jobs.empty()) fs::create_directories(platform::FilePath(options.outputFolder), error);
+    fs::create_directories(platform::FilePath(options.outputFolder), error);
     if (error) throw CannotWrite(options.outputFolder, LowerFirst(error.message()));
-    std::set<std::string> created;
+    std::map<std::string, NameFolding> foldings;  // by folder below the output folder
     for (const BatchJob &job : plan.jobs) {
-        if (job.folder.empty() || !created.insert(job.folder).second) continue;
-        // One level at a time, each checked before anything is made in it,
-        // so that a link planted meanwhile is refused, not followed.
-        fs::path at = platform::FilePath(options.outputFolder);
-        for (const fs::path &part : platform::FilePath(job.folder)) {
-            at /= part;
-            fs::create_directory(at, error);
-            if (IsLink(at)) throw LinkRefused(job.output, platform::PathText(at), options.outputFolder);
-            if (error) throw CannotWrite(platform::PathText(at), LowerFirst(error.message()));
+        if (foldings.count(job.folder) > 0) continue;
+        // One level at a time, each made inside the one above it as that
+        // one's descriptor holds it, so that a link planted meanwhile is
+        // refused, not followed.
+        platform::ConfinedFolder folder;
+        std::string refused;
+        if (!folder.open(options.outputFolder, job.folder, true, refused)) {
+            if (!refused.empty() && errno == ENOTDIR) throw CannotWrite(job.output, refused + " is not a folder");
+            if (!refused.empty()) throw LinkRefused(job.output, refused, options.outputFolder);
+            throw CannotWriteFile(folder.path());
         }
+        foldings[job.folder] = ProbeNameFolding(folder, plan.token);
     }
+    CheckFoldedClashes(plan, options, [&foldings](const std::string &folder) { return foldings[folder]; });
+}
+
+NameFolding ProbeNameFolding(const platform::ConfinedFolder &folder, const std::string &token) {
+    // Hidden, like the temporaries, and named after the batch, so that two
+    // batches probing one folder never meet.
+    const std::string probe = ".pvimage-probe-" + token + "-";
+    NameFolding folding;
+    bool same = false;
+    folding.caseBlind = folder.namesOneFile(probe + "Aa", probe + "aA", same) && same;
+    // U+00E9 composed, and "e" with U+0301 COMBINING ACUTE ACCENT.
+    folding.normalises = folder.namesOneFile(probe + "\xC3\xA9", probe + "e\xCC\x81", same) && same;
+    return folding;
+}
+
+void CheckFoldedClashes(const BatchPlan &plan, const BatchOptions &options,
+                        const std::function<NameFolding(const std::string &folder)> &foldingOf) {
+    std::map<std::string, NameFolding> foldings;
+    std::map<std::pair<std::string, std::string>, const BatchJob *> written;  // (folder, folded name): its job
+    for (const BatchJob &job : plan.jobs) {
+        auto known = foldings.find(job.folder);
+        if (known == foldings.end()) known = foldings.emplace(job.folder, foldingOf(job.folder)).first;
+        const NameFolding &folding = known->second;
+        if (!folding.caseBlind && !folding.normalises) continue;  // the plan compared exact names already
+        const std::string name = platform::PathText(platform::FilePath(job.output).filename());
+        const auto entry = written.emplace(std::make_pair(job.folder, FoldedName(name, folding)), &job);
+        if (!entry.second) throw Clash(options, job.output, entry.first->second->input, job.input, folding);
+    }
+}
+
+OutputPlace PlaceOf(const BatchJob &job, const BatchOptions &options, const std::string &token, JobStepObserver steps) {
+    OutputPlace place;
+    place.path = job.output;
+    place.confined = true;
+    place.outputFolder = options.outputFolder;
+    place.folder = job.folder;
+    place.token = token;
+    place.steps = std::move(steps);
+    return place;
+}
+
+InputBytes OpenJobInput(const BatchJob &job) {
+    if (!job.listed) return InputBytes(job.input);
+    return InputBytes(job.input, job.identity);
 }
 
 void CheckOutputFolders(const BatchJob &job, const BatchOptions &options) {

@@ -4,8 +4,14 @@
 // and the new extension. The tool and the Python module plan the same way.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "input_bytes.h"
+#include "name_folding.h"
+#include "output_file.h"
+#include "platform.h"
 
 namespace pvhost {
 
@@ -31,6 +37,11 @@ struct BatchJob {
     std::string input;
     std::string output;
     std::string folder;  // the output's folder below the output folder; "" for that folder itself
+    // Found by listing a folder: the input must still be the regular file
+    // the plan saw, with this identity, when its turn comes. An input named
+    // by the caller may be anything that reads (a pipe, a device).
+    bool listed = false;
+    platform::FileIdentity identity;
 };
 
 struct BatchPlan {
@@ -45,6 +56,9 @@ struct BatchPlan {
     size_t fileLinks = 0;
     // Outputs left as they were under `skipExisting`.
     size_t existing = 0;
+    // In the names of this batch's temporary files, so that two batches
+    // writing into one folder tell theirs apart.
+    std::string token;
 };
 
 // Plans a batch before anything is written. Paths are joined with "/", which
@@ -57,10 +71,34 @@ struct BatchPlan {
 // followed, but nothing is written through a link below it.
 BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &options);
 
-// Creates the folders below the output folder that the plan's outputs go
-// into, and checks again that none of them is a symbolic link. Throws
-// HostError.
+// Creates the output folder and the folders below it that the plan's
+// outputs go into, each made inside the one above it without following a
+// link (a link planted meanwhile is refused), and then compares the outputs
+// as each folder compares names (ProbeNameFolding): two that a folder
+// blind to case takes for one are refused, naming both inputs, as in the
+// plan. Throws HostError.
 void CreateOutputFolders(const BatchPlan &plan, const BatchOptions &options);
+
+// What the folder makes of names, found by creating a probe file named with
+// `token` in it and looking it up under another case and another Unicode
+// form; ext4 decides per folder, so each folder is probed.
+NameFolding ProbeNameFolding(const platform::ConfinedFolder &folder, const std::string &token);
+
+// Throws, naming both inputs, when two of the plan's outputs in one folder
+// are one name as `foldingOf(folder)` says that folder compares names.
+void CheckFoldedClashes(const BatchPlan &plan, const BatchOptions &options,
+                        const std::function<NameFolding(const std::string &folder)> &foldingOf);
+
+// Where the job's output goes: inside the output folder only, with the
+// batch's token in its temporary's name.
+OutputPlace PlaceOf(const BatchJob &job, const BatchOptions &options, const std::string &token,
+                    JobStepObserver steps = nullptr);
+
+// The job's input opened as the plan saw it: for a file found by listing a
+// folder, without waiting on it, and only when it is still the regular file
+// the plan saw; a file named by the caller as any input is. Throws
+// HostError with the reason.
+InputBytes OpenJobInput(const BatchJob &job);
 
 // Throws HostError when a folder between the output folder and the job's
 // output is a symbolic link; for a job to check right before it writes.

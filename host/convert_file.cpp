@@ -13,6 +13,12 @@ std::vector<std::string> ConvertFile(const std::string &input, const std::string
 }
 
 std::vector<std::string> ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request) {
+    OutputPlace place;
+    place.path = output;
+    return ConvertSource(source, place, request);
+}
+
+std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request) {
     const int orientation = request.settings.autoOrient ? OrientationOf(source.facts()) : 0;
     Picture shaped;
     const PictureView decoded = source.frame(request.frame);
@@ -24,8 +30,18 @@ std::vector<std::string> ConvertSource(ImageSource &source, const std::string &o
     const CarriedMetadata carried =
         CarriedFrom(source, decoded.width, decoded.height, orientation > 1, &warnings, request.runWarnings);
     source.closeInput();  // so that an output may replace it
+    if (output.steps) output.steps(JobStep::Decoded);
     WriteOutput(picture, request.format, request.settings, request.container, output, carried);
     return warnings;
+}
+
+std::vector<std::string> ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options,
+                                    const ConvertRequest &request, const JobStepObserver &steps) {
+    const BatchJob &planned = plan.jobs.at(job);
+    if (steps) steps(JobStep::Started);
+    CheckOutputFolders(planned, options);
+    ImageSource source(OpenJobInput(planned));
+    return ConvertSource(source, PlaceOf(planned, options, plan.token, steps), request);
 }
 
 CarriedMetadata CarriedFrom(ImageSource &source, int32_t decodedWidth, int32_t decodedHeight, bool turned,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "batch_plan.h"
 #include "image_source.h"
 #include "lost_alpha_warning.h"
 #include "output_metadata.h"
@@ -34,6 +35,16 @@ std::vector<std::string> ConvertFile(const std::string &input, const std::string
 // The same for a source already open, for a host that looks at its header
 // before the frame is decoded.
 std::vector<std::string> ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request);
+// The same into a batch job's place (PlaceOf); its observer hears of the
+// frame decoded.
+std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request);
+
+// Converts one job of a batch plan: the input opened as the plan saw it
+// (OpenJobInput), the output written only inside the output folder with
+// the plan's token in its temporary's name. `steps` (null: none) hears of
+// each step of the job. Returns the job's warnings, as ConvertSource.
+std::vector<std::string> ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options,
+                                    const ConvertRequest &request, const JobStepObserver &steps = nullptr);
 
 // What a picture shaped from a frame of `source` (decoded at `decodedWidth`
 // x `decodedHeight`, turned upright when `turned`) carries to an output:

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "image_metadata.h"
 
@@ -65,6 +66,18 @@ struct HeaderFacts {
     // segments, a PNG's chunks before and after the image data, a BMP's
     // embedded profile and density), each block read whole and checked.
     ImageMetadata metadata;
+    // What a JPEG decode holds besides the frame, for the memory a job
+    // needs: each component's sampling factors, and whether libjpeg keeps
+    // every coefficient of the whole image at once (progressive coding, or
+    // a first scan that carries fewer components than the frame, which
+    // tells that more scans follow).
+    struct JpegLayout {
+        struct Sampling {
+            int horizontal = 1, vertical = 1;
+        };
+        std::vector<Sampling> components;
+        bool wholeImageCoefficients = false;
+    } jpeg;
     // What the header says, named as `info` prints it.
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     // A container's embedded image.

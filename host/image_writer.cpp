@@ -24,10 +24,10 @@ void RunRequest(EncodeContext &request, ImageStream *stream, const std::string &
     throw CannotWrite(name, "the encoder refused the image", ErrorKind::Encode);
 }
 
-// Runs one encoding request into `path`; the file appears only on success.
-void WriteRequest(EncodeContext &request, const std::string &path) {
-    OutputFile out(path);
-    RunRequest(request, out.stream(), OutputFile::NameOf(path), [&out] { return out.writeFell(); });
+// Runs one encoding request into `place`; the file appears only on success.
+void WriteRequest(EncodeContext &request, const OutputPlace &place) {
+    OutputFile out(place);
+    RunRequest(request, out.stream(), OutputFile::NameOf(place.path), [&out] { return out.writeFell(); });
     out.commit();
 }
 
@@ -88,17 +88,35 @@ std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, c
     }
 }
 
+OutputPlace PlaceOf(const std::string &path) {
+    OutputPlace place;
+    place.path = path;
+    return place;
+}
+
+void WriteBytesTo(const uint8_t *bytes, size_t size, const QbxInfo *container, const OutputPlace &place) {
+    EncodeContext request = BytesRequest(bytes, size, container, place.path);
+    WriteRequest(request, place);
+}
+
 }  // namespace
 
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path, const CarriedMetadata &carried) {
+    WriteOutput(picture, format, settings, container, PlaceOf(path), carried);
+}
+
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const OutputPlace &place, const CarriedMetadata &carried) {
     const ImageMetadata metadata = MetadataToWrite(carried, picture, format, settings);
     if (HostWrites(format, settings)) {
-        return WriteBytes(HostFile(picture, format, settings, OutputFile::NameOf(path), metadata), container, path);
+        const std::vector<uint8_t> bytes =
+            HostFile(picture, format, settings, OutputFile::NameOf(place.path), metadata);
+        return WriteBytesTo(bytes.data(), bytes.size(), container, place);
     }
     std::vector<uint8_t> packed;
     EncodeContext request = PictureRequest(picture, format, container, packed);
-    WriteRequest(request, path);
+    WriteRequest(request, place);
 }
 
 std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
@@ -119,8 +137,7 @@ void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, con
 }
 
 void WriteBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &path) {
-    EncodeContext request = BytesRequest(bytes, size, container, path);
-    WriteRequest(request, path);
+    WriteBytesTo(bytes, size, container, PlaceOf(path));
 }
 
 std::vector<uint8_t> EncodeBytes(const uint8_t *bytes, size_t size, const QbxInfo *container, const std::string &name) {

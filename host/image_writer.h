@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "output_metadata.h"
 #include "output_settings.h"
 #include "output_target.h"
@@ -28,6 +29,9 @@ namespace pvhost {
 // failure, std::bad_alloc when memory runs out.
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                  const QbxInfo *container, const std::string &path, const CarriedMetadata &carried = {});
+// The same into a batch job's place: only inside its output folder.
+void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const OutputPlace &place, const CarriedMetadata &carried = {});
 // The bytes WriteOutput would write; messages name the output `name`.
 std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                                   const QbxInfo *container, const std::string &name,

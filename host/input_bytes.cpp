@@ -53,8 +53,9 @@ std::vector<uint8_t> ReadFile(std::FILE *file, const std::string &name, StreamCo
 std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content) {
     std::vector<uint8_t> bytes;
     ReadUpTo(read, bytes, kSignatureBytes);
+    // The same kinds as for a file holding the same bytes.
     if (content == StreamContent::Image && SniffFormat(bytes.data(), bytes.size()) == "unknown") {
-        throw CannotRead(name, WhyNoImage(bytes));
+        throw CannotRead(name, WhyNoImage(bytes), ErrorKind::UnknownFormat);
     }
     // One byte past the ceiling tells a stream that is too long.
     constexpr size_t kBlock = 1 << 20;
@@ -68,7 +69,7 @@ std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &nam
         ReadUpTo(read, bytes, want);
         if (bytes.size() == before) return bytes;
     }
-    throw CannotRead(name, "more than 1 GiB, the most read from a stream that cannot seek");
+    throw CannotRead(name, "more than 1 GiB, the most read from a stream that cannot seek", ErrorKind::Limit);
 }
 
 InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(path) {
@@ -96,6 +97,38 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
     size_ = error ? 0 : static_cast<uint64_t>(size);
 }
 
+namespace {
+
+// What `path` is now, for the message that refuses it.
+std::string KindOf(const std::string &path) {
+    std::error_code error;
+    switch (std::filesystem::status(platform::FilePath(path), error).type()) {
+        case std::filesystem::file_type::fifo:
+            return "a FIFO";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block:
+            return "a device";
+        case std::filesystem::file_type::directory:
+            return "a folder";
+        default:
+            return "no regular file";
+    }
+}
+
+}  // namespace
+
+InputBytes::InputBytes(const std::string &path, const platform::FileIdentity &planned) : path_(path) {
+    platform::FileIdentity identity;
+    std::FILE *file = platform::OpenRegularFile(path, identity, size_);
+    if (file == nullptr && errno == EINVAL)
+        throw CannotRead(path, "it is " + KindOf(path) + " now, no longer the regular file the batch planned");
+    if (file == nullptr) throw CannotReadFile(path);
+    file_ = std::make_unique<FileStream>(file);
+    if (!(identity == planned)) throw CannotRead(path, "it was replaced by another file since the batch was planned");
+}
+
 InputBytes::InputBytes(const std::string &name, const uint8_t *bytes, size_t size)
     : path_(name), size_(size), view_(std::make_unique<ViewStream>(bytes, size)) {}
 
@@ -113,7 +146,7 @@ void InputBytes::close() {
 
 std::vector<uint8_t> InputBytes::readAll() {
     if (memory_) return memory_->bytes();
-    if (size_ > kMaxInputBytes) throw CannotRead(path_, "more than 2 GiB");
+    if (size_ > kMaxInputBytes) throw CannotRead(path_, "more than 2 GiB", ErrorKind::Limit);
     std::vector<uint8_t> bytes(static_cast<size_t>(size_));
     if (readAt(0, bytes.data(), bytes.size()) != bytes.size())
         throw CannotRead(path_, "read error", ErrorKind::File, EIO);

@@ -12,6 +12,7 @@
 
 #include "file_stream.h"
 #include "memory_stream.h"
+#include "platform.h"
 #include "view_stream.h"
 
 namespace pvhost {
@@ -28,10 +29,14 @@ using StreamRead = std::function<size_t(uint8_t *into, size_t count)>;
 // What a stream that cannot seek is expected to hold.
 enum class StreamContent { Image, AnyBytes };
 
-// Reads a stream that cannot seek into memory. For an image, its first 8
-// bytes must carry an image signature, checked as soon as they arrive, so
-// that /dev/zero or a text is refused at once; at most
-// kMaxStreamedInputBytes are read. Throws HostError naming `name`.
+// Reads a stream that cannot seek into memory, until `read` says it has no
+// more (0 bytes), however small the pieces it gives: standard input, a
+// pipe, a device, a host's file object. For an image, its first 8 bytes
+// must carry an image signature, checked as soon as they arrive, so that
+// /dev/zero or a text is refused at once (ErrorKind::UnknownFormat, as for
+// a file with those bytes); at most kMaxStreamedInputBytes are read
+// (ErrorKind::Limit past them). Throws HostError naming `name`; what `read`
+// throws goes through.
 std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content);
 
 class InputBytes {
@@ -39,6 +44,10 @@ public:
     // Throws HostError for a folder, a file that cannot be opened, or a
     // stream that cannot be read or holds no image (see ReadStreamed).
     explicit InputBytes(const std::string &path, StreamContent content = StreamContent::Image);
+    // A file a batch found by listing a folder: opened without waiting on
+    // it, and refused with the reason unless it is still the regular file
+    // whose identity the plan took (a FIFO or another file swapped in).
+    InputBytes(const std::string &path, const platform::FileIdentity &planned);
     // Bytes that the caller keeps alive and unchanged while this object
     // exists; `name` is how messages name them.
     InputBytes(const std::string &name, const uint8_t *bytes, size_t size);

@@ -79,7 +79,9 @@ bool ReadJpegFrame(const Window &in, uint64_t at, uint32_t length, int marker, H
     for (int c = 0; c < count; ++c) {
         const uint8_t sampling = body[6 + 3 * c + 1];
         factors += (c > 0 ? " " : "") + std::to_string(sampling >> 4) + "x" + std::to_string(sampling & 15);
+        facts.jpeg.components.push_back({sampling >> 4, sampling & 15});
     }
+    facts.jpeg.wholeImageCoefficients = marker == 0xC2 || marker == 0xCA;
     facts.fields["samplingFactors"] = factors;
     const std::string name = SubsamplingName(body + 6, count);
     if (!name.empty()) facts.fields["subsampling"] = name;
@@ -275,6 +277,11 @@ void WalkJpeg(const Window &in, HeaderFacts &facts, JpegBlocks &blocks) {
             blocks.note(in, marker, at + 4, length - 2);
         } else if (marker == 0xDA) {
             if (!frame) facts.note = "a scan before the frame header";
+            // A first scan with fewer components than the frame: libjpeg
+            // then buffers the whole image's coefficients, as for progressive.
+            const int inScan = in.byteAt(at + 4);
+            if (frame && inScan > 0 && static_cast<size_t>(inScan) < facts.jpeg.components.size())
+                facts.jpeg.wholeImageCoefficients = true;
             facts.sound = facts.note.empty();
             return;
         }

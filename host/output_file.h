@@ -6,9 +6,11 @@
 // them to standard output on commit.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "errors.h"
 #include "file_stream.h"
 #include "memory_stream.h"
 #include "platform.h"
@@ -16,15 +18,62 @@
 namespace pvhost {
 
 // The temporary name of an output called `name` (no folder): ".NAME.tmp-"
-// and `digits`, with NAME cut short where the whole form would be longer
-// than `name` itself and than 64 bytes, so that the temporary name fits
-// wherever the final name fits.
-std::string TemporaryName(const std::string &name, const std::string &digits);
+// and `digits`, or ".NAME.tmp-TOKEN-" and `digits` for a batch whose token
+// is `token`, with NAME cut short where the whole form would be longer than
+// `name` itself and than 64 bytes, so that the temporary name fits wherever
+// the final name fits.
+std::string TemporaryName(const std::string &name, const std::string &token, const std::string &digits);
+
+// Whether `entry` is a temporary name that writing `name` gives (the form
+// above, with any digits), and the batch token it carries ("" for none).
+bool IsTemporaryOf(const std::string &entry, const std::string &name, std::string &token);
+
+// A token for one batch's temporary names: 8 random letters and digits, so
+// that a batch tells its own temporaries from another's in one folder.
+std::string NewBatchToken();
+
+// The steps of a batch job, in order, for a test to act between them (swap
+// a link in for a folder, a FIFO for an input): a host passes an observer,
+// the job calls it at each step.
+enum class JobStep {
+    Started,           // before the input is opened
+    Decoded,           // the frame decoded, before the output's folder is opened
+    FolderOpened,      // before the temporary file is created
+    TemporaryCreated,  // before anything is written
+    Written,           // before the temporary is renamed
+};
+using JobStepObserver = std::function<void(JobStep)>;
+
+// For the tool's tests: when PVIMAGE_STOP_AT_STEP names a step ("started",
+// "decoded", "folder-opened", "temporary-created", "written"), an observer
+// that stops the process there (SIGSTOP) until it is continued, so that a
+// test can change the folders between two steps of a job without racing
+// it. Null otherwise, and on Windows.
+JobStepObserver StopAtStepFromEnvironment();
+
+// Where an output goes: a path followed as given, or a batch job's output,
+// which is written only inside the batch's output folder: the folder below
+// it is reached one name at a time without following a link (see
+// platform::ConfinedFolder), however the folders change while the job runs.
+struct OutputPlace {
+    std::string path;  // the output's path, as messages name it
+    bool confined = false;
+    std::string outputFolder;  // followed as named
+    std::string folder;        // below it, "" for the output folder itself
+    std::string token;         // the batch's, in the temporary's name
+    JobStepObserver steps;     // null: none
+};
+
+// "cannot write OUTPUT: LINK is a symbolic link; outputs stay inside FOLDER".
+HostError OutputLinkRefused(const std::string &output, const std::string &link, const std::string &outputFolder);
 
 class OutputFile {
 public:
     // Throws HostError when the temporary file cannot be created.
     explicit OutputFile(const std::string &path);
+    // The same for a batch job's output; a folder on the way that is a link
+    // is refused with the reason.
+    explicit OutputFile(const OutputPlace &place);
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
@@ -42,7 +91,15 @@ public:
     void commit();
 
 private:
+    void step(JobStep step) const {
+        if (steps_) steps_(step);
+    }
+
+    void openPath();
+
     std::string path_;
+    std::string name_;  // in its folder, for a batch job's output
+    JobStepObserver steps_;
     platform::TemporaryFile temporary_;  // declared first: removed after the file is closed
     std::unique_ptr<FileStream> file_;
     std::unique_ptr<MemoryStream> memory_;

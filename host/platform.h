@@ -48,10 +48,23 @@ struct FileIdentity {
     }
 };
 
+// The code point `point` with its case folded by the system's simple case
+// mappings, as file systems blind to case compare names: one result for "A"
+// and "a", for "Ä" and "ä". POSIX takes upper case, then lower case (so the
+// Kelvin sign folds with "k", as ext4's case folding has it); Windows takes
+// upper case alone, as NTFS's table does (the Kelvin sign stays apart).
+uint32_t FoldCase(uint32_t point);
+
 // False when `path` names no file that can be looked at.
 bool IdentifyFile(const std::string &path, FileIdentity &identity);
 
 bool StandardErrorIsTerminal();
+
+// Stops the whole process until something continues it (SIGSTOP, then
+// SIGCONT), for a test to act between two steps; false where a process
+// cannot stop itself so (Windows), and StopProcess does nothing there.
+bool CanStopProcess();
+void StopProcess();
 
 // Standard input and output carry image bytes unchanged, and standard
 // error ends its lines the same way everywhere (Windows would otherwise
@@ -69,6 +82,62 @@ void UseBinaryStandardStreams();
 // shutdown, ending the process with 130.
 void RemoveTemporariesOnSignals();
 
+// Opens `path` for reading in binary without waiting on it (a FIFO or a
+// device put in its place would block an open for reading) and only when it
+// is a regular file, whose identity and size it gives. Null with errno set
+// on failure: EINVAL when `path` names something other than a regular file.
+std::FILE *OpenRegularFile(const std::string &path, FileIdentity &identity, uint64_t &size);
+
+// A folder below an output folder, reached from it one name at a time
+// without following a link, so that a link swapped in for one of the names
+// at any moment leads nothing out of the output folder. On POSIX the folder
+// is held by a descriptor that each name was opened relative to (O_NOFOLLOW),
+// and files in it are created, renamed and removed relative to that
+// descriptor. Windows has no such calls: there the folder's final path, read
+// by its handle, is what each file made in it is checked against.
+class ConfinedFolder {
+public:
+    ConfinedFolder() = default;
+    ~ConfinedFolder() { close(); }
+    ConfinedFolder(ConfinedFolder &&other) noexcept;
+    ConfinedFolder &operator=(ConfinedFolder &&other) noexcept;
+    ConfinedFolder(const ConfinedFolder &) = delete;
+    ConfinedFolder &operator=(const ConfinedFolder &) = delete;
+
+    // Opens the folder `below` ('/' between names; "" for `root` itself)
+    // under `root`, which is followed as named; with `create`, makes each
+    // folder that is missing on the way. False with errno set on failure;
+    // `refused` names the part that is a link or no folder (ELOOP, ENOTDIR),
+    // else stays empty.
+    bool open(const std::string &root, const std::string &below, bool create, std::string &refused);
+    bool isOpen() const;
+    // root/below, as messages name the folder.
+    const std::string &path() const { return path_; }
+    // What the folder's file system makes of two names: creates the file
+    // `made` in the folder, tells whether `other` then names a file too (so
+    // both names must be the caller's own), and removes it again. False when
+    // the file cannot be made.
+    bool namesOneFile(const std::string &made, const std::string &other, bool &same) const;
+    void close();
+
+private:
+    friend class TemporaryFile;
+    // What TemporaryFile does in the folder. A temporary is registered for
+    // the signal cleanup by its path, or on POSIX by its name and the
+    // folder's descriptor (-1: none), which stays open while the temporary
+    // is registered, so that the cleanup removes the name relative to it
+    // whatever the folder's path leads to by then.
+    std::FILE *createNewFile(const std::string &name) const;
+    // `from` as the registry names it, `to` a name in the folder.
+    bool renameReplacing(const std::string &from, const std::string &to) const;
+    int registryFolder() const { return descriptor_; }
+    std::string registryPath(const std::string &name) const;
+
+    std::string path_;
+    int descriptor_ = -1;    // POSIX
+    std::string finalPath_;  // Windows: the folder as its handle names it
+};
+
 // A temporary file that those signals remove while it exists.
 class TemporaryFile {
 public:
@@ -81,14 +150,23 @@ public:
     // Creates `path`, failing when it exists, for reading and writing in
     // binary. Null with errno set on failure.
     std::FILE *create(const std::string &path);
-    // Renames the file to `target`, replacing a file of that name. False
-    // with errno set on failure; the file stays registered then.
+    // The same for the file `name` in `folder`, which this file keeps open
+    // until it is renamed or removed: the signal cleanup removes it relative
+    // to that folder too. Fails with ELOOP when Windows finds the file made
+    // outside the folder (a link swapped in); it is removed again then.
+    std::FILE *createIn(ConfinedFolder folder, const std::string &name);
+    // Renames the file to `target`, replacing a file of that name: a path,
+    // or for a file made by createIn a name in its folder. False with errno
+    // set on failure; the file stays registered then.
     bool commit(const std::string &target);
     // Removes the file, if it exists and was not committed.
     void remove();
 
 private:
-    std::string path_;
+    void forget();
+
+    std::string path_;  // the path, or the name in folder_
+    ConfinedFolder folder_;
     int slot_ = -1;
 };
 

@@ -17,8 +17,9 @@ extern std::mutex registry;
 // Removes every registered temporary file. Called with the registry held.
 void RemoveRegisteredTemporaries();
 
-// Per platform.
-void RemovePath(const char *path);
+// Per platform. A temporary is a path, or on POSIX a name in the folder
+// that the descriptor `folder` holds (-1: none; see ConfinedFolder).
+void RemoveTemporary(const char *path, int folder);
 // Creates `path`, failing when it exists, for reading and writing in
 // binary. Null with errno set on failure.
 std::FILE *CreateNewFile(const std::string &path);

@@ -58,35 +58,91 @@ int ErrnoOf(DWORD error) {
 
 }  // namespace
 
+namespace {
+
+// The path that `handle`'s file has on its volume now, whatever links led
+// to it, as UTF-8 ("\\?\C:\out\sub"); "" when Windows cannot tell.
+std::string FinalPath(HANDLE handle) {
+    std::wstring wide(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(handle, &wide[0], static_cast<DWORD>(wide.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return "";
+        if (length < wide.size()) {
+            wide.resize(length);
+            return Narrow(wide);
+        }
+        wide.assign(length + 1, L'\0');
+    }
+    return "";
+}
+
+// Whether the file at `finalPath` lies right inside the folder at
+// `folderPath`; Windows names compare without regard to case.
+bool LiesIn(const std::string &finalPath, const std::string &folderPath) {
+    const size_t slash = finalPath.find_last_of('\\');
+    if (folderPath.empty() || slash == std::string::npos) return false;
+    const std::wstring folder = Widen(folderPath), parent = Widen(finalPath.substr(0, slash));
+    return ::CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), parent.c_str(),
+                                  static_cast<int>(parent.size()), TRUE) == CSTR_EQUAL;
+}
+
+HANDLE OpenForInspection(const std::string &path, DWORD flags) {
+    return ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+}  // namespace
+
 namespace detail {
 
-void RemovePath(const char *path) { ::DeleteFileW(Widen(path).c_str()); }
+void RemoveTemporary(const char *path, int) { ::DeleteFileW(Widen(path).c_str()); }
 
-std::FILE *CreateNewFile(const std::string &path) {
+namespace {
+
+HANDLE CreateNewHandle(const std::string &path) {
     // Shared for deleting, so that the cleanup on Ctrl-C removes a file that
     // a worker still has open: Windows deletes it as the process ends.
-    HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = ErrnoOf(::GetLastError());
-        return nullptr;
-    }
+    return ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Deletes the file `handle` holds, by the handle: its path may lead
+// elsewhere by now.
+void DeleteByHandle(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+std::FILE *FileOf(HANDLE handle) {
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
     if (fd < 0) {
+        DeleteByHandle(handle);
         ::CloseHandle(handle);
-        RemovePath(path.c_str());
         errno = EMFILE;
         return nullptr;
     }
     std::FILE *file = ::_fdopen(fd, "w+b");
     if (file == nullptr) {
         const int error = errno;
+        DeleteByHandle(handle);
         ::_close(fd);
-        RemovePath(path.c_str());
         errno = error;
     }
     return file;
+}
+
+}  // namespace
+
+std::FILE *CreateNewFile(const std::string &path) {
+    HANDLE handle = CreateNewHandle(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return nullptr;
+    }
+    return FileOf(handle);
 }
 
 bool RenameReplacing(const std::string &from, const std::string &to) {
@@ -164,6 +220,26 @@ void WriteText(std::FILE *stream, const std::string &text) {
     }
 }
 
+uint32_t FoldCase(uint32_t point) {
+    // NTFS and exFAT compare names by their upper case.
+    wchar_t units[2];
+    int count = 1;
+    if (point >= 0x10000 && point <= 0x10FFFF) {
+        units[0] = static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
+        units[1] = static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        count = 2;
+    } else if (point < 0x10000) {
+        units[0] = static_cast<wchar_t>(point);
+    } else {
+        return point;
+    }
+    wchar_t upper[2];
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2, nullptr, nullptr, 0) != count)
+        return point;
+    if (count == 1) return upper[0];
+    return 0x10000 + ((static_cast<uint32_t>(upper[0]) - 0xD800) << 10) + (static_cast<uint32_t>(upper[1]) - 0xDC00);
+}
+
 bool IdentifyFile(const std::string &path, FileIdentity &identity) {
     // Backup semantics let a folder be opened too.
     HANDLE handle = ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -178,7 +254,146 @@ bool IdentifyFile(const std::string &path, FileIdentity &identity) {
     return true;
 }
 
+std::FILE *OpenRegularFile(const std::string &path, FileIdentity &identity, uint64_t &size) {
+    // Opening a file never waits on Windows; what is opened is then looked at.
+    HANDLE handle =
+        ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || ::GetFileInformationByHandle(handle, &info) == 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(handle);
+        errno = EINVAL;
+        return nullptr;
+    }
+    identity.device = info.dwVolumeSerialNumber;
+    identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::FILE *file = ::_fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::_close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool ConfinedFolder::open(const std::string &root, const std::string &below, bool create, std::string &refused) {
+    close();
+    refused.clear();
+    path_ = root;
+    // The output folder itself is followed as named.
+    HANDLE at = OpenForInspection(root, 0);
+    for (size_t start = 0; at != INVALID_HANDLE_VALUE && start < below.size();) {
+        size_t end = below.find('/', start);
+        if (end == std::string::npos) end = below.size();
+        const std::string name = below.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        ::CloseHandle(at);
+        path_ += "/" + name;
+        if (name == "..") {
+            refused = path_;
+            errno = ELOOP;
+            return false;
+        }
+        if (create && ::CreateDirectoryW(Widen(path_).c_str(), nullptr) == 0 &&
+            ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            errno = ErrnoOf(::GetLastError());
+            return false;
+        }
+        // The link itself, not where it leads, so that it can be refused.
+        at = OpenForInspection(path_, FILE_FLAG_OPEN_REPARSE_POINT);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (at != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(at, &info) != 0 &&
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+                FILE_ATTRIBUTE_DIRECTORY) {
+            ::CloseHandle(at);
+            refused = path_;
+            errno = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? ELOOP : ENOTDIR;
+            return false;
+        }
+    }
+    if (at == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return false;
+    }
+    finalPath_ = FinalPath(at);
+    ::CloseHandle(at);
+    if (finalPath_.empty()) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+bool ConfinedFolder::isOpen() const { return !finalPath_.empty(); }
+
+bool ConfinedFolder::namesOneFile(const std::string &made, const std::string &other, bool &same) const {
+    HANDLE handle = ::CreateFileW(Widen(path_ + "/" + made).c_str(), GENERIC_READ | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    // Found at all: the names are the caller's own and nothing else has them.
+    same = ::GetFileAttributesW(Widen(path_ + "/" + other).c_str()) != INVALID_FILE_ATTRIBUTES;
+    ::CloseHandle(handle);
+    return true;
+}
+
+void ConfinedFolder::close() { finalPath_.clear(); }
+
+std::FILE *ConfinedFolder::createNewFile(const std::string &name) const {
+    HANDLE handle = detail::CreateNewHandle(registryPath(name));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return nullptr;
+    }
+    // Checked before a byte is written: a junction swapped in on the way
+    // puts the file elsewhere, and it goes again.
+    if (!LiesIn(FinalPath(handle), finalPath_)) {
+        detail::DeleteByHandle(handle);
+        ::CloseHandle(handle);
+        errno = ELOOP;
+        return nullptr;
+    }
+    return detail::FileOf(handle);
+}
+
+bool ConfinedFolder::renameReplacing(const std::string &from, const std::string &to) const {
+    // The temporary as its path reaches it now must be the one in the
+    // folder; both names are then given as the folder's final path, which
+    // no link swapped in for the path as named can redirect.
+    HANDLE handle = OpenForInspection(from, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return false;
+    }
+    const std::string final = FinalPath(handle);
+    ::CloseHandle(handle);
+    if (!LiesIn(final, finalPath_)) {
+        errno = ELOOP;
+        return false;
+    }
+    return detail::RenameReplacing(final, finalPath_ + "\\" + to);
+}
+
+std::string ConfinedFolder::registryPath(const std::string &name) const { return path_ + "/" + name; }
+
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
+
+bool CanStopProcess() { return false; }
+
+void StopProcess() {}
 
 void UseBinaryStandardStreams() {
     for (std::FILE *stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);

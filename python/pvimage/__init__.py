@@ -9,13 +9,13 @@
     pvimage.write(pixels, "copy.png")
 
 Sources (``src``) are a path (``str`` or ``os.PathLike``, opened in C), any
-bytes-like object (read in C, not copied) or a binary file object (read whole
-first). Times are in seconds (floats), except ``ImageInfo.delays``, which
+object with the buffer protocol (bytes, bytearray, memoryview, mmap, numpy
+arrays: read in C where they are, not copied) or a binary file object (read
+whole first, to the end its read() gives). Times are in seconds (floats), except ``ImageInfo.delays``, which
 shows the file's own hundredths. Every decode, encode and pixel swap runs
 with the GIL released.
 """
 
-import builtins
 import math
 import os
 from collections import namedtuple
@@ -33,10 +33,6 @@ MAX_PIXELS = 178_956_970
 _MODES = ("RGBA", "BGRA")
 _FORMATS = {"png": _pvimage.FORMAT_PNG, "jpeg": _pvimage.FORMAT_JPEG, "jpg": _pvimage.FORMAT_JPEG,
             "bmp": _pvimage.FORMAT_BMP}
-# File objects are read whole, to the host's ceiling for a stream that cannot
-# seek (1 GiB, the largest frame the library decodes).
-_MAX_FILE_OBJECT_BYTES = _pvimage.MAX_STREAMED_INPUT_BYTES
-_SIGNATURE_BYTES = 8
 
 
 class Error(Exception):
@@ -159,41 +155,35 @@ Frame.__doc__ = "One frame of an animation: its index, start and duration in sec
 
 def _path_bytes(path):
     path = os.fsencode(path)
+    # A NUL would end the name in C: "a.png\0junk" would read a.png.
+    if b"\0" in path:
+        raise ValueError("embedded null byte")
     return b"./-" if path == b"-" else path
+
+
+def _is_buffer(src):
+    try:
+        memoryview(src).release()
+    except TypeError:
+        return False
+    return True
 
 
 def _open_source(src):
     """A _pvimage.Source with the header read."""
     if isinstance(src, (str, os.PathLike)):
         return _pvimage.Source.open_path(_path_bytes(src))
+    # Buffers first: an mmap has read() too, but is used where it is.
+    if _is_buffer(src):
+        return _pvimage.Source.open_buffer(src, "bytes")
     if hasattr(src, "read"):
-        return _pvimage.Source.open_buffer(_read_file_object(src), _name_of(src))
-    try:
-        memoryview(src)
-    except TypeError:
-        raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}") \
-            from None
-    return _pvimage.Source.open_buffer(src, "bytes")
+        return _pvimage.Source.open_buffer(_pvimage.read_file_object(src, _name_of(src)), _name_of(src))
+    raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
 
 def _name_of(file):
     name = getattr(file, "name", None)
     return name if isinstance(name, str) else "file object"
-
-
-def _read_file_object(file):
-    # Read whole (streaming would take the GIL back on every read), but the
-    # first bytes are checked first, so that no text file is read to its end.
-    head = file.read(_SIGNATURE_BYTES)
-    if not isinstance(head, (bytes, bytearray)):
-        raise TypeError("the file object is not opened in binary mode")
-    if _pvimage.sniff(head) == "unknown":
-        return head  # the source refuses it, with its reason
-    rest = file.read(_MAX_FILE_OBJECT_BYTES + 1 - len(head))
-    if len(head) + len(rest) > _MAX_FILE_OBJECT_BYTES:
-        raise LimitError(f"cannot read {_name_of(file)}: more than {_MAX_FILE_OBJECT_BYTES >> 30} GiB, "
-                         "the most read from a stream that cannot seek")
-    return head + rest
 
 
 def _check_mode(mode):
@@ -209,10 +199,18 @@ def _frames_of(source):
     return source.frame_count
 
 
-def _check_size(source, max_pixels):
-    if max_pixels is not None and source.width * source.height > max_pixels:
+def _check_size(source, max_pixels, settings=None):
+    """LimitError when the decoded frame, or the picture resize= or fit= makes of it, has more than max_pixels."""
+    if max_pixels is None:
+        return
+    if source.width * source.height > max_pixels:
         raise LimitError(f"cannot read {source.name}: {source.width} x {source.height} is "
                          f"{source.width * source.height} pixels, more than max_pixels={max_pixels}")
+    if settings is not None:
+        width, height = source.output_size(settings)
+        if width * height > max_pixels:
+            raise LimitError(f"cannot read {source.name}: resized to {width} x {height} it is {width * height} "
+                             f"pixels, more than max_pixels={max_pixels}")
 
 
 def _check_out(out):
@@ -237,8 +235,9 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     (swapped from the library's order in C, GIL released) or "BGRA" (the
     library's own order, no copy). ``out``: a C-contiguous (H, W, 4) uint8
     array of the result's shape to decode into. Raises LimitError when the
-    image has more than ``max_pixels`` pixels, checked against the decoded
-    size after the header and before anything is allocated.
+    image, or what ``resize`` or ``fit`` makes of it, has more than
+    ``max_pixels`` pixels, checked after the header and before anything is
+    allocated.
 
     ``auto_orient``: turn a JPEG upright as its EXIF orientation says (the
     tool's --auto-orient). ``resize``: exactly this size; ``fit``: fit inside
@@ -251,7 +250,7 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     _check_out(out)
     source = _open_source(src)
     _check_frame(frame, _frames_of(source), source.name)
-    _check_size(source, max_pixels)
+    _check_size(source, max_pixels, settings)
     return source.decode(frame, rgba, out, settings)
 
 
@@ -432,16 +431,14 @@ def wrap(data, container, dst=None):
 
 
 def unwrap(src):
-    """The image inside the QBX container ``src``, unchanged, as bytes."""
+    """The image inside the QBX container ``src`` (a source as read() takes), unchanged, as bytes."""
     if isinstance(src, (str, os.PathLike)):
-        with _builtin_open(_path_bytes(src), "rb") as file:
-            return _pvimage.unwrap(file.read(), os.fsdecode(src))
+        return _pvimage.unwrap_path(_path_bytes(src))
+    if _is_buffer(src):
+        return _pvimage.unwrap(src, "bytes")
     if hasattr(src, "read"):
-        return _pvimage.unwrap(_read_file_object(src), _name_of(src))
-    return _pvimage.unwrap(src, "bytes")
-
-
-_builtin_open = builtins.open
+        return _pvimage.unwrap(_pvimage.read_file_object(src, _name_of(src)), _name_of(src))
+    raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
 __all__ = ["__version__", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
            "Container", "ImageInfo", "Animation", "Frame", "read", "info", "open", "write", "wrap", "unwrap"]

@@ -89,13 +89,21 @@ class BatchReport:
         return f"converted {files} into {self.outdir} in {self.seconds:.2f} s{self.skipped_text()}"
 
 
+def _checked_path(path):
+    """`path` as text; a NUL would end it in C, as open() refuses it."""
+    path = os.fsdecode(os.fspath(path))
+    if "\0" in path:
+        raise ValueError("embedded null byte")
+    return path
+
+
 def _expand(sources, recursive):
     """Absolute paths of the inputs: each a file, a folder, or a glob pattern."""
     if isinstance(sources, (str, bytes, os.PathLike)):
         sources = [sources]
     paths = []
     for source in sources:
-        path = os.fsdecode(os.fspath(source))
+        path = _checked_path(source)
         if not os.path.lexists(path) and glob.has_magic(path):
             matches = sorted(glob.glob(path, recursive=recursive))
             # A pattern that matches nothing is named as it is, and the plan
@@ -195,22 +203,22 @@ def _frame_budget():
     return lambda: max(int((ceiling - process.memory_info().rss) / threads), 1)
 
 
-def _convert_group(jobs, outdir, to, version, settings, convert_file=None):
-    """A task: converts each (input, output, folder) of `jobs` and returns one record tuple each."""
+def _convert_group(jobs, outdir, to, version, settings, token="", convert_file=None):
+    """A task: converts each (input, output, folder, identity) of `jobs` and returns one record tuple each."""
     import pvimage
 
     records = []
     if pvimage.__version__ != version:
         reason = f"this worker imports pvimage {pvimage.__version__}, the batch {version}"
-        return [(source, output, False, reason, 0.0) for source, output, _ in jobs]
+        return [(source, output, False, reason, 0.0) for source, output, _, _ in jobs]
     convert_file = convert_file or _pvimage._batch_convert_file
     budget = _frame_budget()
-    for source, output, folder in jobs:
+    for source, output, folder, identity in jobs:
         start = time.perf_counter()
         try:
             reason = convert_file(
                 os.fsencode(source), os.fsencode(output), os.fsencode(outdir), os.fsencode(folder), to,
-                budget() if budget else 0, **settings
+                budget() if budget else 0, identity=identity, token=token, **settings
             )
         except Exception as error:  # never a failed batch: the file's record says why
             reason = f"cannot convert {source}: {type(error).__name__}: {error}"
@@ -218,22 +226,38 @@ def _convert_group(jobs, outdir, to, version, settings, convert_file=None):
     return records
 
 
-def _remove_temporaries(jobs):
-    """Removes the temporary files that a task killed while writing one of `jobs`' outputs left behind."""
+#: A temporary file of another batch is left alone unless it is older than
+#: this: a batch still writing into the same folder changes its files within
+#: seconds; one older was left by a task killed in an earlier run.
+STALE_TEMPORARY_SECONDS = 24 * 60 * 60
+
+
+def _remove_temporaries(jobs, token=None):
+    """Removes the temporary files of `jobs`' outputs that tasks killed while writing left behind: those that carry
+    this batch's `token`, or with `token` None, those of any batch older than STALE_TEMPORARY_SECONDS, so that a
+    batch never removes the files of another still writing into the same folder."""
     by_folder = {}
-    for _, output, _ in jobs:
+    for _, output, _, _ in jobs:
         by_folder.setdefault(os.path.dirname(output), []).append(os.fsencode(os.path.basename(output)))
+    now = time.time()
     for folder, names in by_folder.items():
         try:
-            entries = [entry.name for entry in os.scandir(os.fsencode(folder)) if entry.name.startswith(b".")]
+            entries = [entry for entry in os.scandir(os.fsencode(folder)) if entry.name.startswith(b".")]
         except OSError:
             continue
         for entry in entries:
-            if any(_pvimage._is_temporary_of(entry, name) for name in names):
-                try:
-                    os.remove(os.path.join(os.fsencode(folder), entry))
-                except FileNotFoundError:
-                    pass
+            tokens = {_pvimage._temporary_token_of(entry.name, name) for name in names} - {None}
+            if not tokens:
+                continue
+            try:
+                if token is not None:
+                    if token not in tokens:
+                        continue
+                elif now - entry.stat(follow_symlinks=False).st_mtime <= STALE_TEMPORARY_SECONDS:
+                    continue
+                os.remove(entry.path)
+            except FileNotFoundError:
+                pass
 
 
 def _group_size(count, workers):
@@ -300,7 +324,7 @@ def convert(
 
     start = time.perf_counter()
     suffix = to if to.startswith(".") else "." + to
-    outdir = os.path.abspath(os.fsdecode(os.fspath(outdir)))
+    outdir = os.path.abspath(_checked_path(outdir))
     plan = _pvimage._plan_cluster_batch(
         [os.fsencode(path) for path in _expand(sources, recursive)],
         os.fsencode(outdir),
@@ -311,7 +335,8 @@ def convert(
         follow_links,
         _keep_extension_option,
     )
-    jobs = [tuple(os.fsdecode(part) for part in job) for job in plan.jobs]
+    jobs = [(os.fsdecode(source), os.fsdecode(output), os.fsdecode(folder), identity)
+            for source, output, folder, identity in plan.jobs]
     report = BatchReport(
         skipped=plan.not_images,
         existing=plan.existing,
@@ -323,7 +348,7 @@ def convert(
     if not jobs and not plan.existing:
         raise Error("no images to convert" + report.skipped_text())
     plan.create_output_folders()
-    # Left by tasks killed in an earlier run.
+    # Left by tasks killed in an earlier run; another batch may be writing.
     _remove_temporaries(jobs)
 
     convert_file = _convert_file  # tests: a stand-in for the conversion on the workers
@@ -334,8 +359,10 @@ def convert(
             workers = len(client.scheduler_info().get("workers", ()))
             size = files_per_task or _group_size(len(jobs), workers)
             groups = [jobs[i : i + size] for i in range(0, len(jobs), size)]
-            records = _run(client, groups, outdir, suffix, settings, convert_file, len(jobs), progress, distributed)
-            _remove_temporaries(jobs)
+            records = _run(client, groups, outdir, suffix, settings, plan.token, convert_file, len(jobs), progress,
+                           distributed)
+            # Left by this batch's own tasks that were killed and tried again.
+            _remove_temporaries(jobs, plan.token)
             report.records = [Record(*record) for record in records]
     finally:
         if owned:
@@ -349,7 +376,7 @@ def convert(
     return report
 
 
-def _run(client, groups, outdir, suffix, settings, convert_file, total, progress, distributed):
+def _run(client, groups, outdir, suffix, settings, token, convert_file, total, progress, distributed):
     """Runs the groups as tasks and collects their records in job order."""
     futures = client.map(
         _convert_group,
@@ -358,6 +385,7 @@ def _run(client, groups, outdir, suffix, settings, convert_file, total, progress
         to=suffix,
         version=__version__,
         settings=settings,
+        token=token,
         pure=False,
         key=[f"pvimage-convert-{secrets.token_hex(6)}-{i}" for i in range(len(groups))],
         convert_file=convert_file,
@@ -375,7 +403,7 @@ def _run(client, groups, outdir, suffix, settings, convert_file, total, progress
             error = future.exception()
             why = f"{type(error).__name__}: {error}" if error is not None else future.status
             results[i] = [(source, output, False, f"cannot convert {source}: the task was lost ({why})", 0.0)
-                          for source, output, _ in groups[i]]
+                          for source, output, _, _ in groups[i]]
         future.release()
         done += len(results[i])
         failed += sum(1 for record in results[i] if not record[2])

@@ -45,7 +45,7 @@ private:
     std::mutex mutex_;
     std::string name_;
     pvhost::HeaderFacts facts_;
-    InputOrigin origin_;                         // keeps a Python buffer alive
+    InputOrigin origin_;                         // keeps a Python buffer alive until close()
     std::unique_ptr<pvhost::InputBytes> input_;  // the GIF the animation reads again
     PvAnimation *anim_ = nullptr;
     py::object stillObject_;  // a still image's Source, dropped with the GIL held
@@ -161,8 +161,10 @@ void Animation::close() {
         still_ = nullptr;
         releaseAnimation();
     }
-    // A still's source may hold a Python buffer: let go of it with the GIL.
+    // The source may hold a Python buffer (an mmap its owner wants to close):
+    // let go of it with the GIL, as PyBuffer_Release needs.
     stillObject_ = py::none();
+    origin_ = InputOrigin();
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 // the GIL released.
 #include <pybind11/stl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
+#include "job_memory.h"
 #include "output_file.h"
 
 namespace pvpython {
@@ -39,10 +38,14 @@ public:
         for (const BatchJob &job : plan_.jobs) guard.checkOutput(job.output);
     }
 
+    // (input, output, folder, identity): identity is (device, file) of a
+    // file found by listing a folder, None for an input named by the caller.
     py::list jobs() const {
         py::list jobs;
         for (const BatchJob &job : plan_.jobs) {
-            jobs.append(py::make_tuple(py::bytes(job.input), py::bytes(job.output), py::bytes(job.folder)));
+            const py::object identity =
+                job.listed ? py::object(py::make_tuple(job.identity.device, job.identity.file)) : py::none();
+            jobs.append(py::make_tuple(py::bytes(job.input), py::bytes(job.output), py::bytes(job.folder), identity));
         }
         return jobs;
     }
@@ -70,39 +73,40 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
     return PlannedBatch(inputs, options);
 }
 
-// Refuses, after the header read and before anything is allocated, a frame
-// whose buffer would take more than `maxBytes` (0: no bound).
-void CheckFrameBudget(pvhost::ImageSource &source, uint64_t maxBytes) {
+// Refuses, after the header read and before anything is allocated, a job
+// that needs more than `maxBytes` (0: no bound) as the host estimates it.
+void CheckFrameBudget(pvhost::ImageSource &source, const pvhost::OutputSettings &settings, pvhost::OutputFormat format,
+                      uint64_t maxBytes) {
     if (maxBytes == 0) return;
     source.checkDecodable();
-    const int32_t width = source.context().width, height = source.context().height;
-    const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (bytes <= maxBytes) return;
+    const int orientation = settings.autoOrient ? pvhost::OrientationOf(source.facts()) : 0;
+    const pvhost::JobMemory needs = pvhost::EstimateJobMemory(source.facts(), source.context().width,
+                                                              source.context().height, orientation, settings, format);
+    if (needs.total() <= maxBytes) return;
     constexpr uint64_t kMiB = uint64_t{1} << 20;
     throw pvhost::CannotRead(source.name(),
-                             "a " + std::to_string(width) + " x " + std::to_string(height) + " frame needs " +
-                                 std::to_string((bytes + kMiB - 1) / kMiB) +
-                                 " MiB, more than the worker's memory limit leaves (" +
+                             "the job needs " + std::to_string((needs.total() + kMiB - 1) / kMiB) + " MiB (" +
+                                 needs.text() + "), more than the worker's memory limit leaves (" +
                                  std::to_string(maxBytes / kMiB) + " MiB)",
                              pvhost::ErrorKind::Limit);
 }
 
 // Converts frame 0 of `input` into `output` as the tool's batch does, at
-// `settings`; `maxBytes` (0: none) bounds the decoded frame's buffer.
+// `settings`; `maxBytes` (0: none) bounds the memory the job needs.
 // Returns the reason it failed, or "" on success.
-std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const pvhost::OutputSettings &settings,
-                       uint64_t maxBytes) {
+std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const std::string &token,
+                       const pvhost::OutputSettings &settings, uint64_t maxBytes) {
     try {
         const pvhost::OutputTarget target = pvhost::TargetOfSuffix(options.outputFolder, options.suffix);
         pvhost::CheckOutputFolders(job, options);
-        pvhost::ImageSource source(job.input);
-        CheckFrameBudget(source, maxBytes);
+        pvhost::ImageSource source(pvhost::OpenJobInput(job));
+        CheckFrameBudget(source, settings, target.format, maxBytes);
         pvhost::ContainerInfo container;  // an empty one, for a .qbx target
         pvhost::ConvertRequest request;
         request.format = target.format;
         request.settings = settings;
         request.container = target.container ? container.info() : nullptr;
-        pvhost::ConvertSource(source, job.output, request);
+        pvhost::ConvertSource(source, pvhost::PlaceOf(job, options, token), request);
         return "";
     } catch (const std::bad_alloc &) {
         return pvhost::CannotRead(job.input, pvhost::kOutOfMemory).what();
@@ -112,36 +116,40 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const p
 }
 
 py::object ConvertFile(const std::string &input, const std::string &output, const std::string &outdir,
-                       const std::string &folder, const std::string &to, uint64_t maxBytes, const py::object &quality,
-                       const py::object &compression, const py::object &resize, const py::object &fit, bool autoOrient,
-                       const py::object &keep) {
+                       const std::string &folder, const std::string &to, uint64_t maxBytes, const py::object &identity,
+                       const std::string &token, const py::object &quality, const py::object &compression,
+                       const py::object &resize, const py::object &fit, bool autoOrient, const py::object &keep) {
     // A refused value is the caller's mistake, raised before any work.
     const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient, keep);
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = pvhost::SuffixOf(to);
-    BatchJob job{input, output, folder};
+    BatchJob job;
+    job.input = input;
+    job.output = output;
+    job.folder = folder;
+    if (!identity.is_none()) {
+        const auto pair = identity.cast<std::pair<uint64_t, uint64_t>>();
+        job.listed = true;
+        job.identity.device = pair.first;
+        job.identity.file = pair.second;
+    }
     std::string reason;
     {
         py::gil_scoped_release release;
-        reason = ConvertOne(job, options, settings, maxBytes);
+        reason = ConvertOne(job, options, token, settings, maxBytes);
     }
     if (reason.empty()) return py::none();
     return MessageText(reason);
 }
 
-// True when `entry` is a temporary file that writing `output` would create
-// (OutputFile's name for it with some digits), so that one a killed task
-// left behind can be removed.
-bool IsTemporaryOf(const std::string &entry, const std::string &output) {
-    const size_t at = entry.rfind(".tmp-");
-    if (at == std::string::npos) return false;
-    const std::string digits = entry.substr(at + 5);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
-        return false;
-    }
-    return pvhost::TemporaryName(output, digits) == entry;
+// The batch token in `entry` when it is a temporary file that writing
+// `output` would create (OutputFile's name for it, "" for one without a
+// token), else None: for removing those a killed task left behind.
+py::object TemporaryTokenOf(const py::bytes &entry, const py::bytes &output) {
+    std::string token;
+    if (!pvhost::IsTemporaryOf(entry, output, token)) return py::none();
+    return py::str(token);
 }
 
 }  // namespace
@@ -154,6 +162,7 @@ void DefineBatchBinding(py::module_ &m) {
         .def_property_readonly("folder_links", [](const PlannedBatch &p) { return p.plan().folderLinks; })
         .def_property_readonly("file_links", [](const PlannedBatch &p) { return p.plan().fileLinks; })
         .def_property_readonly("existing", [](const PlannedBatch &p) { return p.plan().existing; })
+        .def_property_readonly("token", [](const PlannedBatch &p) { return p.plan().token; })
         .def("create_output_folders", &PlannedBatch::createOutputFolders);
     m.def("_plan_cluster_batch", &Plan, py::arg("inputs"), py::arg("outdir"), py::arg("to"), py::arg("recursive"),
           py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"),
@@ -164,17 +173,19 @@ void DefineBatchBinding(py::module_ &m) {
           "output would write over an input, or `to` is no output format.");
     const pvhost::OutputSettings defaults;
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
-          py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("quality") = defaults.quality,
-          py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
-          py::arg("auto_orient") = defaults.autoOrient, py::arg("keep") = py::none(),
-          "Converts frame 0 of the planned job (input, output, folder) as `pvimage convert` does in a batch,\n"
-          "through a temporary name and a rename, with the GIL released; refuses after the header a frame\n"
-          "whose buffer would pass `max_bytes` (0: no bound). The output settings are pvimage.write's and\n"
-          "pvimage.read's (the tool's --quality, --compression, --resize, --fit, --auto-orient and --keep); a value\n"
-          "they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
-    m.def("_is_temporary_of", [](const py::bytes &entry, const py::bytes &output) {
-        return IsTemporaryOf(std::string(entry), std::string(output));
-    });
+          py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("identity") = py::none(),
+          py::arg("token") = "", py::arg("quality") = defaults.quality, py::arg("compression") = defaults.compression,
+          py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = defaults.autoOrient,
+          py::arg("keep") = py::none(),
+          "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
+          "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
+          "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"
+          "Refuses after the header a job that needs more memory than `max_bytes` (0: no bound), as the\n"
+          "host's EstimateJobMemory counts it. The output settings are pvimage.write's and pvimage.read's\n"
+          "(the tool's --quality, --compression, --resize, --fit, --auto-orient and --keep); a value they refuse\n"
+          "raises ValueError. Returns None on success, else the reason as the tool prints it.");
+    m.def("_temporary_token_of", &TemporaryTokenOf, py::arg("entry"), py::arg("output"),
+          "The batch token in `entry` (\"\" for none) when it is a temporary file of `output`, else None.");
 }
 
 }  // namespace pvpython

@@ -27,6 +27,8 @@ void DefineAnimation(py::module_ &m);
 void DefineEncode(py::module_ &m);
 void DefineContainer(py::module_ &m);
 void DefineSettings(py::module_ &m);
+// Reading Python file objects through the host's reader of streams.
+void DefineFileObject(py::module_ &m);
 // The batch plan and one-file conversion behind pvimage.dask.
 void DefineBatchBinding(py::module_ &m);
 

@@ -3,6 +3,7 @@
 #include "container_info.h"
 #include "errors.h"
 #include "image_writer.h"
+#include "input_bytes.h"
 #include "source.h"
 
 namespace pvpython {
@@ -63,6 +64,24 @@ py::bytes Unwrap(const py::object &buffer, const std::string &name) {
     return py::bytes(reinterpret_cast<const char *>(held.data() + offset), held.size() - offset);
 }
 
+// The image inside the container file at `path`, read through the host's
+// bounded input as every other path is (a device or a pipe to 1 GiB, and
+// refused at once when its first bytes carry no image signature).
+py::bytes UnwrapPath(const py::bytes &path) {
+    std::string file = path;
+    // "-" is a file of that name here, not standard input.
+    if (pvhost::InputBytes::IsStandardInput(file)) file = "./-";
+    std::vector<uint8_t> bytes;
+    size_t offset;
+    {
+        const py::gil_scoped_release release;
+        pvhost::InputBytes input(file);
+        bytes = input.readAll();
+        offset = pvhost::EmbeddedImageOffset(bytes.data(), bytes.size(), input.name());
+    }
+    return py::bytes(reinterpret_cast<const char *>(bytes.data() + offset), bytes.size() - offset);
+}
+
 }  // namespace
 
 py::object ContainerValues(const QbxInfo *info) {
@@ -85,6 +104,7 @@ void DefineContainer(py::module_ &m) {
              py::arg("user2"), py::arg("delay"), py::arg("chunks"));
     m.def("wrap", &Wrap, py::arg("source"), py::arg("container"), py::arg("path") = py::none());
     m.def("unwrap", &Unwrap, py::arg("buffer"), py::arg("name"));
+    m.def("unwrap_path", &UnwrapPath, py::arg("path"));
 }
 
 }  // namespace pvpython

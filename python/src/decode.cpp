@@ -170,6 +170,15 @@ void DefineDecode(py::module_ &m) {
                                    return py::int_(orientation);
                                })
         .def_property_readonly("metadata", [](Source &s) { return MetadataValues(s.facts().innermost().metadata); })
+        .def(
+            "output_size",
+            [](Source &s, const pvhost::OutputSettings &settings) {
+                const int orientation = settings.autoOrient ? pvhost::OrientationOf(s.facts()) : 0;
+                int32_t width, height;
+                pvhost::ShapedSize(s.context().width, s.context().height, orientation, settings, width, height);
+                return py::make_tuple(width, height);
+            },
+            py::arg("settings"))
         .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none(),
              py::arg("settings") = pvhost::OutputSettings());
     m.def(

@@ -11,5 +11,6 @@ PYBIND11_MODULE(_pvimage, m) {
     pvpython::DefineAnimation(m);
     pvpython::DefineEncode(m);
     pvpython::DefineContainer(m);
+    pvpython::DefineFileObject(m);
     pvpython::DefineBatchBinding(m);
 }

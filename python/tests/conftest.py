@@ -56,3 +56,32 @@ def large_png(tmp_path_factory):
     path = tmp_path_factory.mktemp("large") / "noise.png"
     pvimage.write(pixels, path)
     return path, pixels
+
+
+@pytest.fixture
+def case_blind_folder(tmp_path):
+    """A folder blind to case: an exFAT image mounted through FUSE, where root and the packages allow."""
+    import shutil as _shutil
+
+    if os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
+        pytest.skip("a case-blind folder needs root and /dev/fuse")
+    if not all(_shutil.which(tool) for tool in ("mkfs.exfat", "mount.exfat-fuse", "losetup")):
+        pytest.skip("a case-blind folder needs exfatprogs, exfat-fuse and losetup")
+    image, mount = tmp_path / "exfat.img", tmp_path / "exfat"
+    mount.mkdir()
+    with open(image, "wb") as file:
+        file.truncate(8 << 20)
+    subprocess.run(["mkfs.exfat", str(image)], check=True, capture_output=True)
+    loop = subprocess.run(["losetup", "-f", "--show", str(image)], capture_output=True, text=True)
+    if loop.returncode != 0:
+        pytest.skip(f"a case-blind folder: no loop device ({loop.stderr.strip()})")
+    device = loop.stdout.strip()
+    try:
+        if subprocess.run(["mount.exfat-fuse", device, str(mount)], capture_output=True).returncode != 0:
+            pytest.skip("a case-blind folder: the exFAT image did not mount")
+        try:
+            yield mount
+        finally:
+            subprocess.run(["umount", str(mount)], check=False)
+    finally:
+        subprocess.run(["losetup", "-d", device], check=False)

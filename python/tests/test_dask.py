@@ -7,6 +7,8 @@ import shutil
 import struct
 import subprocess
 import sys
+import threading
+import time
 import zlib
 
 import numpy
@@ -97,16 +99,16 @@ def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):
     marker = tmp_path / "killed-once"
     chosen = str(folder / "photo.jpg")
 
-    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes, **settings):
+    def convert_or_die(source, output, outdir_bytes, folder_bytes, to, max_bytes, token, **settings):
         # On its first try for the chosen file, the task leaves a temporary
         # file as a conversion cut short would, and ends its worker process.
         if os.fsdecode(source) == chosen and not marker.exists():
             marker.touch()
             head, name = os.path.split(os.fsdecode(output))
-            open(os.path.join(head, f".{name}.tmp-12345"), "wb").close()
+            open(os.path.join(head, f".{name}.tmp-{token}-12345"), "wb").close()
             os._exit(1)
         return pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes,
-                                                    **settings)
+                                                    token=token, **settings)
 
     report = pvdask.convert(folder, outdir, client=client, files_per_task=1, _convert_file=convert_or_die)
 
@@ -121,7 +123,19 @@ def test_a_frame_larger_than_the_workers_memory_limit_is_refused_after_its_heade
     (folder / "huge.png").write_bytes(png_header_only(16000, 16000))  # a 977 MiB frame, past 512 MiB
     report = pvdask.convert(folder, tmp_path / "out", client=client)
     [(source, reason)] = report.failures
-    assert "16000 x 16000 frame needs 977 MiB, more than the worker's memory limit leaves" in reason
+    assert ("the job needs 1956 MiB (the 16000 x 16000 frame 977 MiB, the encoded output 980 MiB), more than the "
+            "worker's memory limit leaves") in reason
+    assert os.listdir(tmp_path / "out") == []
+
+
+def test_what_a_job_makes_counts_against_the_memory_limit_not_only_the_frame(client, tmp_path):
+    # One pixel asked to become 16383 x 16383: the output, not the frame.
+    folder = tmp_path / "in"
+    folder.mkdir()
+    (folder / "one.png").write_bytes(png_header_only(1, 1))
+    report = pvdask.convert(folder, tmp_path / "out", client=client, resize="16383x16383")
+    [(source, reason)] = report.failures
+    assert "(the 1 x 1 frame under 1 MiB, the turned or resized copy 1024 MiB, the encoded output 1027 MiB)" in reason
     assert os.listdir(tmp_path / "out") == []
 
 
@@ -229,3 +243,129 @@ def test_the_command_on_a_cluster_of_its_own(folder, tmp_path):
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith(f"converted 5 files into {outdir} in ")
     assert done.stdout.endswith(" s; skipped 1 file that is not an image\n")
+
+
+def test_a_link_swapped_in_below_outdir_gets_no_byte_outside_it(client, tmp_path):
+    # The plan saw a real folder; by the time the job runs it is a link.
+    folder = tmp_path / "in" / "sub"
+    folder.mkdir(parents=True)
+    shutil.copy(corpus_file(FILES["alpha.png"]), folder / "a.png")
+    victim = tmp_path / "victim"
+    victim.mkdir()
+    outdir = tmp_path / "out"
+
+    def swap_then_convert(source, output, outdir_bytes, folder_bytes, to, max_bytes, **kwargs):
+        sub = os.path.join(os.fsdecode(outdir_bytes), os.fsdecode(folder_bytes))
+        os.rename(sub, sub + ".moved")
+        os.symlink(victim, sub)
+        return pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes,
+                                                    **kwargs)
+
+    report = pvdask.convert(tmp_path / "in", outdir, client=client, recursive=True, _convert_file=swap_then_convert)
+    [(source, reason)] = report.failures
+    assert reason == f"cannot write {outdir / 'sub' / 'a.png'}: {outdir / 'sub'} is a symbolic link; outputs stay inside {outdir}"
+    assert os.listdir(victim) == []
+
+
+def test_a_fifo_swapped_in_for_a_listed_input_is_refused_not_waited_on(client, tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    shutil.copy(corpus_file(FILES["alpha.png"]), folder / "a.png")
+
+    def swap_then_convert(source, output, *args, **kwargs):
+        os.remove(source)
+        os.mkfifo(source)
+        return pvimage._pvimage._batch_convert_file(source, output, *args, **kwargs)
+
+    report = pvdask.convert(folder, tmp_path / "out", client=client, _convert_file=swap_then_convert)
+    [(source, reason)] = report.failures
+    assert reason == f"cannot read {folder / 'a.png'}: it is a FIFO now, no longer the regular file the batch planned"
+
+
+def test_the_sweeps_remove_only_this_batchs_temporaries_and_stale_ones(tmp_path):
+    outdir = tmp_path / "out"
+    outdir.mkdir()
+    jobs = [("in/a.png", str(outdir / "a.png"), "", None)]
+    day = pvdask.STALE_TEMPORARY_SECONDS
+    names = {  # name: (age in seconds, left by the sweep at the start, left by this batch's own at its end)
+        ".a.png.tmp-ownbatch-1": (0, True, False),
+        ".a.png.tmp-another1-2": (0, True, True),
+        ".a.png.tmp-another1-3": (day + 60, False, True),
+        ".a.png.tmp-4": (0, True, True),
+        ".a.png.tmp-5": (day + 60, False, True),
+        ".b.png.tmp-another1-6": (day + 60, True, True),
+        "a.png": (day + 60, True, True),
+    }
+
+    def plant():
+        for name, (age, _, _) in names.items():
+            path = outdir / name
+            path.write_bytes(b"")
+            os.utime(path, (time.time() - age, time.time() - age))
+
+    plant()
+    pvdask._remove_temporaries(jobs)
+    assert sorted(os.listdir(outdir)) == sorted(name for name, (_, start, _) in names.items() if start)
+    for name in os.listdir(outdir):
+        os.remove(outdir / name)
+    plant()
+    pvdask._remove_temporaries(jobs, "ownbatch")
+    assert sorted(os.listdir(outdir)) == sorted(name for name, (_, _, end) in names.items() if end)
+
+
+def test_two_overlapping_batches_into_one_folder_keep_each_others_files(client, tmp_path):
+    # Both batches write f0.png: the first is mid-write (its temporary file
+    # exists) while the second one runs from start to end.
+    first, second = tmp_path / "first", tmp_path / "second"
+    for folder, count in ((first, 1), (second, 3)):
+        folder.mkdir()
+        for i in range(count):
+            shutil.copy(corpus_file(FILES["alpha.png"]), folder / f"f{i}.png")
+    outdir = tmp_path / "out"
+    writing, done = tmp_path / "first-writing", tmp_path / "second-done"
+
+    def write_slowly(source, output, outdir_bytes, folder_bytes, to, max_bytes, token, **kwargs):
+        head, name = os.path.split(os.fsdecode(output))
+        temporary = os.path.join(head, f".{name}.tmp-{token}-1")
+        open(temporary, "wb").close()
+        writing.touch()
+        for _ in range(1200):  # until the second batch has ended
+            if done.exists():
+                break
+            time.sleep(0.05)
+        kept = os.path.exists(temporary)
+        if kept:
+            os.remove(temporary)
+        reason = pvimage._pvimage._batch_convert_file(source, output, outdir_bytes, folder_bytes, to, max_bytes,
+                                                      token=token, **kwargs)
+        return reason if kept else "the other batch removed this one's temporary file"
+
+    reports = []
+    worker = threading.Thread(target=lambda: reports.append(
+        pvdask.convert(first, outdir, client=client, _convert_file=write_slowly)))
+    worker.start()
+    for _ in range(1200):
+        if writing.exists():
+            break
+        time.sleep(0.05)
+    try:
+        assert writing.exists(), "the first batch never started writing"
+        assert pvdask.convert(second, outdir, client=client).ok
+    finally:
+        done.touch()
+        worker.join()
+    [report] = reports
+    assert report.ok, report.failures
+    assert sorted(os.listdir(outdir)) == ["f0.png", "f1.png", "f2.png"]
+
+
+def test_outputs_a_case_blind_folder_takes_as_one_are_refused_naming_both(client, tmp_path, case_blind_folder):
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    shutil.copy(corpus_file(FILES["alpha.png"]), tmp_path / "a" / "Photo.png")
+    shutil.copy(corpus_file(FILES["alpha.png"]), tmp_path / "b" / "photo.png")
+    outdir = case_blind_folder / "out"
+    with pytest.raises(pvimage.Error, match=r"^cannot write .*/out/photo\.bmp: both .*/a/Photo\.png and "
+                                            r".*/b/photo\.png would write it$"):
+        pvdask.convert([tmp_path / "a" / "Photo.png", tmp_path / "b" / "photo.png"], outdir, to="bmp", client=client)
+    assert os.listdir(outdir) == []

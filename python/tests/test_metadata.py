@@ -188,13 +188,19 @@ def test_write_refuses_blocks_that_are_not_what_they_say():
 
 @pytest.mark.parametrize("keep, kept", [(None, True), ("none", False), (["icc", "xmp"], False), ("exif", True)])
 def test_the_batch_keeps_what_keep_names(tmp_path, keep, kept):
+    import os
     from pvimage import _pvimage
     source = corpus_file("jpeg/pillow/exif_gps.jpg")
-    output = tmp_path / "out.png"
-    reason = _pvimage._batch_convert_file(bytes(source), bytes(output), bytes(tmp_path), bytes(tmp_path), "png", 0,
-                                          keep=keep)
-    assert reason is None
-    assert (pvimage.info(output).exif is not None) == kept
+    outdir = os.fsencode(tmp_path / "out")
+    plan = _pvimage._plan_cluster_batch([os.fsencode(source)], outdir, ".png", False, False, False, False)
+    plan.create_output_folders()
+    job = plan.jobs[0]
+
+    def convert(keep):
+        return _pvimage._batch_convert_file(job[0], job[1], outdir, job[2], ".png", 0, identity=job[3],
+                                            token=plan.token, keep=keep)
+
+    assert convert(keep) is None
+    assert (pvimage.info(os.fsdecode(job[1])).exif is not None) == kept
     with pytest.raises(ValueError, match="keep wants all, none"):
-        _pvimage._batch_convert_file(bytes(source), bytes(output), bytes(tmp_path), bytes(tmp_path), "png", 0,
-                                     keep="gps")
+        convert("gps")

@@ -1,5 +1,6 @@
 """The GIL is released while the library works, and the batch helpers."""
 
+import os
 import sys
 import threading
 import time
@@ -60,7 +61,9 @@ def test_plan_cluster_batch_names_outputs_and_counts_skips(tmp_path, large_png):
     (folder / "notes.txt").write_bytes(b"not an image")
     (folder / "sub").mkdir()
     plan = native._plan_cluster_batch([str(folder)], str(tmp_path / "out"), ".jpg", False, False, False, False)
-    assert plan.jobs == [(str(folder / "a.png").encode(), str(tmp_path / "out" / "a.jpg").encode(), b"")]
+    stat = os.stat(folder / "a.png")
+    assert plan.jobs == [(str(folder / "a.png").encode(), str(tmp_path / "out" / "a.jpg").encode(), b"",
+                          (stat.st_dev, stat.st_ino))]
     assert (plan.not_images, plan.folders, plan.existing) == (1, 1, 0)
 
 

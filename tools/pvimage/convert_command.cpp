@@ -45,10 +45,7 @@ struct ConvertSettings {
     OutputSettings output;
 };
 
-// Converts one file; `warnings` receives what people should be told of it.
-void ConvertOne(const std::string &in, const std::string &out, const OutputTarget &target,
-                const ConvertSettings &settings, std::vector<std::string> &warnings) {
-    // The input is closed before the output is written, so that --force can replace it.
+ConvertRequest RequestFor(const OutputTarget &target, const ConvertSettings &settings) {
     ConvertRequest request;
     request.format = target.format;
     request.frame = settings.frame;
@@ -56,7 +53,7 @@ void ConvertOne(const std::string &in, const std::string &out, const OutputTarge
     request.container = target.container || settings.container ? settings.metadata->info() : nullptr;
     request.alpha = settings.alpha;
     request.runWarnings = settings.runWarnings;
-    warnings = ConvertFile(in, out, request);
+    return request;
 }
 
 std::string Seconds(std::chrono::steady_clock::duration taken) {
@@ -114,10 +111,11 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
     std::vector<std::vector<std::string>> warnings(plan.jobs.size());  // one slot per job: no lock
+    const ConvertRequest request = RequestFor(target, settings);
+    const JobStepObserver steps = StopAtStepFromEnvironment();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
-            CheckOutputFolders(plan.jobs[i], options);
-            ConvertOne(plan.jobs[i].input, plan.jobs[i].output, target, settings, warnings[i]);
+            warnings[i] = ConvertJob(plan, i, options, request, steps);
         } catch (const std::bad_alloc &) {
             throw CannotRead(plan.jobs[i].input, kOutOfMemory);
         }
@@ -171,8 +169,8 @@ int RunConvert(const ConvertArgs &args) {
     InputGuard guard(args.force);
     guard.addInput(in);
     guard.checkOutput(out);
-    std::vector<std::string> warnings;
-    ConvertOne(in, out, target, settings, warnings);
+    // The input is closed before the output is written, so that --force can replace it.
+    const std::vector<std::string> warnings = ConvertFile(in, out, RequestFor(target, settings));
     alpha.print();
     runWarnings.print();
     for (const std::string &line : warnings) PrintWarning(line);

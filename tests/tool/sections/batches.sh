@@ -105,6 +105,101 @@ else
   skip "symbolic links in batches (Wine)"
 fi
 
+# The folders may change while a job runs: a link swapped in for the
+# output's folder at any step of a job never gets a byte outside OUTDIR (the
+# job refuses it, or writes into the folder it holds, moved but inside
+# OUTDIR), and a FIFO swapped in for a listed input is refused, not waited
+# on. PVIMAGE_STOP_AT_STEP stops the tool at one step of each job; the
+# check swaps the folder while it is stopped and continues it.
+# stopped_at STEP COMMAND...: runs the tool's COMMAND in the background
+# with the hook at STEP, waits until it stops there, and leaves its pid in
+# $stopped (empty when it ended without stopping).
+stopped_at() {
+  local step=$1 state
+  shift
+  PVIMAGE_STOP_AT_STEP=$step "$tool_program" "$@" >race-out.txt 2>race-err.txt &
+  stopped=$!
+  for ((try = 0; try < 600; try++)); do
+    state=$(ps -o stat= -p "$stopped" 2>/dev/null) || break
+    [[ $state == T* ]] && return
+    sleep 0.05
+  done
+  wait "$stopped"
+  stopped=""
+}
+if native && command -v ps >/dev/null; then
+  for row in "started refused" "decoded refused" "folder-opened moved" "temporary-created moved" "written moved"; do
+    read -r step outcome <<<"$row"
+    rm -rf race-in race-out race-victim && mkdir -p race-in/sub race-victim
+    cp sample.bmp race-in/sub/a.bmp
+    stopped_at "$step" convert --quiet --recursive --jobs 1 race-in race-out
+    if [ -z "$stopped" ]; then
+      fail "the batch never stopped at $step: $(cat race-err.txt)"
+      continue
+    fi
+    mv race-out/sub race-out/moved && ln -s "$work/race-victim" race-out/sub
+    kill -CONT "$stopped"
+    wait "$stopped"
+    got=$?
+    [ -z "$(ls -A race-victim)" ] || fail "a link swapped in at $step got $(ls -A race-victim) outside OUTDIR"
+    if [ "$outcome" = refused ]; then
+      [ "$got" -eq 1 ] && grep -qF "pvimage: cannot write race-out/sub/a.png: race-out/sub is a symbolic link; outputs stay inside race-out" race-err.txt ||
+        fail "a link swapped in at $step: status $got, $(cat race-err.txt)"
+    else
+      [ "$got" -eq 0 ] && [ "$(ls -A race-out/moved)" = "a.png" ] || fail "a link swapped in at $step: status $got, $(cat race-err.txt)"
+    fi
+    no_leftovers race-out
+  done
+  rm -rf race-in race-out race-victim && mkdir -p race-in
+  cp sample.bmp race-in/a.bmp
+  stopped_at started convert --quiet --jobs 1 race-in race-out
+  if [ -n "$stopped" ]; then
+    rm race-in/a.bmp && mkfifo race-in/a.bmp
+    kill -CONT "$stopped"
+    timeout 30 tail --pid="$stopped" -f /dev/null || { kill "$stopped"; fail "a FIFO swapped in for a listed input hung the batch"; }
+    wait "$stopped"
+    has race-err.txt "pvimage: cannot read race-in/a.bmp: it is a FIFO now, no longer the regular file the batch planned"
+  else
+    fail "the batch never stopped before its job: $(cat race-err.txt)"
+  fi
+else
+  skip "folders swapped during a job (needs a native tool and ps)"
+fi
+
+# On a folder blind to case (a FUSE exFAT image here) outputs that differ
+# only in case are one file: the batch refuses them before any work, both
+# inputs named, as it refuses equal names.
+exfat_reason=""
+if ! native; then
+  exfat_reason="Wine"
+elif [ "$(id -u)" -ne 0 ] || [ ! -e /dev/fuse ]; then
+  exfat_reason="needs root and /dev/fuse"
+elif ! command -v mkfs.exfat >/dev/null || ! command -v mount.exfat-fuse >/dev/null || ! command -v losetup >/dev/null; then
+  exfat_reason="needs exfatprogs, exfat-fuse and losetup"
+fi
+if [ -z "$exfat_reason" ]; then
+  truncate -s 8M exfat.img && mkfs.exfat exfat.img >/dev/null 2>&1 && loop=$(losetup -f --show exfat.img 2>/dev/null) || loop=""
+  mkdir -p exfat
+  if [ -n "$loop" ] && mount.exfat-fuse "$loop" exfat >/dev/null 2>&1; then
+    mkdir -p case-a case-b
+    cp copy.png case-a/Photo.png && cp copy.png case-b/photo.png
+    expect 1 "pvimage: cannot write exfat/out/photo.bmp: both case-a/Photo.png and case-b/photo.png would write it" \
+      -- pvimage convert --to bmp case-a/Photo.png case-b/photo.png exfat/out
+    cp copy.png case-a/A.PNG && cp copy.png case-a/a.png
+    expect 1 "pvimage: cannot write exfat/kept/a.png.bmp: both case-a/A.PNG and case-a/a.png would write it" \
+      -- pvimage convert --to bmp --keep-extension case-a/A.PNG case-a/a.png exfat/kept
+    [ -z "$(find exfat/out exfat/kept -type f)" ] || fail "a case clash on exFAT wrote $(find exfat/out exfat/kept -type f)"
+    expect 0 "" -- pvimage convert --quiet --to bmp case-a/Photo.png case-a/A.PNG exfat/apart
+    [ "$(ls exfat/apart | tr '\n' ' ')" = "A.bmp Photo.bmp " ] || fail "exFAT batch wrote $(ls exfat/apart)"
+    umount exfat
+  else
+    skip "a case-blind folder (the exFAT image did not mount)"
+  fi
+  [ -z "$loop" ] || losetup -d "$loop"
+else
+  skip "a case-blind folder ($exfat_reason)"
+fi
+
 # A progress line on a terminal (here a pseudo-terminal), none with --quiet.
 if native && command -v script >/dev/null; then
   script -qec "'$tool_program' convert --to png --jobs 2 good progress-out" /dev/null >progress.txt

@@ -1,0 +1,83 @@
+#include "job_memory.h"
+
+#include <algorithm>
+
+#include "picture_transform.h"
+
+namespace pvhost {
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+uint64_t Pixels(int32_t width, int32_t height) {
+    return static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
+}
+
+uint64_t RoundUp(uint64_t value, uint64_t step) { return (value + step - 1) / step * step; }
+
+// libjpeg's whole-image coefficient arrays: per component, its blocks of 64
+// two-byte coefficients across the frame as its sampling covers it, padded
+// to whole MCUs (jdcoefct.c).
+uint64_t JpegCoefficients(const HeaderFacts::JpegLayout &jpeg, int32_t width, int32_t height) {
+    if (!jpeg.wholeImageCoefficients || jpeg.components.empty()) return 0;
+    int most = 1, mostDown = 1;
+    for (const auto &c : jpeg.components) {
+        most = std::max(most, c.horizontal);
+        mostDown = std::max(mostDown, c.vertical);
+    }
+    uint64_t bytes = 0;
+    for (const auto &c : jpeg.components) {
+        const uint64_t h = static_cast<uint64_t>(std::max(c.horizontal, 1));
+        const uint64_t v = static_cast<uint64_t>(std::max(c.vertical, 1));
+        const uint64_t across = RoundUp((static_cast<uint64_t>(width) * h + static_cast<uint64_t>(most) * 8 - 1) /
+                                            (static_cast<uint64_t>(most) * 8),
+                                        h);
+        const uint64_t down = RoundUp((static_cast<uint64_t>(height) * v + static_cast<uint64_t>(mostDown) * 8 - 1) /
+                                          (static_cast<uint64_t>(mostDown) * 8),
+                                      v);
+        bytes += across * down * 64 * 2;
+    }
+    return bytes;
+}
+
+std::string MiB(uint64_t bytes) {
+    return bytes < kMiB ? "under 1 MiB" : std::to_string((bytes + kMiB - 1) / kMiB) + " MiB";
+}
+
+}  // namespace
+
+std::string JobMemory::text() const {
+    std::string text = "the " + std::to_string(width) + " x " + std::to_string(height) + " frame " + MiB(frame);
+    if (decoder > 0) text += ", libjpeg's coefficients " + MiB(decoder);
+    if (copies > 0) text += ", the turned or resized copy " + MiB(copies);
+    if (encoded > 0) text += ", the encoded output " + MiB(encoded);
+    return text;
+}
+
+JobMemory EstimateJobMemory(const HeaderFacts &facts, int32_t width, int32_t height, int orientation,
+                            const OutputSettings &settings, OutputFormat format) {
+    JobMemory memory;
+    memory.width = width;
+    memory.height = height;
+    memory.frame = 4 * Pixels(width, height);
+    memory.decoder = JpegCoefficients(facts.innermost().jpeg, width, height);
+    int32_t outWidth = width, outHeight = height;
+    if (ShapedSize(width, height, orientation, settings, outWidth, outHeight)) {
+        // Turned first (a copy of the frame's size), then resized into a
+        // picture of its own while the turned one lives.
+        const bool turns = settings.autoOrient && orientation > 1 && orientation <= 8;
+        const bool swapped = turns && orientation >= 5;
+        const bool resizes = outWidth != (swapped ? height : width) || outHeight != (swapped ? width : height);
+        memory.copies = (turns ? memory.frame : 0) + (resizes ? 4 * Pixels(outWidth, outHeight) : 0);
+    }
+    // The host's writers encode into memory; the library's own (BMP, raw,
+    // PNG level 0, JPEG quality 50) write as they go.
+    const bool hostPng = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
+    const bool hostJpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
+    const uint64_t outPixels = Pixels(outWidth, outHeight);
+    if (hostPng) memory.encoded = 4 * outPixels + outPixels / 100 + 1024;  // stored deflate blocks of noise
+    if (hostJpeg) memory.encoded = 3 * outPixels;  // three bytes a pixel bounds even noise at quality 100
+    return memory;
+}
+
+}  // namespace pvhost

@@ -1,0 +1,101 @@
+// The memory a job needs, from the header alone: a tiny file that asks for a
+// large output or that makes libjpeg keep a whole image's coefficients is
+// counted at what its conversion really takes (peaks measured with
+// /usr/bin/time -v on `pvimage convert`: 3077 MiB for the progressive CMYK
+// file of 16383 x 16383, 1797 MiB for the progressive 4:2:0 one, 1031 MiB
+// for the baseline 4:2:0 one and for one pixel resized to 16383 x 16383).
+#include "job_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "support/jpeg_builder.h"
+#include "support/png_builder.h"
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+constexpr int32_t kSide = 16383;
+
+pvhost::HeaderFacts FactsOf(const std::vector<uint8_t> &file) {
+    const pvhost::ReadAt read = [&file](uint64_t offset, uint8_t *into, size_t count) {
+        if (offset >= file.size()) return size_t{0};
+        const size_t got = std::min(count, file.size() - static_cast<size_t>(offset));
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), got, into);
+        return got;
+    };
+    return pvhost::ReadHeaderFacts(read, file.size());
+}
+
+std::vector<uint8_t> ClaimedHugeJpeg(pvtest::JpegColour colour, int sampling, bool progressive) {
+    pvtest::JpegLayout layout = pvtest::MakeJpegLayout(colour, 16, 16, sampling, sampling, progressive);
+    layout.quality = 10;
+    std::vector<uint8_t> file = pvtest::BuildJpeg(layout);
+    pvtest::ClaimJpegSize(file, kSide, kSide);
+    return file;
+}
+
+TEST(JobMemory, CountsLibjpegsCoefficientsForProgressiveFiles) {
+    struct Case {
+        pvtest::JpegColour colour;
+        int sampling;
+        bool progressive;
+        uint64_t coefficientsMiB;
+    };
+    const Case cases[] = {
+        {pvtest::JpegColour::CmykAdobe, 1, true, 2048},  // four components, two bytes a sample each
+        {pvtest::JpegColour::YCbCr, 2, true, 768},       // 4:2:0: luma and two quarter-size chroma
+        {pvtest::JpegColour::YCbCr, 2, false, 0},        // one scan: decoded row by row
+    };
+    for (const Case &c : cases) {
+        const pvhost::HeaderFacts facts = FactsOf(ClaimedHugeJpeg(c.colour, c.sampling, c.progressive));
+        const pvhost::JobMemory memory =
+            pvhost::EstimateJobMemory(facts, kSide, kSide, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Bmp);
+        EXPECT_EQ(memory.frame, uint64_t{4} * kSide * kSide);
+        EXPECT_EQ(memory.decoder / kMiB, c.coefficientsMiB);
+        EXPECT_EQ(memory.copies + memory.encoded, 0u);
+    }
+}
+
+TEST(JobMemory, RefusesTheCraftedFilesOnTheWorkersTheyKilled) {
+    const pvhost::HeaderFacts cmyk = FactsOf(ClaimedHugeJpeg(pvtest::JpegColour::CmykAdobe, 1, true));
+    const pvhost::OutputSettings defaults;
+    EXPECT_GT(pvhost::EstimateJobMemory(cmyk, kSide, kSide, 0, defaults, pvhost::OutputFormat::Png).total(),
+              5 * kGiB / 2);
+
+    pvtest::PngLayout one;
+    one.width = one.height = 1;
+    one.colorType = 0;
+    one.samples = {128};
+    pvhost::OutputSettings resize;
+    resize.resize = {kSide, kSide};
+    const pvhost::JobMemory memory =
+        pvhost::EstimateJobMemory(FactsOf(pvtest::BuildPng(one)), 1, 1, 0, resize, pvhost::OutputFormat::Png);
+    EXPECT_EQ(memory.copies, uint64_t{4} * kSide * kSide);
+    EXPECT_GT(memory.total(), kGiB);
+    EXPECT_EQ(memory.text(),
+              "the 1 x 1 frame under 1 MiB, the turned or resized copy 1024 MiB, the encoded output 1027 MiB");
+}
+
+TEST(JobMemory, CountsTheTurnedCopyAndOnlyTheHostsWritersOutput) {
+    const pvhost::HeaderFacts none;
+    pvhost::OutputSettings turn;
+    turn.autoOrient = true;
+    const uint64_t frame = uint64_t{4} * 100 * 50;
+    // Orientation 6 turns a quarter: a copy of the frame, and no resize.
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 6, turn, pvhost::OutputFormat::Bmp).copies, frame);
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 6, pvhost::OutputSettings(), pvhost::OutputFormat::Bmp).copies,
+              0u);
+    pvhost::OutputSettings library;
+    library.compression = 0;
+    library.quality = 50;
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Png).encoded, 0u);
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Jpeg).encoded, 0u);
+    EXPECT_GT(pvhost::EstimateJobMemory(none, 100, 50, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Png).encoded,
+              frame);
+}
+
+}  // namespace
