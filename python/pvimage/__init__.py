@@ -386,7 +386,7 @@ def _target(dst, format, container):
 
 
 def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=90, compression=6, resize=None,
-          fit=None, icc_profile=None, exif=None, xmp=None):
+          fit=None, icc_profile=None, exif=None, xmp=None, colour=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
     ``array``: (H, W, 4) in ``mode`` order, (H, W, 3) (alpha 255) or (H, W)
@@ -409,12 +409,14 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     TIFF header, raises ValueError; what a format cannot keep (BMP, the
     library's own writers at ``compression=0``, a grey profile on colour
     pixels, EXIF beyond one JPEG segment) is left out with a UserWarning.
+    ``colour="srgb"`` converts the pixels from ``icc_profile`` to sRGB
+    (perceptual intent, through lcms2) and writes no profile.
     """
     import numpy
     rgba = _check_mode(mode)
     if not isinstance(array, numpy.ndarray):
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
-    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit)
+    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour)
     kind, container = _target(dst, format, container)
     info = container._info() if container is not None else None
     return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),

@@ -46,6 +46,7 @@ def _parser():
     keep.add_argument("--keep", metavar="LIST", default="all", help=_pvimage_keep_help())
     keep.add_argument("--strip", dest="keep", action="store_const", const="none",
                       help="keep none of the ICC profile, EXIF, XMP and density (--keep none)")
+    output.add_argument("--colour", metavar="SPACE", help=_pvimage_colour_help())
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
 
@@ -53,6 +54,11 @@ def _parser():
 def _pvimage_keep_help():
     from pvimage import _pvimage
     return _pvimage.KEEP_HELP + "; EXIF may say where a photo was taken (GPS)"
+
+
+def _pvimage_colour_help():
+    from pvimage import _pvimage
+    return _pvimage.COLOUR_HELP
 
 
 def _error(text):
@@ -70,7 +76,7 @@ def _convert(args):
     if args.workers is not None and args.workers < 1:
         raise _Usage("--workers needs a number of at least 1")
     settings = {"quality": args.quality, "compression": args.compression, "resize": args.resize, "fit": args.fit,
-                "auto_orient": args.auto_orient, "keep": args.keep}
+                "auto_orient": args.auto_orient, "keep": args.keep, "colour": args.colour}
     try:
         # Checked before a cluster is started or reached; convert checks again.
         pvimage._pvimage.Settings(**settings)

@@ -58,7 +58,8 @@ std::string KeepText(const py::object &value) {
 }  // namespace
 
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
-                                  const py::object &fit, bool autoOrient, const py::object &keep) {
+                                  const py::object &fit, bool autoOrient, const py::object &keep,
+                                  const py::object &colour) {
     pvhost::OutputSettings settings;
     settings.quality = pvhost::ParseQuality(NumberText(quality, "quality"), "quality");
     settings.compression = pvhost::ParseCompression(NumberText(compression, "compression"), "compression");
@@ -67,17 +68,23 @@ pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &c
     if (!fit.is_none()) settings.fit = pvhost::ParseFit(fitText, "fit");
     settings.autoOrient = autoOrient;
     if (!keep.is_none()) settings.keep = pvhost::ParseKeep(KeepText(keep), "keep");
+    if (!colour.is_none()) {
+        if (!py::isinstance<py::str>(colour)) throw py::type_error("colour= is \"srgb\", \"asis\" or None");
+        settings.colour = pvhost::ParseColour(colour.cast<std::string>(), "colour");
+    }
     pvhost::CheckSettings(settings, "resize", "fit");
     return settings;
 }
 
 void DefineSettings(py::module_ &m) {
     m.attr("KEEP_HELP") = PVHOST_KEEP_WORDS;
+    m.attr("COLOUR_HELP") = PVHOST_COLOUR_WORDS;
     const pvhost::OutputSettings defaults;
     py::class_<pvhost::OutputSettings>(m, "Settings", "Output settings, parsed and checked (private).")
         .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = defaults.quality,
              py::arg("compression") = defaults.compression, py::arg("resize") = py::none(), py::arg("fit") = py::none(),
-             py::arg("auto_orient") = defaults.autoOrient, py::arg("keep") = py::none());
+             py::arg("auto_orient") = defaults.autoOrient, py::arg("keep") = py::none(),
+             py::arg("colour") = py::none());
 }
 
 }  // namespace pvpython

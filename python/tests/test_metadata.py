@@ -204,3 +204,19 @@ def test_the_batch_keeps_what_keep_names(tmp_path, keep, kept):
     assert (pvimage.info(os.fsdecode(job[1])).exif is not None) == kept
     with pytest.raises(ValueError, match="keep wants all, none"):
         convert("gps")
+
+
+def test_colour_srgb_converts_and_writes_no_profile(tool, tmp_path):
+    import numpy
+    profile = pvimage.info(corpus_file("png/pillow/icc_profile.png")).icc_profile
+    pixels = numpy.zeros((8, 8, 4), numpy.uint8)
+    pixels[..., 0], pixels[..., 1], pixels[..., 2], pixels[..., 3] = 200, 40, 90, 255
+    written = pvimage.info(pvimage.write(pixels, format="png", icc_profile=profile, colour="srgb"))
+    assert written.icc_profile is None  # an sRGB profile to sRGB: the pixels stay within a level
+    assert numpy.abs(pvimage.read(pvimage.write(pixels, format="png", icc_profile=profile, colour="srgb"))
+                     .astype(int) - pixels).max() <= 1
+    out = tmp_path / "srgb.jpg"
+    tool("convert", "--colour", "srgb", "--fit", "64x", corpus_file("jpeg/pillow/icc_profile_big.jpg"), out)
+    assert pvimage.info(out).icc_profile is None
+    with pytest.raises(ValueError, match="colour wants srgb or asis"):
+        pvimage.write(pixels, format="png", colour="p3")

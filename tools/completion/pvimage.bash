@@ -12,7 +12,7 @@ _pvimage() {
     fi
     local container="--nine --key --uv --user1 --user2 --delay --chunk"
     local size="--resize --fit"
-    local keep="--keep --strip"
+    local keep="--keep --strip --colour"
     local options
     case ${COMP_WORDS[1]} in
         info) options="--json" ;;
@@ -34,6 +34,10 @@ _pvimage() {
     case $prev in
         --to)
             mapfile -t COMPREPLY < <(compgen -W "png jpg jpeg bmp raw png.qbx jpg.qbx bmp.qbx raw.qbx" -- "$cur")
+            return
+            ;;
+        --colour)
+            mapfile -t COMPREPLY < <(compgen -W "srgb asis" -- "$cur")
             return
             ;;
         --keep)

@@ -16,6 +16,7 @@ void OutputArgs::declare(CLI::App &app, int taken) {
     if (taken & kKeep) {
         keepOption = AddValue(app, "--keep", keep);
         AddFlag(app, "--strip", strip);
+        colourOption = AddValue(app, "--colour", colour);
     }
 }
 
@@ -30,6 +31,7 @@ OutputSettings OutputArgs::settings() const {
     if (given(keepOption) && strip) throw UsageError("--keep and --strip cannot be given together");
     if (given(keepOption)) out.keep = ParseKeep(keep, "--keep");
     if (strip) out.keep = kKeepNone;
+    if (given(colourOption)) out.colour = ParseColour(colour, "--colour");
     CheckSettings(out, "--resize", "--fit");
     return out;
 }

@@ -15,10 +15,10 @@ struct OutputArgs {
     // Which of the options a command takes.
     enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kKeep = 16, kAll = 31 };
 
-    std::string quality, compression, resize, fit, keep;
+    std::string quality, compression, resize, fit, keep, colour;
     bool autoOrient = false, strip = false;
     CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
-    CLI::Option *keepOption = nullptr;
+    CLI::Option *keepOption = nullptr, *colourOption = nullptr;
 
     void declare(CLI::App &app, int taken);
     // The settings given, the defaults for the rest; throws UsageError.
@@ -42,7 +42,8 @@ struct OutputArgs {
     "  --keep LIST      " PVHOST_KEEP_WORDS                                        \
     "; kept in JPEG and PNG output\n"                                              \
     "                   (EXIF may say where a photo was taken, in its GPS tags)\n" \
-    "  --strip          keep none of them, nor the density (--keep none)\n"
+    "  --strip          keep none of them, nor the density (--keep none)\n"        \
+    "  --colour SPACE   " PVHOST_COLOUR_WORDS "\n"
 
 // All of them, as `convert` takes them.
 #define PVTOOL_OUTPUT_HELP                                                                              \
