@@ -59,7 +59,7 @@ bool ConvertToSrgb(Picture &picture, const std::vector<uint8_t> &profile, std::s
         for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(i);
         cmsDoTransform(grey.get(), levels, table, 256);
         for (size_t i = 0; i < picture.pixels.size(); i += 4) {
-            const uint8_t *to = table + 3 * picture.pixels[i];
+            const uint8_t *to = table + size_t{3} * picture.pixels[i];
             picture.pixels[i] = to[0];
             picture.pixels[i + 1] = to[1];
             picture.pixels[i + 2] = to[2];
