@@ -74,6 +74,34 @@ SizeRequest ParseFit(const std::string &text, const std::string &name) {
     return size;
 }
 
+unsigned ParseKeep(const std::string &text, const std::string &name) {
+    if (text == "all") return kKeepAll;
+    if (text == "none") return kKeepNone;
+    unsigned keep = kKeepNone;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (item == "icc")
+            keep |= kKeepIcc;
+        else if (item == "exif")
+            keep |= kKeepExif;
+        else if (item == "xmp")
+            keep |= kKeepXmp;
+        else
+            throw UsageError(name + " wants all, none, or a comma-separated list of icc, exif and xmp, not '" +
+                             std::string(text).append("'"));
+        if (comma == std::string::npos) return keep;
+        from = comma + 1;
+    }
+}
+
+OutputColour ParseColour(const std::string &text, const std::string &name) {
+    if (text == "srgb") return OutputColour::Srgb;
+    if (text == "asis") return OutputColour::AsIs;
+    throw UsageError(name + " wants srgb or asis, not '" + text + "'");
+}
+
 PngWriter PngWriterFor(const OutputSettings &settings) {
     return settings.compression == kLibraryPngCompression ? PngWriter::Library : PngWriter::Host;
 }

@@ -1,6 +1,7 @@
 // How a host decodes and writes the pictures it produces: the JPEG inverse
-// DCT, the JPEG quality, the PNG deflate level, a new size, and whether the
-// EXIF orientation is applied.
+// DCT, the JPEG quality, the PNG deflate level, a new size, whether the EXIF
+// orientation is applied, which of the input's blocks beside the pixels are
+// kept, and the colour space.
 // The tool's options and the Python module's keywords take the same textual
 // forms and share these parsers, so both accept and refuse the same values
 // with the same words.
@@ -34,6 +35,16 @@ constexpr const char *kDctFastName = "fast";
 constexpr const char *kDctAccurateName = "accurate";
 #define PVHOST_DCT_HELP "JPEG IDCT: fast (default), or accurate as other decoders"
 
+// Which of the input's blocks beside the pixels an output keeps, as flags;
+// the density goes with every keep but kKeepNone.
+enum KeepFlags : unsigned { kKeepNone = 0, kKeepIcc = 1, kKeepExif = 2, kKeepXmp = 4, kKeepAll = 7 };
+
+// The colour space an output's pixels are written in.
+enum class OutputColour {
+    AsIs,  // the input's pixels, with its profile where kept
+    Srgb,  // converted from the input's profile to sRGB, written without one
+};
+
 struct OutputSettings {
     Dct dct = Dct::Fast;
     int quality = 90;     // JPEG, 1-100
@@ -41,7 +52,18 @@ struct OutputSettings {
     SizeRequest resize;   // exact size
     SizeRequest fit;      // fit inside, keeping the aspect ratio, never enlarging
     bool autoOrient = false;
+    unsigned keep = kKeepAll;  // KeepFlags
+    OutputColour colour = OutputColour::AsIs;
 };
+
+// The words the hosts' help gives the keep and colour settings, once for
+// every face (the tool's options, the module's keywords).
+#define PVHOST_KEEP_WORDS                                                       \
+    "what to keep of the input's ICC profile, EXIF and XMP: a comma-separated " \
+    "list of icc, exif and xmp, all (the default) or none"
+#define PVHOST_COLOUR_WORDS                                                      \
+    "srgb converts the pixels from the input's ICC profile to sRGB (perceptual " \
+    "intent) and writes no profile; asis (the default) leaves them as they are"
 
 // Who writes a PNG: the library's own writer (RGBA rows stored
 // uncompressed, the library's file byte for byte) or the host through
@@ -60,6 +82,10 @@ const char *DctName(Dct dct);
 SizeRequest ParseResize(const std::string &text, const std::string &name);
 // "WxH", "Wx" or "xH": a side left out is free.
 SizeRequest ParseFit(const std::string &text, const std::string &name);
+// "all", "none", or a comma-separated list of "icc", "exif" and "xmp".
+unsigned ParseKeep(const std::string &text, const std::string &name);
+// "srgb" or "asis".
+OutputColour ParseColour(const std::string &text, const std::string &name);
 
 // Throws UsageError when the settings ask for a resize and a fit at once;
 // the names are what the host calls the two.

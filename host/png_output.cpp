@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "errors.h"
+#include "png_metadata.h"
 #include "png_palette.h"
 
 namespace pvhost {
@@ -64,6 +66,8 @@ struct PngJob {
     int level;
     uint8_t *row;  // one packed row
     std::vector<uint8_t> *out;
+    const ImageMetadata *metadata;  // null: no blocks beside the pixels
+    const char *xmpText;            // the metadata's XMP with a NUL behind it
     bool outOfMemory;
     char message[200];  // what libpng said when it failed
 };
@@ -137,6 +141,7 @@ bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
         // (measured on the corpus: see bench/README.md).
         png_set_compression_strategy(png, Z_FILTERED);
     }
+    if (job.metadata != nullptr) SetPngMetadata(png, info, *job.metadata, job.xmpText);
     png_write_info(png, info);
     for (int32_t y = 0; y < picture.height; ++y) {
         if (job.palette != nullptr) {
@@ -146,7 +151,9 @@ bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
         }
         png_write_row(png, job.row);
     }
-    png_write_end(png, info);
+    // Every chunk was written before the image data; given the info again,
+    // libpng 1.6.39 would write eXIf a second time behind it.
+    png_write_end(png, nullptr);
     return true;
 }
 
@@ -165,15 +172,22 @@ PngLayout SmallestPngLayout(const PictureView &picture) {
     return opaque ? PngLayout::Rgb : PngLayout::Rgba;
 }
 
-std::vector<uint8_t> EncodePng(const PictureView &picture, int level) {
-    const PngLayout layout = SmallestPngLayout(picture);
+std::vector<uint8_t> EncodePng(const PictureView &picture, int level, const ImageMetadata *metadata) {
+    PngLayout layout = SmallestPngLayout(picture);
+    if (metadata != nullptr) layout = LayoutForProfile(layout, *metadata);
+    // Palette entries are colours: a kept profile other than an RGB one (a
+    // grey one, which LayoutForProfile leaves on grey) cannot go with them.
+    const bool paletteTakesProfile =
+        metadata == nullptr || metadata->icc.empty() || LayoutForProfile(PngLayout::Grey, *metadata) == PngLayout::Rgb;
     auto palette = std::make_unique<PngPalette>();
-    const bool indexed = FindPngPalette(picture, *palette) &&
+    const bool indexed = paletteTakesProfile && FindPngPalette(picture, *palette) &&
                          PaletteIsSmaller(*palette, ChannelsOf(layout), picture.width, picture.height);
     std::vector<uint8_t> row(indexed ? PaletteRowBytes(*palette, picture.width)
                                      : static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
     std::vector<uint8_t> out;
-    PngJob job{&picture, layout, indexed ? palette.get() : nullptr, level, row.data(), &out, false, {}};
+    const std::string xmpText = metadata != nullptr ? std::string(metadata->xmp.begin(), metadata->xmp.end()) : "";
+    PngJob job{&picture,    layout, indexed ? palette.get() : nullptr, level, row.data(), &out, metadata,
+               xmpText.c_str(), false, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, Fail, Warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool created = info != nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image_metadata.h"
 #include "picture.h"
 
 namespace pvhost {
@@ -17,10 +18,12 @@ PngLayout SmallestPngLayout(const PictureView &picture);
 
 // The PNG file of `picture` in its smallest layout, with libpng's adaptive
 // row filters, or as palette entries (with tRNS for transparent colours)
-// when it has at most 256 colours and they take fewer bytes, unfiltered;
-// deflated at `level` (1-9). Throws HostError with libpng's message when
-// libpng fails, std::bad_alloc when memory runs out (also inside libpng or
-// zlib).
-std::vector<uint8_t> EncodePng(const PictureView &picture, int level);
+// when it has at most 256 colours and they take fewer bytes, unfiltered
+// (never beside a kept profile other than an RGB one); deflated at `level`
+// (1-9), with the blocks of `metadata` when given (png_metadata.h: the
+// layout then follows a kept profile). Throws HostError with libpng's
+// message when libpng fails, std::bad_alloc when memory runs out (also
+// inside libpng or zlib).
+std::vector<uint8_t> EncodePng(const PictureView &picture, int level, const ImageMetadata *metadata = nullptr);
 
 }  // namespace pvhost

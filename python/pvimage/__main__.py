@@ -2,8 +2,8 @@
 
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
            [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
-           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient]
-           [--dct fast|accurate] IN... OUTDIR
+           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] [--keep LIST | --strip]
+           [--colour SPACE] [--dct fast|accurate] IN... OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -45,9 +45,24 @@ def _parser():
                         "be left out (--fit 256x)")
     output.add_argument("--auto-orient", action="store_true",
                         help="turn a JPEG upright as its EXIF orientation says (before a resize or fit)")
+    keep = output.add_mutually_exclusive_group()
+    keep.add_argument("--keep", metavar="LIST", default="all", help=_pvimage_keep_help())
+    keep.add_argument("--strip", dest="keep", action="store_const", const="none",
+                      help="keep none of the ICC profile, EXIF, XMP and density (--keep none)")
+    output.add_argument("--colour", metavar="SPACE", help=_pvimage_colour_help())
     output.add_argument("--dct", metavar="METHOD", help=_pvimage.DCT_HELP)
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
+
+
+def _pvimage_keep_help():
+    from pvimage import _pvimage
+    return _pvimage.KEEP_HELP + "; EXIF may say where a photo was taken (GPS)"
+
+
+def _pvimage_colour_help():
+    from pvimage import _pvimage
+    return _pvimage.COLOUR_HELP
 
 
 def _error(text):
@@ -65,7 +80,7 @@ def _convert(args):
     if args.workers is not None and args.workers < 1:
         raise _Usage("--workers needs a number of at least 1")
     settings = {"quality": args.quality, "compression": args.compression, "resize": args.resize, "fit": args.fit,
-                "auto_orient": args.auto_orient, "dct": args.dct}
+                "auto_orient": args.auto_orient, "keep": args.keep, "colour": args.colour, "dct": args.dct}
     try:
         # Checked before a cluster is started or reached; convert checks again.
         pvimage._pvimage.Settings(**settings)

@@ -281,6 +281,8 @@ def convert(
     resize=None,
     fit=None,
     auto_orient=False,
+    keep="all",
+    colour=None,
     dct=None,
     progress=None,
     files_per_task=None,
@@ -300,7 +302,13 @@ def convert(
     `quality`, `compression`, `resize`, `fit`, `auto_orient` and `dct` are
     ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
     --quality, --compression, --resize, --fit, --auto-orient and --dct); a
-    value they refuse raises ValueError or TypeError before anything runs.
+    value they refuse raises ValueError or TypeError before anything runs. `keep`
+    says which of each input's ICC profile, EXIF and XMP its JPEG or PNG
+    output keeps, as the tool's --keep: "all" (the default), "none", or a
+    list or comma-separated string of "icc", "exif" and "xmp". EXIF may say
+    where a photo was taken (its GPS tags). `colour="srgb"` converts each
+    output's pixels from its input's ICC profile to sRGB and writes no
+    profile, as the tool's --colour srgb.
 
     `client` is a ``distributed.Client``; None uses the current one, or starts
     a LocalCluster for this call. Every worker must import the same pvimage
@@ -312,7 +320,7 @@ def convert(
     Returns a BatchReport.
     """
     settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
-                "auto_orient": bool(auto_orient), "dct": dct}
+                "auto_orient": bool(auto_orient), "keep": keep, "colour": colour, "dct": dct}
     # Parsed here, as each task parses them again, so that a refused value
     # fails the call before anything is planned or written.
     _pvimage.Settings(**settings)

@@ -64,12 +64,13 @@ struct InputOrigin {
 py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height);
 
 // The output settings from the module's keywords (quality=, compression=,
-// resize=, fit=, auto_orient=, dct=; dct None is the host's default), parsed
-// by the host library's parsers under those names: ValueError with the
-// host's message for a value they refuse, TypeError for a value of the wrong
-// type.
+// resize=, fit=, auto_orient=, keep=, colour=, dct=; None is the host's
+// default), parsed by the host library's parsers under those names:
+// ValueError with the host's message for a value they refuse, TypeError for
+// a value of the wrong type.
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
-                                  const py::object &fit, bool autoOrient, const py::object &dct);
+                                  const py::object &fit, bool autoOrient, const py::object &keep = py::none(),
+                                  const py::object &colour = py::none(), const py::object &dct = py::none());
 
 // The error message text as Python shows it: bytes that are no UTF-8 (from
 // file names) come back as the surrogates os.fsdecode would give.

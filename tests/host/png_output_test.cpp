@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "image_writer.h"
 #include "jpeg_output.h"
+#include "metadata_fixtures.h"
 #include "support/decode.h"
 #include "support/encode_session.h"
 
@@ -148,6 +149,30 @@ TEST(HostPng, APaletteOnlyWhereItTakesFewerBytes) {
         ramp.bgra.insert(ramp.bgra.end(), {level, level, level, 255});
     }
     EXPECT_EQ(pvhost::EncodePng(ramp.view(), 6)[25], 0);
+}
+
+// A palette's entries are RGB colours: an RGB profile may go with them, a
+// grey one keeps the grey colour type.
+TEST(HostPng, APaletteOnlyBesideAnRgbProfile) {
+    const Pixels two = Colours(2, false);
+    Pixels grey = two;
+    for (size_t i = 0; i < grey.bgra.size(); i += 4) grey.bgra[i + 1] = grey.bgra[i + 2] = grey.bgra[i];
+    struct Case {
+        const char *space;
+        const Pixels *pixels;
+        int colourType;
+    };
+    for (const Case &c : {Case{"RGB ", &two, 3}, Case{"RGB ", &grey, 3}, Case{"GRAY", &grey, 0}}) {
+        SCOPED_TRACE(c.space);
+        pvhost::ImageMetadata metadata;
+        metadata.icc = pvtest::MakeIccProfile(c.space[0] == 'R' ? "RGB " : "GRAY", "profile");
+        const std::vector<uint8_t> png = pvhost::EncodePng(c.pixels->view(), 6, &metadata);
+        EXPECT_EQ(png[25], c.colourType);
+        EXPECT_FALSE(Chunk(png, "iCCP").empty());
+        const pvtest::Decoded back = pvtest::DecodeBytes(png);
+        ASSERT_TRUE(back.frameOk);
+        EXPECT_TRUE(back.pixels == c.pixels->bgra);
+    }
 }
 
 TEST(HostPng, HigherLevelsDeflateSmaller) {

@@ -17,6 +17,7 @@
 #include "output_options.h"
 #include "output_target.h"
 #include "platform.h"
+#include "run_warnings.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -40,6 +41,7 @@ struct ConvertSettings {
     bool container;  // --qbx, or any container option
     const ContainerOptions *metadata;
     LostAlphaWarning *alpha;
+    RunWarnings *runWarnings;
     OutputSettings output;
 };
 
@@ -50,6 +52,7 @@ ConvertRequest RequestFor(const OutputTarget &target, const ConvertSettings &set
     request.settings = settings.output;
     request.container = target.container || settings.container ? settings.metadata->info() : nullptr;
     request.alpha = settings.alpha;
+    request.runWarnings = settings.runWarnings;
     return request;
 }
 
@@ -107,7 +110,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     CreateOutputFolders(plan, options);
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
-    std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
+    std::vector<std::vector<std::string>> warnings(plan.jobs.size());  // one slot per job: no lock
     const ConvertRequest request = RequestFor(target, settings);
     const JobStepObserver steps = StopAtStepFromEnvironment();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
@@ -118,8 +121,9 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
         }
     });
     settings.alpha->print();
-    for (const std::string &line : warnings) {
-        if (!line.empty()) PrintWarning(line);
+    settings.runWarnings->print();
+    for (const std::vector<std::string> &lines : warnings) {
+        for (const std::string &line : lines) PrintWarning(line);
     }
     for (const std::string &line : result.errors) PrintError(line);
     const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
@@ -139,8 +143,13 @@ int RunConvert(const ConvertArgs &args) {
     if (args.paths.size() < 2) throw UsageError("convert needs IN and OUT");
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
+    RunWarnings runWarnings;
     const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
-                                   args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
+                                   args.qbx || metadata.any(),
+                                   &metadata,
+                                   &alpha,
+                                   &runWarnings,
+                                   args.output.settings()};
     const unsigned jobs =
         args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
 
@@ -161,9 +170,10 @@ int RunConvert(const ConvertArgs &args) {
     guard.addInput(in);
     guard.checkOutput(out);
     // The input is closed before the output is written, so that --force can replace it.
-    const std::string warning = ConvertFile(in, out, RequestFor(target, settings));
+    const std::vector<std::string> warnings = ConvertFile(in, out, RequestFor(target, settings));
     alpha.print();
-    if (!warning.empty()) PrintWarning(warning);
+    runWarnings.print();
+    for (const std::string &line : warnings) PrintWarning(line);
     return 0;
 }
 

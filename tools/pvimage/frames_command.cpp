@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "convert_file.h"
 #include "diagnosis.h"
 #include "display_text.h"
 #include "errors.h"
@@ -58,6 +59,7 @@ int RunFrames(const FramesArgs &args) {
 
     const int32_t first = at ? source.frameAt(time, !args.noLoop) : 0;
     const int32_t last = at ? first : source.frameCount() - 1;
+    RunWarnings runWarnings;
     const std::string stem =
         InputBytes::IsStandardInput(in) ? "stdin" : platform::PathText(platform::FilePath(in).stem());
     for (int32_t frame = first; frame <= last; ++frame) {
@@ -66,11 +68,20 @@ int RunFrames(const FramesArgs &args) {
         const std::string out = platform::PathText(platform::FilePath(folder) / platform::FilePath(stem + number));
         guard.checkOutput(out);
         Picture shaped;
-        WriteOutput(ShapedFrame(source, frame, 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
-        platform::WriteText(stdout, ForDisplay(out) + "\n");
+        // The frame's own size, whatever scale the decode took.
+        int32_t width, height;
+        source.fullFrameSize(frame, width, height);
+        const PictureView picture = ShapedFrame(source, frame, 0, settings, shaped);
+        std::vector<std::string> warnings;
         const std::string truncated = TruncationNote(source.facts(), frame);
-        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
+        if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
+        // Each frame's warnings about the blocks are the same: said for the first.
+        WriteOutput(picture, OutputFormat::Png, settings, nullptr, out,
+                    CarriedFrom(source, width, height, false, frame == first ? &warnings : nullptr, &runWarnings));
+        platform::WriteText(stdout, ForDisplay(out) + "\n");
+        for (const std::string &line : warnings) PrintWarning(line);
     }
+    runWarnings.print();
     return 0;
 }
 
@@ -79,7 +90,7 @@ Runner DeclareFrames(CLI::App &app) {
     args->atOption = AddValue(app, "--at", args->at);
     AddFlag(app, "--no-loop", args->noLoop);
     AddFlag(app, "--force", args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kDct);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kKeep | OutputArgs::kDct);
     AddPaths(app, args->paths);
     return [args] { return RunFrames(*args); };
 }
@@ -98,7 +109,8 @@ const Command kFramesCommand = {"frames", "write the frames of an animation as n
                                 "  --no-loop     with --at: play once, so late times give the last frame\n"
                                 "                (by default the animation loops)\n"
                                 "  --force       write over an input (refused otherwise)\n"
-                                "output options:\n" PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_DCT_HELP,
+                                "output options:\n" PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_DCT_HELP
+                                    PVTOOL_KEEP_HELP,
                                 DeclareFrames};
 
 }  // namespace pvtool

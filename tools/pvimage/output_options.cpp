@@ -1,5 +1,7 @@
 #include "output_options.h"
 
+#include "errors.h"
+
 namespace pvtool {
 using namespace pvhost;
 
@@ -11,6 +13,11 @@ void OutputArgs::declare(CLI::App &app, int taken) {
         fitOption = AddValue(app, "--fit", fit);
     }
     if (taken & kOrient) AddFlag(app, "--auto-orient", autoOrient);
+    if (taken & kKeep) {
+        keepOption = AddValue(app, "--keep", keep);
+        AddFlag(app, "--strip", strip);
+        colourOption = AddValue(app, "--colour", colour);
+    }
     if (taken & kDct) dctOption = AddValue(app, "--dct", dct);
 }
 
@@ -23,6 +30,10 @@ OutputSettings OutputArgs::settings() const {
     if (given(fitOption)) out.fit = ParseFit(fit, "--fit");
     out.autoOrient = autoOrient;
     if (given(dctOption)) out.dct = ParseDct(dct, "--dct");
+    if (given(keepOption) && strip) throw UsageError("--keep and --strip cannot be given together");
+    if (given(keepOption)) out.keep = ParseKeep(keep, "--keep");
+    if (strip) out.keep = kKeepNone;
+    if (given(colourOption)) out.colour = ParseColour(colour, "--colour");
     CheckSettings(out, "--resize", "--fit");
     return out;
 }

@@ -14,12 +14,12 @@ namespace pvtool {
 
 struct OutputArgs {
     // Which of the options a command takes.
-    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kDct = 16, kAll = 31 };
+    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kKeep = 16, kDct = 32, kAll = 63 };
 
-    std::string quality, compression, resize, fit, dct;
-    bool autoOrient = false;
+    std::string quality, compression, resize, fit, keep, colour, dct;
+    bool autoOrient = false, strip = false;
     CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
-    CLI::Option *dctOption = nullptr;
+    CLI::Option *keepOption = nullptr, *colourOption = nullptr, *dctOption = nullptr;
 
     void declare(CLI::App &app, int taken);
     // The settings given, the defaults for the rest; throws UsageError.
@@ -42,12 +42,22 @@ struct OutputArgs {
     "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
     "                   resize or fit)\n"
 
+#define PVTOOL_KEEP_HELP                                                           \
+    "  --keep LIST      " PVHOST_KEEP_WORDS                                        \
+    "; kept in JPEG and PNG output\n"                                              \
+    "                   (EXIF may say where a photo was taken, in its GPS tags)\n" \
+    "  --strip          keep none of them, nor the density (--keep none)\n"        \
+    "  --colour SPACE   " PVHOST_COLOUR_WORDS "\n"
+
 // All of them, as `convert` takes them.
 #define PVTOOL_OUTPUT_HELP                                                                              \
     "PNG is written compressed, in the smallest colour type that loses nothing\n"                       \
     "(grey, without alpha, or a palette of at most 256 colours, when the\n"                             \
     "pixels allow); JPEG at quality 90.\n"                                                              \
+    "The input's ICC profile, EXIF, XMP and density are kept in JPEG and PNG\n"                         \
+    "output (after --auto-orient the EXIF orientation says 1, after a resize\n"                         \
+    "the EXIF pixel dimensions are the output's); BMP and raw keep none.\n"                             \
     "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP \
-        PVTOOL_DCT_HELP
+        PVTOOL_DCT_HELP PVTOOL_KEEP_HELP
 
 }  // namespace pvtool

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "container_info.h"
+#include "convert_file.h"
 #include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
@@ -121,10 +122,16 @@ int RunSheet(const SheetArgs &args) {
         if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
-    source.closeInput();  // so that --force can replace it
+    // The sheet carries its one input's blocks; its size is its own.
+    std::vector<std::string> warnings;
+    RunWarnings runWarnings;
+    const CarriedMetadata carried = CarriedFrom(source, 0, 0, false, &warnings, &runWarnings);
+    source.closeInput();  // so that --force can replace it; the header facts stay
     // OUT.png.qbx wraps the sheet in a container without metadata, as convert does.
     ContainerInfo container;
-    WriteOutput(sheet.view(), target.format, settings, target.container ? container.info() : nullptr, out);
+    WriteOutput(sheet.view(), target.format, settings, target.container ? container.info() : nullptr, out, carried);
+    runWarnings.print();
+    for (const std::string &line : warnings) PrintWarning(line);
     return 0;
 }
 
@@ -132,7 +139,8 @@ Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
     args->columnsOption = AddValue(app, "--columns", args->columns);
     AddFlag(app, "--force", args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kDct);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kKeep |
+                                  OutputArgs::kDct);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
 }
@@ -150,7 +158,7 @@ const Command kSheetCommand = {
     "  --columns N   frames per row (default: a square-ish grid)\n"
     "  --force       write over the input (refused otherwise)\n"
     "output options (--resize and --fit size each frame's cell):\n" PVTOOL_COMPRESSION_HELP PVTOOL_QUALITY_HELP
-        PVTOOL_SIZE_HELP PVTOOL_DCT_HELP,
+        PVTOOL_SIZE_HELP PVTOOL_DCT_HELP PVTOOL_KEEP_HELP,
     DeclareSheet};
 
 }  // namespace pvtool

@@ -18,6 +18,13 @@ expect 0 "" -- pvimage convert sample.bmp plain.raw
 expect 0 "" -- pvimage convert --dct accurate sample.bmp accurate.raw
 cmp -s plain.raw accurate.raw || fail "--dct accurate changed a BMP's pixels"
 
+# same_pixels A B: the two images decode to the same BGRA rows (their
+# metadata may differ: a BMP carries none of a JPEG's).
+same_pixels() {
+  pvimage convert "$1" a-pixels.raw >/dev/null 2>&1 && pvimage convert "$2" b-pixels.raw >/dev/null 2>&1 &&
+    cmp -s a-pixels.raw b-pixels.raw
+}
+
 # A 400 x 300 photo; --fit and --resize give each size the full-size
 # decode would, at the scale the table says.
 expect 0 "" -- pvimage convert --resize 400x300 sample.bmp photo.jpg
@@ -30,7 +37,7 @@ if command -v djpeg >/dev/null; then
       [ "$(size_of shrunk.png)" = "$size" ] || fail "$options gave $(size_of shrunk.png), not $size"
       djpeg -dct "$method" -scale "1/$scale" -bmp photo.jpg >scaled.bmp || fail "djpeg refused photo.jpg"
       expect 0 "" -- pvimage convert --resize "$size" scaled.bmp expected.png
-      cmp -s shrunk.png expected.png || fail "--dct $dct $options is not djpeg's 1/$scale decode resized"
+      same_pixels shrunk.png expected.png || fail "--dct $dct $options is not djpeg's 1/$scale decode resized"
     done
   done <<'CASES'
 --fit 24x|8|24x18
@@ -46,16 +53,17 @@ CASES
   djpeg -dct fast -scale 1/8 -bmp photo.jpg >eighth.bmp
   expect 0 "" -- pvimage convert --quiet --fit 24x --to png photos batch-out
   expect 0 "" -- pvimage convert --resize 24x18 eighth.bmp expected.png
-  cmp -s batch-out/a.png expected.png || fail "a batch --fit 24x is not djpeg's 1/8 decode resized"
+  same_pixels batch-out/a.png expected.png || fail "a batch --fit 24x is not djpeg's 1/8 decode resized"
   expect 0 "" -- pvimage frames --fit 24x photo.jpg frames-out
-  cmp -s frames-out/photo_000.png expected.png || fail "frames --fit 24x is not djpeg's 1/8 decode resized"
+  same_pixels frames-out/photo_000.png expected.png || fail "frames --fit 24x is not djpeg's 1/8 decode resized"
   expect 0 "" -- pvimage sheet --fit 24x photo.jpg sheet.png
   expect 0 "" -- pvimage sheet --resize 24x18 eighth.bmp expected-sheet.png
-  cmp -s sheet.png expected-sheet.png || fail "sheet --fit 24x is not djpeg's 1/8 decode resized"
+  same_pixels sheet.png expected-sheet.png || fail "sheet --fit 24x is not djpeg's 1/8 decode resized"
   # Inside a container too.
   expect 0 "" -- pvimage wrap photo.jpg photo.qbx
   expect 0 "" -- pvimage convert --fit 24x photo.qbx from-container.png
-  cmp -s from-container.png expected.png || fail "--fit 24x of a container's JPEG is not djpeg's 1/8 decode resized"
+  same_pixels from-container.png expected.png ||
+    fail "--fit 24x of a container's JPEG is not djpeg's 1/8 decode resized"
 
   # --dct accurate gives djpeg -dct int's pixels on the corpus' JPEGs (CMYK
   # aside: the decoder turns CMYK samples into BGRA its own way).
