@@ -2,19 +2,17 @@
 // deflate level, a new size, and whether the EXIF orientation is applied.
 // The tool's options and the Python module's keywords take the same textual
 // forms and share these parsers, so both accept and refuse the same values
-// with the same words.
+// with the same words; their ranges, defaults and help are the option
+// table's rows.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-namespace pvhost {
+#include "option_table.h"
 
-// The JPEG quality at which the library's own writer encodes: the host's
-// JPEG at this quality is the library's file byte for byte.
-constexpr int kLibraryJpegQuality = 50;
-// The PNG deflate level that names the library's own writer (PngWriter).
-constexpr int kLibraryPngCompression = 0;
+namespace pvhost {
 
 // A requested size; a side of 0 is left free (only --fit allows that).
 struct SizeRequest {
@@ -24,10 +22,12 @@ struct SizeRequest {
 };
 
 struct OutputSettings {
-    int quality = 90;     // JPEG, 1-100
-    int compression = 6;  // PNG deflate level 1-9, or 0: the library's own writer
-    SizeRequest resize;   // exact size
-    SizeRequest fit;      // fit inside, keeping the aspect ratio, never enlarging
+    // JPEG, 1-100.
+    int quality = static_cast<int>(kQualityOption.byDefault);
+    // PNG deflate level 1-9, or 0: the library's own writer.
+    int compression = static_cast<int>(kCompressionOption.byDefault);
+    SizeRequest resize;  // exact size
+    SizeRequest fit;     // fit inside, keeping the aspect ratio, never enlarging
     bool autoOrient = false;
 };
 
@@ -40,8 +40,8 @@ PngWriter PngWriterFor(const OutputSettings &settings);
 // Each parser takes the value's text and the name the host calls it by
 // ("--quality", "quality"), and throws UsageError naming both when the text
 // is not a value it takes.
-int ParseQuality(const std::string &text, const std::string &name);      // 1-100
-int ParseCompression(const std::string &text, const std::string &name);  // 0-9
+int ParseQuality(const std::string &text, const std::string &name);      // kQualityOption's range
+int ParseCompression(const std::string &text, const std::string &name);  // kCompressionOption's range
 // "WxH", both sides 1-16383.
 SizeRequest ParseResize(const std::string &text, const std::string &name);
 // "WxH", "Wx" or "xH": a side left out is free.
@@ -50,6 +50,17 @@ SizeRequest ParseFit(const std::string &text, const std::string &name);
 // Throws UsageError when the settings ask for a resize and a fit at once;
 // the names are what the host calls the two.
 void CheckSettings(const OutputSettings &settings, const std::string &resizeName, const std::string &fitName);
+
+// The output settings' values as a face received them, as text; one not
+// given keeps its default.
+struct OutputTexts {
+    std::optional<std::string> quality, compression, resize, fit;
+    bool autoOrient = false;
+};
+
+// The settings those texts give, each parsed and the whole checked under
+// the names `nameOf` spells; throws UsageError.
+OutputSettings ParseOutputSettings(const OutputTexts &texts, const OptionNamer &nameOf);
 
 // The size a picture of `width` x `height` gets under `settings`' resize or
 // fit (the same size when there is neither). A fit never enlarges, and

@@ -141,6 +141,13 @@ Frame = namedtuple("Frame", "index start duration pixels")
 Frame.__doc__ = "One frame of an animation: its index, start and duration in seconds, and its pixels."
 
 
+def _with_option_help(function):
+    """Fills the {name} marks of a docstring with the host's help lines of those options."""
+    helps = {name.replace("-", "_"): row["help"] for name, row in _pvimage.OPTIONS.items()}
+    function.__doc__ = function.__doc__.format(**helps)
+    return function
+
+
 def _path_bytes(path):
     path = os.fsencode(path)
     # A NUL would end the name in C: "a.png\0junk" would read a.png.
@@ -371,7 +378,8 @@ def _target(dst, format, container):
     return kind, container
 
 
-def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=90, compression=6, resize=None,
+@_with_option_help
+def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=None, compression=None, resize=None,
           fit=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
@@ -382,11 +390,12 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     is written through a temporary file and renamed, so a failure leaves
     nothing behind. ``container``: wrap in a QBX container with this metadata.
 
-    The tool's output settings, by the same code: ``compression`` 1-9 is the
-    PNG deflate level (smallest lossless colour type, through libpng), 0 the
-    library's own uncompressed writer, byte for byte; ``quality`` 1-100 the
-    JPEG quality (through libjpeg), 50 the library's own writer, byte for
-    byte. ``resize`` and ``fit`` resample first, as read() takes them.
+    The tool's output settings, by the same code and with the same ranges
+    and defaults (None: the default). ``compression``: {compression} (PNG,
+    the smallest lossless colour type, through libpng; the library's writer
+    byte for byte). ``quality``: {quality} (through libjpeg; the library's
+    writer byte for byte). ``resize`` and ``fit`` resample first, as read()
+    takes them.
     """
     import numpy
     rgba = _check_mode(mode)

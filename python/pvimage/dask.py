@@ -276,8 +276,8 @@ def convert(
     skip_existing=False,
     keep_extension=False,
     follow_links=False,
-    quality=90,
-    compression=6,
+    quality=None,
+    compression=None,
     resize=None,
     fit=None,
     auto_orient=False,
@@ -298,8 +298,9 @@ def convert(
 
     `quality`, `compression`, `resize`, `fit` and `auto_orient` are
     ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
-    --quality, --compression, --resize, --fit and --auto-orient); a value
-    they refuse raises ValueError or TypeError before anything runs.
+    --quality, --compression, --resize, --fit and --auto-orient), None
+    keeping the host's default; a value they refuse raises ValueError or
+    TypeError before anything runs.
 
     `client` is a ``distributed.Client``; None uses the current one, or starts
     a LocalCluster for this call. Every worker must import the same pvimage

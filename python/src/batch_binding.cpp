@@ -171,18 +171,17 @@ void DefineBatchBinding(py::module_ &m) {
           "folders gave that is not converted. Raises pvimage.Error when a folder cannot be read, two inputs\n"
           "would write one output (naming both, and `keep_extension_option` where it keeps them apart), an\n"
           "output would write over an input, or `to` is no output format.");
-    const pvhost::OutputSettings defaults;
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
           py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("identity") = py::none(),
-          py::arg("token") = "", py::arg("quality") = defaults.quality, py::arg("compression") = defaults.compression,
-          py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = defaults.autoOrient,
+          py::arg("token") = "", py::arg("quality") = py::none(), py::arg("compression") = py::none(),
+          py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false,
           "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
           "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
           "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"
           "Refuses after the header a job that needs more memory than `max_bytes` (0: no bound), as the\n"
           "host's EstimateJobMemory counts it. The output settings are pvimage.write's and pvimage.read's\n"
-          "(the tool's --quality, --compression, --resize, --fit and --auto-orient); a value they refuse\n"
-          "raises ValueError. Returns None on success, else the reason as the tool prints it.");
+          "(the tool's --quality, --compression, --resize, --fit and --auto-orient; None: the default); a\n"
+          "value they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
     m.def("_temporary_token_of", &TemporaryTokenOf, py::arg("entry"), py::arg("output"),
           "The batch token in `entry` (\"\" for none) when it is a temporary file of `output`, else None.");
 }

@@ -228,7 +228,7 @@ def test_the_command_passes_the_output_settings_and_names_its_own_options(client
     assert done.returncode == 0, done.stderr
     assert all(pvimage.info(outdir / name).height == 16 for name in os.listdir(outdir))
     done = command("--quality", "0", folder, tmp_path / "refused")
-    assert (done.returncode, done.stderr) == (2, "pvimage: quality wants a whole number from 1 to 100, not '0'\n")
+    assert (done.returncode, done.stderr) == (2, "pvimage: --quality wants a whole number from 1 to 100, not '0'\n")
     shutil.copy(folder / "rgb.bmp", folder / "alpha.bmp")
     done = command(folder, tmp_path / "clash")
     assert done.returncode == 1 and done.stderr.endswith(" would write it (--keep-extension keeps them apart)\n")

@@ -13,6 +13,7 @@
 #include "input_bytes.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
+#include "number_text.h"
 #include "output_file.h"
 #include "output_options.h"
 #include "output_target.h"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 struct ConvertArgs {
     Args paths;
-    std::string frame = "0", to, jobs;
+    std::string frame = std::to_string(kFrameOption.byDefault), to, jobs;
     bool qbx = false, force = false, quiet = false, recursive = false;
     bool keepExtension = false, skipExisting = false, followLinks = false;
     CLI::Option *toOption = nullptr;
@@ -139,10 +140,11 @@ int RunConvert(const ConvertArgs &args) {
     if (args.paths.size() < 2) throw UsageError("convert needs IN and OUT");
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
-    const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
-                                   args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
-    const unsigned jobs =
-        args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
+    const auto frame = static_cast<int32_t>(ParseWholeNumber(args.frame, kFrameOption, OptionName(kFrameOption)));
+    const ConvertSettings settings{frame, args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
+    const auto jobs = static_cast<unsigned>(args.jobsOption->count() > 0
+                                                ? ParseWholeNumber(args.jobs, kJobsOption, OptionName(kJobsOption))
+                                                : kJobsOption.byDefault);
 
     const std::string &in = args.paths.front();
     const std::string &out = args.paths.back();
@@ -169,10 +171,10 @@ int RunConvert(const ConvertArgs &args) {
 
 Runner DeclareConvert(CLI::App &app) {
     auto args = std::make_shared<ConvertArgs>();
-    AddValue(app, "--frame", args->frame);
+    AddValue(app, kFrameOption, args->frame);
     AddFlag(app, "--qbx", args->qbx);
     args->toOption = AddValue(app, "--to", args->to);
-    args->jobsOption = AddValue(app, "--jobs", args->jobs);
+    args->jobsOption = AddValue(app, kJobsOption, args->jobs);
     AddFlag(app, "--force", args->force);
     AddFlag(app, "--quiet", args->quiet);
     AddFlag(app, "--recursive", args->recursive);
@@ -185,39 +187,47 @@ Runner DeclareConvert(CLI::App &app) {
     return [args] { return RunConvert(*args); };
 }
 
+std::string ConvertUsage() {
+    constexpr size_t column = 20;
+    return "Usage: pvimage convert [options] IN OUT\n"
+           "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
+           "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
+           "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
+           "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
+           "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
+           "input; OUT - writes standard output in the format --to names.\n"
+           "With several inputs, or a folder, every file is converted into OUTDIR\n"
+           "under its own name with the extension EXT (default png), on N worker\n"
+           "threads (default: one per core). Files in a folder whose first bytes are\n"
+           "no image signature are skipped and counted, not failed; so are symbolic\n"
+           "links in a folder (links named as IN are followed). Outputs stay inside\n"
+           "OUTDIR: a symbolic link to a folder below it is refused. Two inputs that\n"
+           "would write one output are refused, both named, before any work starts.\n"
+           "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
+           "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n" +
+           HelpLines(kFrameOption, column) +
+           HelpLines("  --qbx", "wrap the output in a QBX container (implied by the options below)", column) +
+           HelpLines("  --to EXT", "batch or standard output format: png, jpg, bmp, raw, png.qbx, ...", column) +
+           HelpLines(kJobsOption, column) +
+           HelpLines("  --recursive",
+                     "convert the folders inside the input folders too, into folders of the same names under OUTDIR",
+                     column) +
+           HelpLines("  --keep-extension",
+                     "name outputs after the whole input name (a.png.bmp, a.jpg.bmp), so that a.png and a.jpg both "
+                     "go through",
+                     column) +
+           HelpLines("  --skip-existing",
+                     "leave an output that exists already as it is, and count it (outputs appear only when complete)",
+                     column) +
+           HelpLines("  --follow-links", "convert symbolic links to files inside the folders", column) +
+           HelpLines("  --force", "write over an input (refused otherwise)", column) +
+           HelpLines("  --quiet", "no progress line on a terminal and no summary line", column) + FullOutputHelp() +
+           ContainerHelp();
+}
+
 }  // namespace
 
-const Command kConvertCommand = {
-    "convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
-    "Usage: pvimage convert [options] IN OUT\n"
-    "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
-    "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
-    "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
-    "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
-    "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
-    "input; OUT - writes standard output in the format --to names.\n"
-    "With several inputs, or a folder, every file is converted into OUTDIR\n"
-    "under its own name with the extension EXT (default png), on N worker\n"
-    "threads (default: one per core). Files in a folder whose first bytes are\n"
-    "no image signature are skipped and counted, not failed; so are symbolic\n"
-    "links in a folder (links named as IN are followed). Outputs stay inside\n"
-    "OUTDIR: a symbolic link to a folder below it is refused. Two inputs that\n"
-    "would write one output are refused, both named, before any work starts.\n"
-    "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
-    "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
-    "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
-    "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
-    "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
-    "  --jobs N      batch worker threads\n"
-    "  --recursive   convert the folders inside the input folders too, into\n"
-    "                folders of the same names under OUTDIR\n"
-    "  --keep-extension  name outputs after the whole input name (a.png.bmp,\n"
-    "                    a.jpg.bmp), so that a.png and a.jpg both go through\n"
-    "  --skip-existing   leave an output that exists already as it is, and\n"
-    "                    count it (outputs appear only when complete)\n"
-    "  --follow-links    convert symbolic links to files inside the folders\n"
-    "  --force       write over an input (refused otherwise)\n"
-    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_OUTPUT_HELP PVTOOL_CONTAINER_HELP,
-    DeclareConvert};
+const Command kConvertCommand = {"convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
+                                 ConvertUsage, DeclareConvert};
 
 }  // namespace pvtool

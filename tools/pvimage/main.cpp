@@ -55,7 +55,7 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
         CLI::App app(command.summary, std::string("pvimage ") + command.name);
         const pvtool::Runner run = command.declare(app);
         if (!pvtool::ParseCommandLine(app, args)) {
-            std::fputs(command.usage, stdout);
+            std::fputs(command.usage().c_str(), stdout);
             return 0;
         }
         return run();
@@ -86,15 +86,18 @@ pvtool::Runner DeclareHelp(CLI::App &app) {
         }
         const pvtool::Command *command = FindCommand(names->front());
         if (command == nullptr) throw pvhost::UsageError("unknown command " + names->front());
-        std::fputs(command->usage, stdout);
+        std::fputs(command->usage().c_str(), stdout);
         return 0;
     };
 }
 
 const pvtool::Command kHelpCommand = {"help", "print the tool's usage, or a command's",
-                                      "Usage: pvimage help [COMMAND]\n"
-                                      "Prints the list of commands, or with COMMAND what that command takes\n"
-                                      "(the same as pvimage COMMAND --help).\n",
+                                      [] {
+                                          return std::string(
+                                              "Usage: pvimage help [COMMAND]\n"
+                                              "Prints the list of commands, or with COMMAND what that command takes\n"
+                                              "(the same as pvimage COMMAND --help).\n");
+                                      },
                                       DeclareHelp};
 
 }  // namespace

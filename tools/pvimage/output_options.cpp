@@ -3,26 +3,48 @@
 namespace pvtool {
 using namespace pvhost;
 
+namespace {
+
+constexpr size_t kHelpColumn = 19;
+
+}  // namespace
+
 void OutputArgs::declare(CLI::App &app, int taken) {
-    if (taken & kQuality) qualityOption = AddValue(app, "--quality", quality);
-    if (taken & kCompression) compressionOption = AddValue(app, "--compression", compression);
+    if (taken & kQuality) qualityOption = AddValue(app, kQualityOption, quality);
+    if (taken & kCompression) compressionOption = AddValue(app, kCompressionOption, compression);
     if (taken & kSize) {
-        resizeOption = AddValue(app, "--resize", resize);
-        fitOption = AddValue(app, "--fit", fit);
+        resizeOption = AddValue(app, kResizeOption, resize);
+        fitOption = AddValue(app, kFitOption, fit);
     }
-    if (taken & kOrient) AddFlag(app, "--auto-orient", autoOrient);
+    if (taken & kOrient) AddFlag(app, kAutoOrientOption, autoOrient);
 }
 
 OutputSettings OutputArgs::settings() const {
-    auto given = [](const CLI::Option *option) { return option != nullptr && option->count() > 0; };
-    OutputSettings out;
-    if (given(qualityOption)) out.quality = ParseQuality(quality, "--quality");
-    if (given(compressionOption)) out.compression = ParseCompression(compression, "--compression");
-    if (given(resizeOption)) out.resize = ParseResize(resize, "--resize");
-    if (given(fitOption)) out.fit = ParseFit(fit, "--fit");
-    out.autoOrient = autoOrient;
-    CheckSettings(out, "--resize", "--fit");
-    return out;
+    const auto given = [](const CLI::Option *option, const std::string &text) {
+        return option != nullptr && option->count() > 0 ? std::optional<std::string>(text) : std::nullopt;
+    };
+    OutputTexts texts;
+    texts.quality = given(qualityOption, quality);
+    texts.compression = given(compressionOption, compression);
+    texts.resize = given(resizeOption, resize);
+    texts.fit = given(fitOption, fit);
+    texts.autoOrient = autoOrient;
+    return ParseOutputSettings(texts, OptionName);
+}
+
+std::string OutputHelp(int taken, const std::string &heading) {
+    std::string text = heading + "\n";
+    if (taken & OutputArgs::kQuality) text += HelpLines(kQualityOption, kHelpColumn);
+    if (taken & OutputArgs::kCompression) text += HelpLines(kCompressionOption, kHelpColumn);
+    if (taken & OutputArgs::kSize) text += HelpLines(kResizeOption, kHelpColumn) + HelpLines(kFitOption, kHelpColumn);
+    if (taken & OutputArgs::kOrient) text += HelpLines(kAutoOrientOption, kHelpColumn);
+    return text;
+}
+
+std::string FullOutputHelp() {
+    return "PNG is written compressed, in the smallest colour type that loses nothing\n"
+           "(grey, or without alpha, when the pixels allow); JPEG at quality " +
+           std::to_string(kQualityOption.byDefault) + ".\n" + OutputHelp(OutputArgs::kAll);
 }
 
 }  // namespace pvtool

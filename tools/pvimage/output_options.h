@@ -1,7 +1,7 @@
 // The output options that `convert`, `sheet` and `frames` share: JPEG
 // quality, PNG compression, resize and fit, and the EXIF orientation. The
 // host library parses their values, under the same rules as the Python
-// module's keywords.
+// module's keywords, and holds their ranges, defaults and help.
 #pragma once
 
 #include <string>
@@ -24,23 +24,11 @@ struct OutputArgs {
     pvhost::OutputSettings settings() const;
 };
 
-// Their --help text, for joining onto a subcommand's usage.
-#define PVTOOL_QUALITY_HELP "  --quality N      JPEG quality, 1 to 100 (default 90; 50 is the library's writer)\n"
-#define PVTOOL_COMPRESSION_HELP                                                     \
-    "  --compression N  PNG deflate level, 0 to 9 (default 6; 0 is the library's\n" \
-    "                   own writer, uncompressed)\n"
-#define PVTOOL_SIZE_HELP                                                              \
-    "  --resize WxH     resample to exactly W x H pixels\n"                           \
-    "  --fit WxH        resample to fit inside W x H, keeping the aspect ratio and\n" \
-    "                   never enlarging; W or H may be left out (--fit 256x)\n"
-#define PVTOOL_ORIENT_HELP                                                            \
-    "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
-    "                   resize or fit)\n"
+// The --help lines of the options in `taken`, under `heading`.
+std::string OutputHelp(int taken, const std::string &heading = "output options:");
 
-// All of them, as `convert` takes them.
-#define PVTOOL_OUTPUT_HELP                                                        \
-    "PNG is written compressed, in the smallest colour type that loses nothing\n" \
-    "(grey, or without alpha, when the pixels allow); JPEG at quality 90.\n"      \
-    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP
+// All of them, as `convert` takes them, after a word on what it writes by
+// default.
+std::string FullOutputHelp();
 
 }  // namespace pvtool

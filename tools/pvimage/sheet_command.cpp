@@ -12,6 +12,7 @@
 #include "image_writer.h"
 #include "input_guard.h"
 #include "label_font.h"
+#include "number_text.h"
 #include "output_options.h"
 #include "picture_transform.h"
 #include "pvimage.h"
@@ -94,7 +95,9 @@ int RunSheet(const SheetArgs &args) {
     const int32_t count = source.frameCount();
     const int64_t square = std::lround(std::ceil(std::sqrt(count)));
     const int columns =
-        static_cast<int>(args.columnsOption->count() > 0 ? ParseInteger(args.columns, 1, count, "--columns") : square);
+        static_cast<int>(args.columnsOption->count() > 0
+                             ? ParseWholeNumber(args.columns, kColumnsOption.low, count, OptionName(kColumnsOption))
+                             : square);
     const Layout layout = LayOut(source, columns, settings);
     if (layout.width > PV_MAX_DIMENSION || layout.height > PV_MAX_DIMENSION) {
         throw CannotWrite(out, "a sheet of " + std::to_string(count) + " frames in cells of " +
@@ -129,27 +132,31 @@ int RunSheet(const SheetArgs &args) {
 
 Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
-    args->columnsOption = AddValue(app, "--columns", args->columns);
+    args->columnsOption = AddValue(app, kColumnsOption, args->columns);
     AddFlag(app, "--force", args->force);
     args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
 }
 
+std::string SheetUsage() {
+    constexpr size_t column = 16;
+    return "Usage: pvimage sheet [options] IN OUT.png\n"
+           "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
+           "transparency, with its frame number and start time in seconds under it.\n"
+           "OUT may also be .jpg, .bmp or .raw; OUT.png.qbx wraps it in a container.\n"
+           "A sheet more than " +
+           std::to_string(PV_MAX_DIMENSION) +
+           " pixels wide or high is refused before any frame\n"
+           "is decoded.\n" +
+           HelpLines(kColumnsOption, column) +
+           HelpLines("  --force", "write over the input (refused otherwise)", column) +
+           OutputHelp(OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize,
+                      "output options (--resize and --fit size each frame's cell):");
+}
+
 }  // namespace
 
-const Command kSheetCommand = {
-    "sheet", "lay out all frames of an animation in one picture",
-    "Usage: pvimage sheet [options] IN OUT.png\n"
-    "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
-    "transparency, with its frame number and start time in seconds under it.\n"
-    "OUT may also be .jpg, .bmp or .raw; OUT.png.qbx wraps it in a container.\n"
-    "A sheet more than 16383 pixels wide or high is refused before any frame\n"
-    "is decoded.\n"
-    "  --columns N   frames per row (default: a square-ish grid)\n"
-    "  --force       write over the input (refused otherwise)\n"
-    "output options (--resize and --fit size each frame's cell):\n" PVTOOL_COMPRESSION_HELP PVTOOL_QUALITY_HELP
-        PVTOOL_SIZE_HELP,
-    DeclareSheet};
+const Command kSheetCommand = {"sheet", "lay out all frames of an animation in one picture", SheetUsage, DeclareSheet};
 
 }  // namespace pvtool

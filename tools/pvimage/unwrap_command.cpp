@@ -40,10 +40,13 @@ Runner DeclareUnwrap(CLI::App &app) {
 }  // namespace
 
 const Command kUnwrapCommand = {"unwrap", "write the image inside a QBX container, unchanged",
-                                "Usage: pvimage unwrap [--force] IN.qbx OUT\n"
-                                "Writes the embedded image of the container IN, byte for byte, to OUT.\n"
-                                "IN - reads standard input, OUT - writes standard output.\n"
-                                "  --force   write over the input (refused otherwise)\n",
+                                [] {
+                                    return std::string(
+                                        "Usage: pvimage unwrap [--force] IN.qbx OUT\n"
+                                        "Writes the embedded image of the container IN, byte for byte, to OUT.\n"
+                                        "IN - reads standard input, OUT - writes standard output.\n"
+                                        "  --force   write over the input (refused otherwise)\n");
+                                },
                                 DeclareUnwrap};
 
 }  // namespace pvtool

@@ -40,14 +40,17 @@ Runner DeclareWrap(CLI::App &app) {
     return [args] { return RunWrap(*args); };
 }
 
+std::string WrapUsage() {
+    return "Usage: pvimage wrap [--force] [container options] IN OUT.qbx\n"
+           "Writes IN byte for byte behind a QBX container header that carries the\n"
+           "metadata given below. IN - reads standard input, OUT - writes standard\n"
+           "output.\n" +
+           HelpLines("  --force", "write over an input (refused otherwise)", 20) + ContainerHelp();
+}
+
 }  // namespace
 
-const Command kWrapCommand = {"wrap", "put an image, unchanged, into a QBX container with metadata",
-                              "Usage: pvimage wrap [--force] [container options] IN OUT.qbx\n"
-                              "Writes IN byte for byte behind a QBX container header that carries the\n"
-                              "metadata given below. IN - reads standard input, OUT - writes standard\n"
-                              "output.\n"
-                              "  --force           write over an input (refused otherwise)\n" PVTOOL_CONTAINER_HELP,
+const Command kWrapCommand = {"wrap", "put an image, unchanged, into a QBX container with metadata", WrapUsage,
                               DeclareWrap};
 
 }  // namespace pvtool
