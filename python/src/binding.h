@@ -75,6 +75,10 @@ pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &c
 // operator.index takes (int, numpy integer scalars), never a bool; TypeError
 // "NAME= is an integer, not TYPE" otherwise.
 std::string IntegerText(const py::handle &value, const std::string &name);
+// The frame index `value` of an image `name` calls `count` frames: what
+// operator.index takes, never a bool (TypeError otherwise), and one of the
+// frames, as the host's CheckFrameIndex says (IndexError otherwise).
+int32_t FrameIndex(const py::handle &value, const std::string &name, int32_t count);
 // A time in seconds as the text the host's time parser reads: an integer as
 // above, or a real number (float, numpy floating scalars) as repr gives it.
 std::string SecondsText(const py::handle &value, const std::string &name);

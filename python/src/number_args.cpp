@@ -5,6 +5,8 @@
 // operator.index takes is an integer (int, numpy integer scalars), a real
 // number (float, numpy floating scalars) is a time, and a bool is neither.
 #include "binding.h"
+#include "errors.h"
+#include "image_source.h"
 
 namespace pvpython {
 namespace {
@@ -26,6 +28,22 @@ std::string IntegerText(const py::handle &value, const std::string &name) {
         throw py::type_error(name + "= is an integer, not " + TypeName(value));
     }
     return py::str(py::reinterpret_steal<py::object>(index));
+}
+
+int32_t FrameIndex(const py::handle &value, const std::string &name, int32_t count) {
+    PyObject *index = IsBool(value) ? nullptr : PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error("a frame index is an integer, not " + TypeName(value));
+    }
+    const auto held = py::reinterpret_steal<py::object>(index);
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(held.ptr(), &overflow);
+    if (overflow != 0) {
+        throw pvhost::CannotRead(name, pvhost::WhyNoFrame(py::str(held), count), pvhost::ErrorKind::Index);
+    }
+    pvhost::CheckFrameIndex(name, number, count);
+    return static_cast<int32_t>(number);
 }
 
 std::string SecondsText(const py::handle &value, const std::string &name) {
