@@ -68,6 +68,17 @@ constexpr OptionSpec kColumnsOption{"columns", "N", "frames per row (default: a 
 // Batches. A default of 0 is one worker per core.
 constexpr OptionSpec kJobsOption{"jobs", "N", "batch worker threads, {low} to {high} (default: one per core)", 1, 1024};
 constexpr OptionSpec kWorkersOption{"workers", "N", "a local cluster of N worker processes, {low} to {high}", 1, 1024};
+constexpr OptionSpec kRecursiveOption{
+    "recursive", "", "convert the folders inside the input folders too, into folders of the same names under OUTDIR"};
+constexpr OptionSpec kKeepExtensionOption{
+    "keep-extension", "",
+    "name outputs after the whole input name (a.png.bmp, a.jpg.bmp), so that a.png and a.jpg both go through"};
+constexpr OptionSpec kSkipExistingOption{
+    "skip-existing", "",
+    "leave an output that exists already as it is, and count it (outputs appear only when complete)"};
+constexpr OptionSpec kFollowLinksOption{"follow-links", "", "convert symbolic links to files inside the folders"};
+// Writing over an input, which is refused otherwise (input_guard.h).
+constexpr OptionSpec kForceOption{"force", "", "write over an input (refused otherwise)"};
 
 // Container metadata (container_info.h): every number is 16 bits, as the
 // container stores it.
@@ -86,9 +97,11 @@ constexpr OptionSpec kDelayOption{"delay",
 
 // Every row, for the faces that list them (the Python module binds them).
 constexpr const OptionSpec *kOptionTable[] = {
-    &kQualityOption, &kCompressionOption, &kResizeOption,  &kFitOption,   &kAutoOrientOption,
-    &kFrameOption,   &kAtOption,          &kColumnsOption, &kJobsOption,  &kWorkersOption,
-    &kNineOption,    &kUvOption,          &kUser1Option,   &kUser2Option, &kDelayOption,
+    &kQualityOption,      &kCompressionOption, &kResizeOption,    &kFitOption,
+    &kAutoOrientOption,   &kFrameOption,       &kAtOption,        &kColumnsOption,
+    &kJobsOption,         &kWorkersOption,     &kRecursiveOption, &kKeepExtensionOption,
+    &kSkipExistingOption, &kFollowLinksOption, &kForceOption,     &kNineOption,
+    &kUvOption,           &kUser1Option,       &kUser2Option,     &kDelayOption,
 };
 
 // The option's help line with its numbers filled in.

@@ -37,10 +37,8 @@ def _parser():
     where.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler: tcp://host:8786")
     _add(where, "workers")
     convert.add_argument("--to", metavar="EXT", default="png", help="the output format: png (default), jpg, bmp, ...")
-    convert.add_argument("--recursive", action="store_true", help="convert the folders inside the input folders too")
-    convert.add_argument("--skip-existing", action="store_true", help="leave outputs that exist already as they are")
-    convert.add_argument("--keep-extension", action="store_true", help="name outputs after the whole input name")
-    convert.add_argument("--follow-links", action="store_true", help="convert symbolic links to files in folders")
+    for option in ("recursive", "skip-existing", "keep-extension", "follow-links"):
+        _add(convert, option, action="store_true")
     convert.add_argument("--quiet", action="store_true", help="no progress line and no summary line")
     output = convert.add_argument_group("output options")
     for option in ("quality", "compression", "resize", "fit"):
@@ -77,7 +75,7 @@ def _convert(args):
 
     def progress(done, total, failed):
         if show:
-            sys.stderr.write(f"\r{done} of {total} done, {failed} failed")
+            sys.stderr.write("\r" + _pvimage._batch_progress(done, total, failed))
             sys.stderr.flush()
 
     cluster = None
@@ -97,7 +95,7 @@ def _convert(args):
             keep_extension=args.keep_extension,
             follow_links=args.follow_links,
             progress=progress,
-            _keep_extension_option="--keep-extension",
+            _command_line=True,
             **settings,
         )
     except pvimage.Error as error:

@@ -2,6 +2,7 @@
 as the tool does, reports failures per file, survives a worker killed
 mid-batch, and refuses what it cannot do before anything runs."""
 
+import dataclasses
 import os
 import shutil
 import struct
@@ -92,6 +93,29 @@ def test_folder_converts_to_the_tools_pixels_with_the_cut_file_as_a_failure(clie
     again = pvdask.convert(folder, outdir, to="png", client=client, skip_existing=True)
     assert again.converted == 0 and again.existing == 5
     assert [os.path.basename(r.source) for r in again.records] == ["cut.png"]
+
+
+def test_the_report_tells_what_was_left_out_in_the_tools_words_under_the_modules_names(client, folder, tmp_path):
+    (folder / "sub").mkdir()
+    os.symlink(folder / "rgb.bmp", folder / "linked.bmp")
+    report = pvdask.convert(folder, tmp_path / "out", to="bmp", client=client)
+    left_out = "1 file that is not an image, 1 folder ({} converts it), 1 link to a file ({} follows it)"
+    assert report.skipped_text() == "; skipped " + left_out.format("recursive=True", "follow_links=True")
+    assert report.summary().startswith("1 of 6 files failed, in ")
+    # The command names its own options, as the tool does.
+    commanded = dataclasses.replace(report, _command_line=True)
+    assert commanded.skipped_text() == "; skipped " + left_out.format("--recursive", "--follow-links")
+    if TOOL.is_file():
+        done = subprocess.run([str(TOOL), "convert", "--to", "bmp", str(folder), str(tmp_path / "tool")],
+                              capture_output=True, text=True)
+        tool_line = done.stderr.splitlines()[-1]
+        assert tool_line.startswith("pvimage: 1 of 6 files failed, in ")
+        assert tool_line.endswith(commanded.skipped_text())
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    (empty / "notes.txt").write_text("not an image\n")
+    with pytest.raises(pvimage.Error, match="^no images to convert; skipped 1 file that is not an image$"):
+        pvdask.convert(empty, tmp_path / "none", client=client)
 
 
 def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):

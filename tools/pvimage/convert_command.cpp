@@ -13,6 +13,7 @@
 #include "input_bytes.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
+#include "messages.h"
 #include "number_text.h"
 #include "output_file.h"
 #include "output_options.h"
@@ -54,32 +55,9 @@ ConvertRequest RequestFor(const OutputTarget &target, const ConvertSettings &set
     return request;
 }
 
-std::string Seconds(std::chrono::steady_clock::duration taken) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(taken).count());
-    return text;
-}
-
-std::string Plural(size_t count, const char *one, const char *many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// "; skipped 2 existing outputs, 1 file that is not an image, 1 folder
-// (--recursive converts it), 1 link to a folder, 2 links to files
-// (--follow-links follows them)"
-std::string SkippedText(const BatchPlan &plan) {
-    std::string text;
-    const auto add = [&text](size_t count, const char *one, const char *many, const char *hint) {
-        if (count == 0) return;
-        text += (text.empty() ? "" : ", ") + Plural(count, one, many);
-        if (hint != nullptr) text += std::string(" (") + hint + (count == 1 ? " it)" : " them)");
-    };
-    add(plan.existing, "existing output", "existing outputs", nullptr);
-    add(plan.notImages, "file that is not an image", "files that are not images", nullptr);
-    add(plan.folders, "folder", "folders", "--recursive converts");
-    add(plan.folderLinks, "link to a folder", "links to folders", nullptr);
-    add(plan.fileLinks, "link to a file", "links to files", "--follow-links follows");
-    return text.empty() ? "" : "; skipped " + text;
+// The batch options as the tool's messages suggest them.
+BatchOptionNames ToolNames() {
+    return {OptionName(kRecursiveOption), OptionName(kKeepExtensionOption), OptionName(kFollowLinksOption)};
 }
 
 int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &settings) {
@@ -99,10 +77,10 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     options.keepExtension = args.keepExtension;
     options.skipExisting = args.skipExisting;
     options.followLinks = args.followLinks;
+    options.names = ToolNames();
     const BatchPlan plan = PlanBatch(inputs, options);
-    // Every output already there is a batch already done.
-    if (plan.jobs.empty() && plan.existing == 0) throw HostError("no images to convert" + SkippedText(plan));
-    InputGuard guard(args.force);
+    CheckBatchHasWork(plan, options.names);
+    InputGuard guard(args.force, OptionName(kForceOption));
     for (const BatchJob &job : plan.jobs) guard.addInput(job.input);
     for (const BatchJob &job : plan.jobs) guard.checkOutput(job.output);
     CreateOutputFolders(plan, options);
@@ -118,21 +96,17 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
             throw CannotRead(plan.jobs[i].input, kOutOfMemory);
         }
     });
-    settings.alpha->print();
-    for (const std::string &line : warnings) {
-        if (!line.empty()) PrintWarning(line);
-    }
+    PrintWarning(settings.alpha->text());
+    for (const std::string &line : warnings) PrintWarning(line);
     for (const std::string &line : result.errors) PrintError(line);
-    const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
+    const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string summary =
+        BatchSummary(plan.jobs.size(), result.failed, taken, folder, SkippedText(plan, options.names));
     if (result.failed > 0) {
-        PrintError(std::to_string(result.failed) + " of " + Plural(plan.jobs.size(), "file", "files") + " failed, in " +
-                   taken + SkippedText(plan));
+        PrintError(summary);
         return 1;
     }
-    if (!args.quiet) {
-        platform::WriteText(stdout, "converted " + Plural(plan.jobs.size(), "file", "files") + " into " +
-                                        ForDisplay(folder) + " in " + taken + ForDisplay(SkippedText(plan)) + "\n");
-    }
+    if (!args.quiet) platform::WriteText(stdout, ForDisplay(summary) + "\n");
     return 0;
 }
 
@@ -159,13 +133,13 @@ int RunConvert(const ConvertArgs &args) {
     // A bad extension fails before any decoding.
     const OutputTarget target =
         toStandardOutput ? TargetOfSuffix(OutputFile::NameOf(out), SuffixOf(args.to)) : TargetFor(out);
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     guard.checkOutput(out);
     // The input is closed before the output is written, so that --force can replace it.
     const std::string warning = ConvertFile(in, out, RequestFor(target, settings));
-    alpha.print();
-    if (!warning.empty()) PrintWarning(warning);
+    PrintWarning(alpha.text());
+    PrintWarning(warning);
     return 0;
 }
 
@@ -175,12 +149,12 @@ Runner DeclareConvert(CLI::App &app) {
     AddFlag(app, "--qbx", args->qbx);
     args->toOption = AddValue(app, "--to", args->to);
     args->jobsOption = AddValue(app, kJobsOption, args->jobs);
-    AddFlag(app, "--force", args->force);
+    AddFlag(app, kForceOption, args->force);
     AddFlag(app, "--quiet", args->quiet);
-    AddFlag(app, "--recursive", args->recursive);
-    AddFlag(app, "--keep-extension", args->keepExtension);
-    AddFlag(app, "--skip-existing", args->skipExisting);
-    AddFlag(app, "--follow-links", args->followLinks);
+    AddFlag(app, kRecursiveOption, args->recursive);
+    AddFlag(app, kKeepExtensionOption, args->keepExtension);
+    AddFlag(app, kSkipExistingOption, args->skipExisting);
+    AddFlag(app, kFollowLinksOption, args->followLinks);
     args->container.declare(app);
     args->output.declare(app, OutputArgs::kAll);
     AddPaths(app, args->paths);
@@ -208,19 +182,9 @@ std::string ConvertUsage() {
            HelpLines(kFrameOption, column) +
            HelpLines("  --qbx", "wrap the output in a QBX container (implied by the options below)", column) +
            HelpLines("  --to EXT", "batch or standard output format: png, jpg, bmp, raw, png.qbx, ...", column) +
-           HelpLines(kJobsOption, column) +
-           HelpLines("  --recursive",
-                     "convert the folders inside the input folders too, into folders of the same names under OUTDIR",
-                     column) +
-           HelpLines("  --keep-extension",
-                     "name outputs after the whole input name (a.png.bmp, a.jpg.bmp), so that a.png and a.jpg both "
-                     "go through",
-                     column) +
-           HelpLines("  --skip-existing",
-                     "leave an output that exists already as it is, and count it (outputs appear only when complete)",
-                     column) +
-           HelpLines("  --follow-links", "convert symbolic links to files inside the folders", column) +
-           HelpLines("  --force", "write over an input (refused otherwise)", column) +
+           HelpLines(kJobsOption, column) + HelpLines(kRecursiveOption, column) +
+           HelpLines(kKeepExtensionOption, column) + HelpLines(kSkipExistingOption, column) +
+           HelpLines(kFollowLinksOption, column) + HelpLines(kForceOption, column) +
            HelpLines("  --quiet", "no progress line on a terminal and no summary line", column) + FullOutputHelp() +
            ContainerHelp();
 }

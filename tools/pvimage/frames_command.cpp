@@ -10,6 +10,7 @@
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
+#include "messages.h"
 #include "number_text.h"
 #include "output_options.h"
 #include "picture_transform.h"
@@ -41,7 +42,7 @@ int RunFrames(const FramesArgs &args) {
     std::error_code error;
     fs::create_directories(platform::FilePath(folder), error);
     if (error) throw CannotWrite(folder, LowerFirst(error.message()));
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
 
     const int32_t first = at ? source.frameAt(time, !args.noLoop) : 0;
@@ -66,7 +67,7 @@ Runner DeclareFrames(CLI::App &app) {
     auto args = std::make_shared<FramesArgs>();
     args->atOption = AddValue(app, kAtOption, args->at);
     AddFlag(app, "--no-loop", args->noLoop);
-    AddFlag(app, "--force", args->force);
+    AddFlag(app, kForceOption, args->force);
     args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize);
     AddPaths(app, args->paths);
     return [args] { return RunFrames(*args); };
@@ -84,8 +85,7 @@ std::string FramesUsage() {
            HelpLines("  --no-loop",
                      "with --at: play once, so late times give the last frame (by default the animation loops)",
                      column) +
-           HelpLines("  --force", "write over an input (refused otherwise)", column) +
-           OutputHelp(OutputArgs::kCompression | OutputArgs::kSize);
+           HelpLines(kForceOption, column) + OutputHelp(OutputArgs::kCompression | OutputArgs::kSize);
 }
 
 }  // namespace

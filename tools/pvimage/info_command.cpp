@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "header_report.h"
 #include "image_source.h"
+#include "messages.h"
 #include "platform.h"
 #include "report.h"
 

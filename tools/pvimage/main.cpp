@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -60,16 +61,16 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
         }
         return run();
     } catch (const pvhost::UsageError &error) {
-        pvhost::PrintError(error.what() + see);
+        pvtool::PrintError(error.what() + see);
         return 2;
     } catch (const pvhost::HostError &error) {
-        pvhost::PrintError(error.what());
+        pvtool::PrintError(error.what());
         return 1;
     } catch (const std::bad_alloc &) {
-        pvhost::PrintError(pvhost::kOutOfMemory);
+        pvtool::PrintError(pvhost::kOutOfMemory);
         return 1;
     } catch (const std::exception &error) {
-        pvhost::PrintError(pvhost::LowerFirst(error.what()));
+        pvtool::PrintError(pvhost::LowerFirst(error.what()));
         return 1;
     }
 }
@@ -118,6 +119,6 @@ int main(int argc, char **argv) {
         return RunCommand(*command, pvtool::Args(args.begin() + 2, args.end()));
     }
     const bool option = args[1].size() > 1 && args[1][0] == '-';
-    pvhost::PrintError((option ? "unknown option " : "unknown command ") + args[1] + " (see pvimage --help)");
+    pvtool::PrintError((option ? "unknown option " : "unknown command ") + args[1] + " (see pvimage --help)");
     return 2;
 }

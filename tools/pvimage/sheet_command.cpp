@@ -12,6 +12,7 @@
 #include "image_writer.h"
 #include "input_guard.h"
 #include "label_font.h"
+#include "messages.h"
 #include "number_text.h"
 #include "output_options.h"
 #include "picture_transform.h"
@@ -86,7 +87,7 @@ int RunSheet(const SheetArgs &args) {
     const std::string &out = args.paths[1];
     const OutputTarget target = TargetFor(out);
     const OutputSettings settings = args.output.settings();
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     guard.checkOutput(out);
 
@@ -133,7 +134,7 @@ int RunSheet(const SheetArgs &args) {
 Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
     args->columnsOption = AddValue(app, kColumnsOption, args->columns);
-    AddFlag(app, "--force", args->force);
+    AddFlag(app, kForceOption, args->force);
     args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
@@ -149,8 +150,7 @@ std::string SheetUsage() {
            std::to_string(PV_MAX_DIMENSION) +
            " pixels wide or high is refused before any frame\n"
            "is decoded.\n" +
-           HelpLines(kColumnsOption, column) +
-           HelpLines("  --force", "write over the input (refused otherwise)", column) +
+           HelpLines(kColumnsOption, column) + HelpLines(kForceOption, column) +
            OutputHelp(OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize,
                       "output options (--resize and --fit size each frame's cell):");
 }

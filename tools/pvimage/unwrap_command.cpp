@@ -18,7 +18,7 @@ struct UnwrapArgs {
 int RunUnwrap(const UnwrapArgs &args) {
     if (args.paths.size() != 2) throw UsageError("unwrap needs IN.qbx and OUT");
     const std::string &in = args.paths[0];
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     guard.checkOutput(args.paths[1]);
     InputBytes input(in);
@@ -32,7 +32,7 @@ int RunUnwrap(const UnwrapArgs &args) {
 
 Runner DeclareUnwrap(CLI::App &app) {
     auto args = std::make_shared<UnwrapArgs>();
-    AddFlag(app, "--force", args->force);
+    AddFlag(app, kForceOption, args->force);
     AddPaths(app, args->paths);
     return [args] { return RunUnwrap(*args); };
 }
