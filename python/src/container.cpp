@@ -17,8 +17,7 @@ QbxRect RectOf(const py::handle &values) {
 
 // A rectangle of the module's values as the host reads the tool's
 // "L,T,R,B": a sequence of integers, joined by commas for the host's parser.
-py::tuple CheckedRect(const py::handle &values, const pvhost::OptionSpec &option) {
-    const std::string name = KeywordName(option);
+py::tuple CheckedRect(const py::handle &values, const pvhost::OptionSpec &option, const std::string &name) {
     if (!py::isinstance<py::sequence>(values) || py::isinstance<py::str>(values) || py::isinstance<py::bytes>(values)) {
         throw py::type_error(name + "= takes (left, top, right, bottom) integers, not " +
                              std::string(py::repr(values)));
@@ -44,8 +43,9 @@ py::tuple ContainerNumbers(const py::object &nine, const py::object &rects, cons
                              std::string(py::repr(rects)));
     }
     py::list checked;
-    for (const py::handle &rect : rects) checked.append(CheckedRect(rect, pvhost::kUvOption));
-    return py::make_tuple(CheckedRect(nine, pvhost::kNineOption), py::tuple(checked),
+    // The tool's --uv is the module's rects=.
+    for (const py::handle &rect : rects) checked.append(CheckedRect(rect, pvhost::kUvOption, "rects"));
+    return py::make_tuple(CheckedRect(nine, pvhost::kNineOption, KeywordName(pvhost::kNineOption)), py::tuple(checked),
                           CheckedValue(user1, pvhost::kUser1Option), CheckedValue(user2, pvhost::kUser2Option),
                           CheckedValue(delay, pvhost::kDelayOption));
 }
