@@ -248,13 +248,13 @@ def info(src):
 
 def _info_of(source):
     # The host's timeline: a still image is one frame of duration 0.
-    delays = tuple(source.delays)
+    starts, delays = zip(*source.frame_times)
     container = source.container
     header = source.header
     return ImageInfo(
         format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
         transparency=source.transparency, orientation=source.orientation, n_frames=source.frame_count,
-        duration=source.length / 100, frame_starts=tuple(t / 100 for t in source.start_times),
+        duration=source.length / 100, frame_starts=tuple(t / 100 for t in starts),
         frame_durations=tuple(d / 100 for d in delays), delays=delays,
         loop_count=header.get("loopCount"), header=header,
         container=Container(*container) if container is not None else None)

@@ -76,6 +76,14 @@ std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &
     return std::make_unique<Source>(std::move(origin));
 }
 
+// Each frame's (start, delay) in hundredths: (0, 0) alone for a still image.
+py::list FrameTimes(Source &source) {
+    py::list times;
+    const pvhost::ImageSource &image = source.image();
+    for (int32_t i = 0; i < image.frameCount(); ++i) times.append(py::make_tuple(image.startTime(i), image.delay(i)));
+    return times;
+}
+
 }  // namespace
 
 HeldBuffer::HeldBuffer(const py::object &object) {
@@ -151,22 +159,8 @@ void DefineDecode(py::module_ &m) {
         .def_property_readonly("has_alpha", [](Source &s) { return s.context().hasAlpha != 0; })
         .def_property_readonly("frame_count", [](Source &s) { return s.image().frameCount(); })
         .def_property_readonly("length", [](Source &s) { return s.image().length(); })
-        .def_property_readonly("start_times",
-                               [](Source &s) {
-                                   py::list times;
-                                   for (int32_t i = 0; i < s.image().frameCount(); ++i) {
-                                       times.append(s.image().startTime(i));
-                                   }
-                                   return times;
-                               })
-        .def_property_readonly("delays",
-                               [](Source &s) {
-                                   py::list delays;
-                                   for (int32_t i = 0; i < s.image().frameCount(); ++i) {
-                                       delays.append(s.image().delay(i));
-                                   }
-                                   return delays;
-                               })
+        .def_property_readonly("frame_times", &FrameTimes,
+                               "Each frame's (start, delay) in hundredths, by the host's timeline.")
         .def(
             "check_frame",
             [](Source &s, const py::object &index) {
