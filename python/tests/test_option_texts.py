@@ -14,7 +14,6 @@ from pvimage import _pvimage
 from conftest import ROOT, gif_bytes, run_tool
 
 CASES = [tuple(case) for case in json.loads((ROOT / "tests" / "data" / "option_texts.json").read_text())["cases"]]
-IDS = [f"{option}-{text!r}" for option, text, _ in CASES]
 PIXELS = numpy.random.default_rng(23).integers(0, 256, (6, 7, 4), dtype=numpy.uint8)
 FRAMES = 200  # one hundredth apart, so that a frame's index is its start in hundredths
 
@@ -28,6 +27,35 @@ COMMANDS = {
     "delay": (["wrap", "--uv", "0,0,1,1"], ["src.png", "out.qbx"]),
     "at": (["frames", "--no-loop"], ["anim.gif", "outdir"]),
 }
+
+
+def is_integer_text(text):
+    """Whether `text` is how Python writes some int, so that the module can be given that int."""
+    try:
+        return str(int(text)) == text
+    except ValueError:
+        return False
+
+
+def is_time_text(text, value):
+    """Whether a Python number stands for the time `text`: one the table takes, or one Python writes so."""
+    try:
+        seconds = float(text)
+    except ValueError:
+        return False
+    return value is not None or is_integer_text(text) or repr(seconds) == text
+
+
+def cases(keep):
+    """The cases `keep(option, text, value)` keeps, as pytest parameters named after them."""
+    return [pytest.param(*case, id=f"{case[0]}-{case[1]!r}") for case in CASES if keep(*case)]
+
+
+# The module's command has every option but the time; the module's keywords take the numbers a text stands for
+# (a frame is an index there, a time any real number), and have no jobs.
+COMMAND_CASES = cases(lambda option, text, value: option != "at")
+MODULE_CASES = cases(lambda option, text, value: is_time_text(text, value) if option == "at"
+                     else option != "jobs" and is_integer_text(text))
 
 
 @pytest.fixture
@@ -47,15 +75,7 @@ def refusal(option, text, row=None):
     return f"{option} wants a whole number from {row['low']} to {row['high']}, not '{text}'"
 
 
-def is_integer_text(text):
-    """Whether `text` is how Python writes some int, so that the module can be given that int."""
-    try:
-        return str(int(text)) == text
-    except ValueError:
-        return False
-
-
-@pytest.mark.parametrize("option, text, value", CASES, ids=IDS)
+@pytest.mark.parametrize("option, text, value", cases(lambda option, text, value: True))
 def test_the_tool_gives_the_tables_value_or_its_refusal(inputs, option, text, value):
     before, after = COMMANDS[option]
     done = run_tool(*before, f"--{option}", text, *after)
@@ -79,11 +99,9 @@ def test_the_tool_gives_the_tables_value_or_its_refusal(inputs, option, text, va
         assert done.stdout == f"outdir/anim_{min(value, FRAMES - 1):03d}.png\n"
 
 
-@pytest.mark.parametrize("option, text, value", CASES, ids=IDS)
+@pytest.mark.parametrize("option, text, value", COMMAND_CASES)
 def test_the_modules_command_parses_each_text_as_the_tool_does(option, text, value):
     name = "--" + option
-    if option == "at":
-        pytest.skip("python3 -m pvimage has no time option")
     try:
         if option in ("quality", "compression"):
             got = getattr(_pvimage.Settings.from_command_line(**{option: text}), option)
@@ -95,24 +113,18 @@ def test_the_modules_command_parses_each_text_as_the_tool_does(option, text, val
     assert got == value
 
 
-@pytest.mark.parametrize("option, text, value", CASES, ids=IDS)
+@pytest.mark.parametrize("option, text, value", MODULE_CASES)
 def test_the_module_gives_the_number_the_same_value_or_refusal(inputs, option, text, value):
     if option == "at":
-        try:
-            seconds = float(text)
-        except ValueError:
-            pytest.skip("no Python number stands for this text")
+        seconds = float(text)
         with pvimage.open("anim.gif", loop=False) as anim:
             if value is not None:
                 assert anim.index_at(seconds) == anim.index_at(numpy.float64(seconds)) == min(value, FRAMES - 1)
-            elif is_integer_text(text) or repr(seconds) == text:
+            else:
                 with pytest.raises(ValueError, match=f"^{re.escape(refusal('at()', text, 'at'))}$"):
                     anim.index_at(int(text) if is_integer_text(text) else seconds)
         return
-    if not is_integer_text(text):
-        pytest.skip("no Python int stands for this text")
     number = int(text)
-    keyword = {"quality": "quality", "compression": "compression", "user1": "user1", "delay": "delay"}.get(option)
     if option == "frame":
         # A frame is an index: the host's reason for a frame the image lacks, an IndexError.
         if value is not None and value < FRAMES:
@@ -122,15 +134,13 @@ def test_the_module_gives_the_number_the_same_value_or_refusal(inputs, option, t
             with pytest.raises(IndexError, match=f"^cannot read anim.gif: there is no frame {number} "):
                 pvimage.read("anim.gif", frame=number)
         return
-    if keyword is None:
-        pytest.skip(f"the module has no {option}")
     for given in (number, numpy.int64(number)) if -2**63 <= number < 2**63 else (number,):
         try:
             if option in ("quality", "compression"):
-                got = getattr(_pvimage.Settings(**{keyword: given}), keyword)
+                got = getattr(_pvimage.Settings(**{option: given}), option)
             else:
-                got = getattr(pvimage.Container(**{keyword: given}), keyword)
+                got = getattr(pvimage.Container(**{option: given}), option)
         except ValueError as error:
-            assert value is None and str(error) == refusal(keyword, text)
+            assert value is None and str(error) == refusal(option, text)
             continue
         assert got == value
