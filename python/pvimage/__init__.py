@@ -369,11 +369,13 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     nothing behind. ``container``: wrap in a QBX container with this metadata.
 
     The tool's output settings, by the same code and with the same ranges
-    and defaults (None: the default). ``compression``: {compression} (PNG,
-    the smallest lossless colour type, through libpng; the library's writer
-    byte for byte). ``quality``: {quality} (through libjpeg; the library's
-    writer byte for byte). ``resize`` and ``fit`` resample first, as read()
-    takes them.
+    and defaults (None: the default):
+
+    - ``compression``: {compression}. Through libpng, in the smallest
+      colour type that loses nothing; the library's writer is its bytes.
+    - ``quality``: {quality}. Through libjpeg; the library's writer is its
+      bytes.
+    - ``resize`` and ``fit`` resample first, as read() takes them.
     """
     import numpy
     rgba = _check_mode(mode)
