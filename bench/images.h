@@ -1,4 +1,4 @@
-// Benchmark inputs: generated pictures and the files made from them, all in
+// Benchmark inputs: the files made from the generated pictures, all in
 // memory. Every generator is deterministic, so each run measures the same bytes.
 #pragma once
 
@@ -6,20 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"
+
 namespace pvbench {
-
-using Bytes = std::vector<uint8_t>;
-
-struct Picture {
-    int32_t width = 0;
-    int32_t height = 0;
-    Bytes bgra;  // tightly packed, top row first
-};
-
-// Smooth shapes, texture and grain: what a camera gives, for JPEG.
-Picture MakePhoto(int32_t width, int32_t height);
-// Flat areas, gradients and a translucent band: what a screen gives, for PNG and GIF.
-Picture MakeGraphic(int32_t width, int32_t height);
 
 // PNG through libpng, RGBA 8-bit (or RGB when alpha is false), default filters,
 // Adam7-interlaced when asked.

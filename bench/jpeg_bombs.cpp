@@ -1,17 +1,20 @@
 // Work and memory of the JPEG header read and of the frame request on files
 // crafted to make a decoder work hard (a tiny file claiming the largest
-// picture, thousands of empty scans over it) and on a large real progressive
-// picture. All files are made in code.
+// picture, thousands of empty scans over it, arithmetic-coded scans whose few
+// bytes decode every block in full) and on large progressive photos. All
+// files are made in code.
 //
 // For each file it prints one Markdown table row: the file's size, then for
 // pvReadImageInfo and for the frame request (into a host buffer of the
 // reported size, allocated beforehand) the result, the processor time and the
 // allocator's high-water mark during the call beyond what was in use before
-// it (the host's buffer is not counted).
+// it (the host's buffer is not counted). With --scan-costs it prints instead
+// what libjpeg spends on a block of each kind of scan (jpeg_scan_costs.h).
 //
 // Linux only (the allocator is counted through glibc). Built with the tests;
 // scripts/jpeg-bombs.sh builds it and runs it. Usage:
-//   jpeg_bombs [NAME...]   (default: every file; NAME as in the first column)
+//   jpeg_bombs [NAME...]     (default: every file; NAME as in the first column)
+//   jpeg_bombs --scan-costs
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -25,15 +28,19 @@
 
 #include "bench_stream.h"
 #include "call_figures.h"
+#include "jpeg_photo.h"
+#include "jpeg_scan_costs.h"
 #include "peak_memory.h"
 #include "pvimage.h"
 #include "support/decode_session.h"
+#include "support/jpeg_arithmetic_scan.h"
 #include "support/jpeg_builder.h"
 
 namespace {
 
 using pvtest::JpegColour;
 using pvtest::JpegLayout;
+using pvtest::ScanKind;
 
 constexpr uint16_t kClaimedSide = 16383;
 constexpr int kEmptyScans = 2000;
@@ -114,6 +121,39 @@ std::vector<uint8_t> CmykArithmeticAcScans(int scans, uint16_t restartInterval, 
     return file;
 }
 
+// The costliest arithmetic-coded scan of `kind` over a frame of `colour`
+// (its first component sampled `sampling` x `sampling`): a DC or sequential
+// scan over every component, an AC scan over the first, coefficients 1 to
+// `se`.
+std::vector<uint8_t> CostliestScan(JpegColour colour, int sampling, ScanKind kind, int se) {
+    const JpegLayout layout = pvtest::MakeJpegLayout(colour, 16, 16, sampling, sampling, true);
+    const std::vector<uint8_t> ids = pvtest::JpegComponentIds(pvtest::JpegHeadersOnly(layout));
+    switch (kind) {
+        case ScanKind::AcFirst:
+            return pvtest::CostliestArithmeticScan({kind, 1, se, 0, 0}, {ids[0]}, {1});
+        case ScanKind::AcRefine:
+            return pvtest::CostliestArithmeticScan({kind, 1, se, 1, 0}, {ids[0]}, {1});
+        default: {
+            std::vector<int> blocks(ids.size(), 1);
+            blocks[0] = sampling * sampling;
+            const int last = kind == ScanKind::Sequential ? 63 : 0;
+            const int ah = kind == ScanKind::DcRefine ? 1 : 0;
+            return pvtest::CostliestArithmeticScan({kind, 0, last, ah, 0}, ids, blocks);
+        }
+    }
+}
+
+// An arithmetic-coded file of that frame claiming 16383 x 16383 whose scans
+// are `count` copies of the costliest scan of `kind`.
+std::vector<uint8_t> Costliest(JpegColour colour, int sampling, ScanKind kind, int count, int se = 63) {
+    JpegLayout layout = pvtest::MakeJpegLayout(colour, 16, 16, sampling, sampling, kind != ScanKind::Sequential);
+    layout.arithmetic = true;
+    std::vector<uint8_t> file = pvtest::JpegHeadersOnly(layout);
+    pvtest::ClaimJpegSize(file, kClaimedSide, kClaimedSide);
+    pvtest::AddJpegScans(file, CostliestScan(colour, sampling, kind, se), count);
+    return file;
+}
+
 const Crafted kFiles[] = {
     {"huge_444", "progressive 4:4:4 claiming 16383 x 16383", [] { return ClaimedHuge(JpegColour::YCbCr); }},
     {"huge_cmyk", "progressive CMYK claiming 16383 x 16383", [] { return ClaimedHuge(JpegColour::CmykAdobe); }},
@@ -131,8 +171,60 @@ const Crafted kFiles[] = {
      [] { return CmykArithmeticAcScans(500, 1, 0, 0); }},
     {"arith_ac_refine_cmyk", "the same without restart markers, the AC scans refinements",
      [] { return CmykArithmeticAcScans(500, 0, 1, 0); }},
+    // Arithmetic-coded scans whose first blocks teach the decoder the
+    // costliest pattern, which it then decodes in every block from the zeros
+    // past the data: each kind as much as the budget admits, and more. The
+    // first two are the files of 4 and 5 scans that cost 4.7 s and 3.2 s
+    // before the weights were measured.
+    {"arith_dc_444_4", "arithmetic-coded 4:4:4 claiming 16383 x 16383, 4 costliest DC first scans",
+     [] { return Costliest(JpegColour::YCbCr, 1, ScanKind::DcFirst, 4); }},
+    {"arith_dc_444_5", "the same with 5", [] { return Costliest(JpegColour::YCbCr, 1, ScanKind::DcFirst, 5); }},
+    {"arith_dc_420_3", "the same at 4:2:0 with 3",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::DcFirst, 3); }},
+    {"arith_dc_420_4", "the same with 4", [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::DcFirst, 4); }},
+    {"arith_dc_refine_420_10", "4:2:0, 10 DC refinement scans",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::DcRefine, 10); }},
+    {"arith_dc_refine_420_11", "the same with 11",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::DcRefine, 11); }},
+    {"arith_ac_420_5", "4:2:0, one costliest AC first scan of Y, coefficients 1-5",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::AcFirst, 1, 5); }},
+    {"arith_ac_420_63", "the same, coefficients 1-63",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::AcFirst, 1, 63); }},
+    {"arith_ac_refine_420_47", "4:2:0, one costliest AC refinement scan of Y, coefficients 1-47",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::AcRefine, 1, 47); }},
+    {"arith_ac_refine_420_63", "the same, coefficients 1-63",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::AcRefine, 1, 63); }},
+    {"arith_sequential_420", "sequential 4:2:0, its one scan the costliest",
+     [] { return Costliest(JpegColour::YCbCr, 2, ScanKind::Sequential, 1); }},
+    {"arith_dc_cmyk_1", "CMYK, one costliest DC first scan",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::DcFirst, 1); }},
+    {"arith_dc_cmyk_2", "the same with 2", [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::DcFirst, 2); }},
+    {"arith_dc_refine_cmyk_4", "CMYK, 4 DC refinement scans",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::DcRefine, 4); }},
+    {"arith_dc_refine_cmyk_5", "the same with 5",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::DcRefine, 5); }},
+    {"arith_ac_cmyk_5", "CMYK, one costliest AC first scan of C, coefficients 1-5",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::AcFirst, 1, 5); }},
+    {"arith_ac_cmyk_63", "the same, coefficients 1-63",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::AcFirst, 1, 63); }},
+    {"arith_ac_refine_cmyk_47", "CMYK, one costliest AC refinement scan of C, coefficients 1-47",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::AcRefine, 1, 47); }},
+    {"arith_ac_refine_cmyk_63", "the same, coefficients 1-63",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::AcRefine, 1, 63); }},
+    {"arith_sequential_cmyk", "sequential CMYK, its one scan the costliest",
+     [] { return Costliest(JpegColour::CmykAdobe, 1, ScanKind::Sequential, 1); }},
     {"photo_8000", "8000 x 8000 progressive 4:4:4 picture, quality 85",
      [] { return pvtest::BuildJpeg(Progressive(JpegColour::YCbCr, 8000)); }},
+    {"photo_420", "16383 x 16383 progressive 4:2:0 photo, quality 85",
+     [] { return pvbench::ProgressivePhoto(JpegColour::YCbCr, 2, 16383, false); }},
+    {"photo_cmyk", "16383 x 16383 progressive CMYK photo, quality 85",
+     [] { return pvbench::ProgressivePhoto(JpegColour::CmykAdobe, 1, 16383, false); }},
+    {"photo_arith_420_3072", "3072 x 3072 progressive arithmetic-coded 4:2:0 photo",
+     [] { return pvbench::ProgressivePhoto(JpegColour::YCbCr, 2, 3072, true); }},
+    {"photo_arith_420_3584", "the same at 3584 x 3584",
+     [] { return pvbench::ProgressivePhoto(JpegColour::YCbCr, 2, 3584, true); }},
+    {"photo_arith_420_4096", "the same at 4096 x 4096",
+     [] { return pvbench::ProgressivePhoto(JpegColour::YCbCr, 2, 4096, true); }},
 };
 
 void Run(const Crafted &crafted) {
@@ -164,6 +256,7 @@ void Run(const Crafted &crafted) {
 
 int main(int argc, char **argv) {
     const std::vector<std::string> wanted(argv + 1, argv + argc);
+    if (wanted.size() == 1 && wanted[0] == "--scan-costs") return pvbench::PrintJpegScanCosts();
     std::printf(
         "| file | bytes | info | info CPU ms | info heap MiB | frame | frame CPU ms | frame heap MiB |\n"
         "|---|---|---|---|---|---|---|---|\n");

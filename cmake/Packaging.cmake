@@ -139,6 +139,7 @@ endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, libgif-dev")
+# The tool's and the Python module's liblcms2-2 (--colour srgb) comes from shlibdeps.
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "image codecs behind plain callbacks - development files
 ${pvimage_deb_about}
 

@@ -1,7 +1,11 @@
-// The header facts of a BMP: the info header's fields and how much of the picture the pixel data covers.
+// The header facts of a BMP: the info header's fields, how much of the
+// picture the pixel data covers, its density and a v5 header's embedded
+// colour profile.
 #include <string>
+#include <vector>
 
 #include "facts_reading.h"
+#include "metadata_facts.h"
 #include "pvimage.h"
 
 namespace pvhost::header_facts {
@@ -58,6 +62,35 @@ void ReadBmpCoverage(HeaderFacts &facts, uint32_t pixelOffset, int32_t width, in
     facts.transparency = true;
 }
 
+// A v5 header's colour space type that says the profile is in the file.
+constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
+constexpr uint32_t kV5HeaderSize = 124;
+
+// The density in pixels per metre, and a v5 header's embedded profile, whose
+// offset counts from the start of the info header.
+void ReadBmpMetadata(const Window &in, uint32_t headerSize, const uint8_t *h, ImageMetadata &metadata) {
+    const uint32_t across = Le32(h + 38), down = Le32(h + 42);
+    if (across > 0 && down > 0) metadata.density = Density{Density::Unit::PerMetre, across, down};
+    uint8_t v5[16];
+    if (headerSize < kV5HeaderSize || !in.get(14 + 56, v5, 4) || Le32(v5) != kProfileEmbedded ||
+        !in.get(14 + 112, v5, 8)) {
+        return;
+    }
+    const uint64_t at = 14 + uint64_t{Le32(v5)}, size = Le32(v5 + 4);
+    if (size == 0) return;
+    if (size > kMaxMetadataBytes) {
+        metadata.dropped.push_back(TooLarge("ICC profile", size));
+        return;
+    }
+    // Nothing is allocated for a profile the file does not hold.
+    if (at > in.size() || size > in.size() - at) {
+        metadata.dropped.emplace_back("ICC profile: it reaches past the end of the file");
+        return;
+    }
+    metadata.icc.resize(static_cast<size_t>(size));
+    if (!in.get(at, metadata.icc.data(), metadata.icc.size())) metadata.icc.clear();
+}
+
 }  // namespace
 
 void ReadBmp(const Window &in, HeaderFacts &facts) {
@@ -108,6 +141,7 @@ void ReadBmp(const Window &in, HeaderFacts &facts) {
         else if (!bitsKnown)
             facts.note = "bit count " + std::to_string(bits);
     }
+    if (!os2) ReadBmpMetadata(in, headerSize, h, facts.metadata);
     facts.sound = facts.note.empty();
     // Deeper pixels are read as plain rows whatever the compression says.
     const bool decoded = width >= 1 && width <= kMaxSide && height != 0 && bitsKnown && (bits > 8 || compression < 3) &&

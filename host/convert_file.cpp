@@ -6,36 +6,55 @@
 
 namespace pvhost {
 
-std::string ConvertFile(const std::string &input, const std::string &output, const ConvertRequest &request) {
+std::vector<std::string> ConvertFile(const std::string &input, const std::string &output,
+                                     const ConvertRequest &request) {
     ImageSource source(input);
     return ConvertSource(source, output, request);
 }
 
-std::string ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request) {
+std::vector<std::string> ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request) {
     OutputPlace place;
     place.path = output;
     return ConvertSource(source, place, request);
 }
 
-std::string ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request) {
+std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request) {
     const int orientation = request.settings.autoOrient ? OrientationOf(source.facts()) : 0;
     Picture shaped;
-    const PictureView picture = Shape(source.frame(request.frame), orientation, request.settings, shaped);
+    const PictureView decoded = source.frame(request.frame);
+    const PictureView picture = Shape(decoded, orientation, request.settings, shaped);
     if (request.alpha != nullptr) request.alpha->check(picture, source.facts(), request.format, source.name());
+    std::vector<std::string> warnings;
     const std::string truncated = TruncationNote(source.facts(), request.frame);
+    if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
+    const CarriedMetadata carried =
+        CarriedFrom(source, decoded.width, decoded.height, orientation > 1, &warnings, request.runWarnings);
     source.closeInput();  // so that an output may replace it
     if (output.steps) output.steps(JobStep::Decoded);
-    WriteOutput(picture, request.format, request.settings, request.container, output);
-    return truncated.empty() ? "" : source.name() + ": " + truncated;
+    WriteOutput(picture, request.format, request.settings, request.container, output, carried);
+    return warnings;
 }
 
-std::string ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options, const ConvertRequest &request,
-                       const JobStepObserver &steps) {
+std::vector<std::string> ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options,
+                                    const ConvertRequest &request, const JobStepObserver &steps) {
     const BatchJob &planned = plan.jobs.at(job);
     if (steps) steps(JobStep::Started);
     CheckOutputFolders(planned, options);
     ImageSource source(OpenJobInput(planned));
     return ConvertSource(source, PlaceOf(planned, options, plan.token, steps), request);
+}
+
+CarriedMetadata CarriedFrom(ImageSource &source, int32_t decodedWidth, int32_t decodedHeight, bool turned,
+                            std::vector<std::string> *warnings, RunWarnings *runWarnings) {
+    CarriedMetadata carried;
+    carried.blocks = &source.facts().innermost().metadata;
+    carried.input = source.name();
+    carried.decodedWidth = decodedWidth;
+    carried.decodedHeight = decodedHeight;
+    carried.turned = turned;
+    carried.warnings = warnings;
+    carried.runWarnings = runWarnings;
+    return carried;
 }
 
 }  // namespace pvhost

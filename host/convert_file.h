@@ -9,9 +9,11 @@
 #include "batch_plan.h"
 #include "image_source.h"
 #include "lost_alpha_warning.h"
+#include "output_metadata.h"
 #include "output_settings.h"
 #include "output_target.h"
 #include "pvimage.h"
+#include "run_warnings.h"
 
 namespace pvhost {
 
@@ -21,25 +23,34 @@ struct ConvertRequest {
     OutputSettings settings;
     const QbxInfo *container = nullptr;  // wrap the output in a container when set
     LostAlphaWarning *alpha = nullptr;   // notes lost transparency when set
+    RunWarnings *runWarnings = nullptr;  // notes what is said once per run when set
 };
 
-// Writes `request.frame` of `input` into `output`. Returns what people
-// should be warned of ("a.bmp: truncated: 2 of 4 rows"), or "". Throws
-// HostError.
-std::string ConvertFile(const std::string &input, const std::string &output, const ConvertRequest &request);
+// Writes `request.frame` of `input` into `output`, with the blocks beside
+// the pixels that the settings keep. Returns what people should be warned
+// of, a line each ("a.bmp: truncated: 2 of 4 rows"). Throws HostError.
+std::vector<std::string> ConvertFile(const std::string &input, const std::string &output,
+                                     const ConvertRequest &request);
 
 // The same for a source already open, for a host that looks at its header
 // before the frame is decoded.
-std::string ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request);
+std::vector<std::string> ConvertSource(ImageSource &source, const std::string &output, const ConvertRequest &request);
 // The same into a batch job's place (PlaceOf); its observer hears of the
 // frame decoded.
-std::string ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request);
+std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request);
 
 // Converts one job of a batch plan: the input opened as the plan saw it
 // (OpenJobInput), the output written only inside the output folder with
 // the plan's token in its temporary's name. `steps` (null: none) hears of
-// each step of the job.
-std::string ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options, const ConvertRequest &request,
-                       const JobStepObserver &steps = nullptr);
+// each step of the job. Returns the job's warnings, as ConvertSource.
+std::vector<std::string> ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options,
+                                    const ConvertRequest &request, const JobStepObserver &steps = nullptr);
+
+// What a picture shaped from a frame of `source` (decoded at `decodedWidth`
+// x `decodedHeight`, turned upright when `turned`) carries to an output:
+// every host that writes a picture decoded from a file passes this to
+// WriteOutput. The source's header facts must outlive it.
+CarriedMetadata CarriedFrom(ImageSource &source, int32_t decodedWidth, int32_t decodedHeight, bool turned,
+                            std::vector<std::string> *warnings, RunWarnings *runWarnings);
 
 }  // namespace pvhost

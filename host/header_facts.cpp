@@ -5,6 +5,7 @@
 
 #include "core/format_signature.h"
 #include "facts_reading.h"
+#include "metadata_facts.h"
 
 namespace pvhost {
 namespace header_facts {
@@ -26,6 +27,7 @@ HeaderFacts ReadFacts(const ReadAt &read, uint64_t size, int depth) {
         ReadBmp(in, facts);
     else if (facts.format == "GIF")
         ReadGif(in, facts);
+    CheckAndShowMetadata(facts);
     return facts;
 }
 

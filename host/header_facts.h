@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "image_metadata.h"
+
 namespace pvhost {
 
 // Reads up to `count` bytes at `offset` into `into` and says how many.
@@ -60,6 +62,10 @@ struct HeaderFacts {
         int64_t rows = -1;
         int64_t of = 0;
     } truncation;
+    // What the file carries beside the pixels (a JPEG's application
+    // segments, a PNG's chunks before and after the image data, a BMP's
+    // embedded profile and density), each block read whole and checked.
+    ImageMetadata metadata;
     // What a JPEG decode holds besides the frame, for the memory a job
     // needs: each component's sampling factors, and whether libjpeg keeps
     // every coefficient of the whole image at once (progressive coding, or

@@ -80,7 +80,8 @@ public:
     void decodeInto(int32_t index, uint8_t *pixels, int32_t pitch);
     // Ends decoding and closes the input, keeping the frame decoded last, so
     // that the input can be written over (Windows refuses that while the file
-    // is open). Nothing but that frame's view may be used afterwards.
+    // is open). Nothing but that frame's view, and header facts read
+    // before, may be used afterwards.
     void closeInput();
 
 private:

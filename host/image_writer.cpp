@@ -1,7 +1,9 @@
 #include "image_writer.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "colour_transform.h"
 #include "errors.h"
 #include "jpeg_output.h"
 #include "memory_stream.h"
@@ -79,10 +81,10 @@ bool HostWrites(OutputFormat format, const OutputSettings &settings) {
 
 // The PNG or JPEG file that the host writes itself; HostWrites says when.
 std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                              const std::string &name) {
+                              const std::string &name, const ImageMetadata &metadata) {
     try {
-        return format == OutputFormat::Png ? EncodePng(picture, settings.compression)
-                                           : EncodeJpeg(picture, settings.quality);
+        return format == OutputFormat::Png ? EncodePng(picture, settings.compression, &metadata)
+                                           : EncodeJpeg(picture, settings.quality, &metadata);
     } catch (const HostError &error) {
         throw CannotWrite(name, error.what(), error.kind);
     }
@@ -99,17 +101,52 @@ void WriteBytesTo(const uint8_t *bytes, size_t size, const QbxInfo *container, c
     WriteRequest(request, place);
 }
 
+// --colour srgb: the pixels in sRGB, written without the profile; made
+// after the resize, so that a thumbnail converts its own few pixels.
+// Otherwise the picture and what it carries as they are.
+struct Colour {
+    Picture converted;
+    ImageMetadata withoutProfile;
+    PictureView picture;
+    CarriedMetadata carried;
+
+    Colour(const PictureView &shaped, const OutputSettings &settings, const CarriedMetadata &given)
+        : picture(shaped), carried(given) {
+        if (settings.colour != OutputColour::Srgb || given.blocks == nullptr || given.blocks->icc.empty()) return;
+        converted = Picture(shaped.width, shaped.height);
+        for (int32_t y = 0; y < shaped.height; ++y) {
+            std::copy(shaped.row(y), shaped.row(y) + 4 * static_cast<size_t>(shaped.width), converted.row(y));
+        }
+        std::string why;
+        if (ConvertToSrgb(converted, given.blocks->icc, why)) {
+            withoutProfile = *given.blocks;
+            withoutProfile.icc.clear();
+            carried.blocks = &withoutProfile;
+            picture = converted.view();
+        } else if (given.warnings != nullptr) {
+            given.warnings->push_back(given.input + ": " + why + ": its pixels are left as they are");
+        }
+    }
+    Colour(const Colour &) = delete;
+    Colour &operator=(const Colour &) = delete;
+};
+
 }  // namespace
 
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                 const QbxInfo *container, const std::string &path) {
-    WriteOutput(picture, format, settings, container, PlaceOf(path));
+                 const QbxInfo *container, const std::string &path, const CarriedMetadata &carried) {
+    WriteOutput(picture, format, settings, container, PlaceOf(path), carried);
 }
 
-void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                 const QbxInfo *container, const OutputPlace &place) {
+void WriteOutput(const PictureView &shaped, OutputFormat format, const OutputSettings &settings,
+                 const QbxInfo *container, const OutputPlace &place, const CarriedMetadata &given) {
+    Colour colour(shaped, settings, given);
+    const PictureView &picture = colour.picture;
+    const CarriedMetadata &carried = colour.carried;
+    const ImageMetadata metadata = MetadataToWrite(carried, picture, format, settings);
     if (HostWrites(format, settings)) {
-        const std::vector<uint8_t> bytes = HostFile(picture, format, settings, OutputFile::NameOf(place.path));
+        const std::vector<uint8_t> bytes =
+            HostFile(picture, format, settings, OutputFile::NameOf(place.path), metadata);
         return WriteBytesTo(bytes.data(), bytes.size(), container, place);
     }
     std::vector<uint8_t> packed;
@@ -117,10 +154,14 @@ void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSe
     WriteRequest(request, place);
 }
 
-std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                                  const QbxInfo *container, const std::string &name) {
+std::vector<uint8_t> EncodeOutput(const PictureView &shaped, OutputFormat format, const OutputSettings &settings,
+                                  const QbxInfo *container, const std::string &name, const CarriedMetadata &given) {
+    Colour colour(shaped, settings, given);
+    const PictureView &picture = colour.picture;
+    const CarriedMetadata &carried = colour.carried;
+    const ImageMetadata metadata = MetadataToWrite(carried, picture, format, settings);
     if (HostWrites(format, settings)) {
-        std::vector<uint8_t> bytes = HostFile(picture, format, settings, name);
+        std::vector<uint8_t> bytes = HostFile(picture, format, settings, name, metadata);
         if (container == nullptr) return bytes;
         return EncodeBytes(bytes.data(), bytes.size(), container, name);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "output_metadata.h"
 #include "output_settings.h"
 #include "output_target.h"
 #include "picture.h"
@@ -23,16 +24,18 @@ namespace pvhost {
 // libjpeg at `settings`' quality, which at the library's quality is the
 // library's writer's file byte for byte. Inside a container the host's file
 // is the payload as it stands (encoder kind 0), so the container still
-// holds a PNG or JPEG. Throws HostError on failure, std::bad_alloc when
-// memory runs out.
+// holds a PNG or JPEG. What the picture carries from its input is written
+// beside it as `settings` keep it (MetadataToWrite). Throws HostError on
+// failure, std::bad_alloc when memory runs out.
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                 const QbxInfo *container, const std::string &path);
+                 const QbxInfo *container, const std::string &path, const CarriedMetadata &carried = {});
 // The same into a batch job's place: only inside its output folder.
 void WriteOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                 const QbxInfo *container, const OutputPlace &place);
+                 const QbxInfo *container, const OutputPlace &place, const CarriedMetadata &carried = {});
 // The bytes WriteOutput would write; messages name the output `name`.
 std::vector<uint8_t> EncodeOutput(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
-                                  const QbxInfo *container, const std::string &name);
+                                  const QbxInfo *container, const std::string &name,
+                                  const CarriedMetadata &carried = {});
 
 // Writes `bytes` unchanged (encoder kind 0), wrapped when `container` is not null.
 void WriteBytes(const std::vector<uint8_t> &bytes, const QbxInfo *container, const std::string &path);

@@ -1,10 +1,13 @@
-// The header facts of a JPEG: the frame header's coding and sampling, and the EXIF orientation.
+// The header facts of a JPEG: the frame header's coding and sampling, and
+// what the application segments carry (JFIF density, EXIF, XMP, the ICC
+// profile's chunks).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "exif.h"
 #include "facts_reading.h"
+#include "metadata_facts.h"
 
 namespace pvhost::header_facts {
 namespace {
@@ -94,17 +97,119 @@ bool ReadJpegFrame(const Window &in, uint64_t at, uint32_t length, int marker, H
     return true;
 }
 
-// The EXIF orientation in an APP1 segment's body, if it holds one. Other
-// APP1 blocks (XMP) cost a 6-byte read; an EXIF body, at most 65533 bytes,
-// is read once.
-void AddOrientation(const Window &in, uint64_t at, uint32_t length, HeaderFacts &facts) {
-    uint8_t probe[6];
-    if (length < sizeof probe || !in.get(at, probe, sizeof probe) || std::memcmp(probe, "Exif\0\0", 6) != 0) return;
-    std::vector<uint8_t> body(length);
-    if (!in.get(at, body.data(), body.size())) return;
-    const int orientation = ExifOrientation(body.data(), body.size());
-    if (orientation != 0) facts.fields["orientation"] = orientation;
-}
+constexpr uint8_t kJfifSignature[5] = {'J', 'F', 'I', 'F', 0};
+constexpr uint8_t kExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";  // and its NUL
+constexpr char kIccSignature[] = "ICC_PROFILE";                   // and its NUL
+// Behind the ICC signature: the chunk's sequence number (from 1) and the count.
+constexpr size_t kIccChunkHead = sizeof kIccSignature + 2;
+
+// What the application segments before the first scan hold, found on the
+// walk and read once it ends.
+struct JpegBlocks {
+    struct Span {
+        uint64_t at = 0;
+        uint32_t length = 0;
+    };
+    Span exif, xmp;  // the first of each; later ones are left as they are
+    bool laterExif = false;
+    std::vector<Span> iccChunks;  // their bodies behind the chunk head, in file order
+    std::vector<uint8_t> iccSequence, iccCount;
+    Density density;
+
+    // Notes the segment `marker` whose body of `length` bytes starts at `at`.
+    void note(const Window &in, int marker, uint64_t at, uint32_t length) {
+        uint8_t probe[sizeof kXmpSignature] = {};
+        const size_t probed = length < sizeof probe ? length : sizeof probe;
+        if (!in.get(at, probe, probed)) return;
+        if (marker == 0xE0 && probed >= 12 && std::memcmp(probe, kJfifSignature, 5) == 0 && !density.given()) {
+            // JFIF: version, units (0: an aspect ratio only, 1: per inch, 2: per centimetre), then the densities.
+            if (probe[7] == 1 || probe[7] == 2) {
+                density = Density{probe[7] == 1 ? Density::Unit::PerInch : Density::Unit::PerCentimetre,
+                                  Be16(probe + 8), Be16(probe + 10)};
+            }
+        } else if (marker == 0xE1 && probed >= sizeof kExifSignature &&
+                   std::memcmp(probe, kExifSignature, sizeof kExifSignature) == 0) {
+            laterExif = laterExif || exif.length != 0;
+            if (exif.length == 0)
+                exif = {at + sizeof kExifSignature, length - static_cast<uint32_t>(sizeof kExifSignature)};
+        } else if (marker == 0xE1 && probed == sizeof kXmpSignature &&
+                   std::memcmp(probe, kXmpSignature, sizeof kXmpSignature) == 0 && xmp.length == 0) {
+            xmp = {at + sizeof kXmpSignature, length - static_cast<uint32_t>(sizeof kXmpSignature)};
+        } else if (marker == 0xE2 && length >= kIccChunkHead && probed >= kIccChunkHead &&
+                   std::memcmp(probe, kIccSignature, sizeof kIccSignature) == 0) {
+            iccChunks.push_back({at + kIccChunkHead, length - static_cast<uint32_t>(kIccChunkHead)});
+            iccSequence.push_back(probe[sizeof kIccSignature]);
+            iccCount.push_back(probe[sizeof kIccSignature + 1]);
+        }
+    }
+
+    // The profile from its chunks, joined in sequence order; empty, with
+    // why in `dropped`, when a chunk is missing, repeated or numbered
+    // outside the count the chunks agree on.
+    std::vector<uint8_t> profile(const Window &in, std::vector<std::string> &dropped) const {
+        if (iccChunks.empty()) return {};
+        const size_t count = iccCount[0];
+        std::vector<int> order(count + 1, -1);
+        uint64_t total = 0;
+        for (size_t i = 0; i < iccChunks.size(); ++i) {
+            const size_t sequence = iccSequence[i];
+            std::string why;
+            if (iccCount[i] != count)
+                why = "its chunks disagree on their count";
+            else if (sequence == 0 || sequence > count)
+                why = "chunk " + std::to_string(sequence) + " of " + std::to_string(count) + " is out of range";
+            else if (order[sequence] >= 0)
+                why = "chunk " + std::to_string(sequence) + " comes twice";
+            if (!why.empty()) {
+                dropped.push_back("ICC profile: " + why);
+                return {};
+            }
+            order[sequence] = static_cast<int>(i);
+            total += iccChunks[i].length;
+        }
+        for (size_t sequence = 1; sequence <= count; ++sequence) {
+            if (order[sequence] < 0) {
+                dropped.push_back("ICC profile: chunk " + std::to_string(sequence) + " of " + std::to_string(count) +
+                                  " is missing");
+                return {};
+            }
+        }
+        if (total > kMaxMetadataBytes) {
+            dropped.push_back(TooLarge("ICC profile", total));
+            return {};
+        }
+        // The chunks were stepped over, so the file holds them; all but one
+        // that it cuts short, which the read refuses.
+        std::vector<uint8_t> joined(static_cast<size_t>(total));
+        size_t filled = 0;
+        for (size_t sequence = 1; sequence <= count; ++sequence) {
+            const Span &chunk = iccChunks[static_cast<size_t>(order[sequence])];
+            if (!in.get(chunk.at, joined.data() + filled, chunk.length)) {
+                dropped.emplace_back("ICC profile: the file ends inside it");
+                return {};
+            }
+            filled += chunk.length;
+        }
+        return joined;
+    }
+
+    void read(const Window &in, ImageMetadata &metadata) const {
+        metadata.density = density;
+        metadata.icc = profile(in, metadata.dropped);
+        const auto bytes = [&in](const Span &span) {
+            std::vector<uint8_t> body(span.length);
+            return in.get(span.at, body.data(), body.size()) ? body : std::vector<uint8_t>();
+        };
+        if (exif.length > 0) {
+            const std::vector<uint8_t> body = bytes(exif);
+            metadata.exif = ExifTiff(body.data(), body.size());
+        }
+        if (exif.length > 0 && metadata.exif.empty()) metadata.dropped.emplace_back("EXIF: no TIFF header");
+        if (laterExif) metadata.dropped.emplace_back("EXIF: a second EXIF segment, left out");
+        if (xmp.length > 0) metadata.xmp = bytes(xmp);
+    }
+};
 
 // The next marker from `at` as libjpeg finds it: it passes over other bytes
 // (and warns of them), fill bytes and a stuffed zero. On success `at` is the
@@ -129,9 +234,8 @@ bool NextMarker(const Window &in, uint64_t &at, int &marker) {
     }
 }
 
-}  // namespace
-
-void ReadJpeg(const Window &in, HeaderFacts &facts) {
+// The walk over the segments before the first scan.
+void WalkJpeg(const Window &in, HeaderFacts &facts, JpegBlocks &blocks) {
     bool frame = false;
     uint64_t at = 2;  // behind the start-of-image marker
     for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
@@ -169,8 +273,8 @@ void ReadJpeg(const Window &in, HeaderFacts &facts) {
                 return;
             }
             frame = true;
-        } else if (marker == 0xE1 && !facts.fields.contains("orientation")) {
-            AddOrientation(in, at + 4, length - 2, facts);
+        } else if (marker >= 0xE0 && marker <= 0xE2) {
+            blocks.note(in, marker, at + 4, length - 2);
         } else if (marker == 0xDA) {
             if (!frame) facts.note = "a scan before the frame header";
             // A first scan with fewer components than the frame: libjpeg
@@ -184,6 +288,14 @@ void ReadJpeg(const Window &in, HeaderFacts &facts) {
         at += 2 + length;
     }
     facts.note = "more than " + std::to_string(kMaxJpegSegments) + " segments before the first scan";
+}
+
+}  // namespace
+
+void ReadJpeg(const Window &in, HeaderFacts &facts) {
+    JpegBlocks blocks;
+    WalkJpeg(in, facts, blocks);
+    blocks.read(in, facts.metadata);
 }
 
 }  // namespace pvhost::header_facts

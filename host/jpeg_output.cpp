@@ -11,6 +11,7 @@
 #include <new>
 
 #include "errors.h"
+#include "jpeg_metadata.h"
 
 namespace pvhost {
 namespace {
@@ -39,6 +40,7 @@ struct JpegJob {
     jpeg_destination_mgr destination;  // first, so that libjpeg's pointer is the job's
     const PictureView *picture;
     int quality;
+    const ImageMetadata *metadata;  // null: no blocks beside the pixels
     std::vector<uint8_t> *out;
     bool outOfMemory;
     JOCTET block[16384];
@@ -92,7 +94,9 @@ bool CompressGuarded(jpeg_compress_struct &info, JpegErrors &errors, JpegJob &jo
     info.density_unit = kDensityDotsPerInch;
     info.X_density = kDensity;
     info.Y_density = kDensity;
+    if (job.metadata != nullptr) SetJpegDensity(info, job.metadata->density);
     jpeg_start_compress(&info, TRUE);
+    if (job.metadata != nullptr) WriteJpegMetadata(info, *job.metadata);
     while (info.next_scanline < info.image_height) {
         // libjpeg only reads input rows; its interface just is not const.
         JSAMPROW samples = const_cast<JSAMPROW>(picture.row(static_cast<int32_t>(info.next_scanline)));
@@ -104,7 +108,7 @@ bool CompressGuarded(jpeg_compress_struct &info, JpegErrors &errors, JpegJob &jo
 
 }  // namespace
 
-std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality) {
+std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality, const ImageMetadata *metadata) {
     JpegErrors errors{};
     jpeg_compress_struct info{};
     info.err = jpeg_std_error(&errors.manager);
@@ -114,6 +118,7 @@ std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality) {
     auto job = std::make_unique<JpegJob>();
     job->picture = &picture;
     job->quality = quality;
+    job->metadata = metadata;
     job->out = &out;
     const bool written = CompressGuarded(info, errors, *job);
     // Safe on a compressor that was never created: it is all zeros then.

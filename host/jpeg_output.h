@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "image_metadata.h"
 #include "picture.h"
 
 namespace pvhost {
 
-// The JPEG file of `picture` at `quality` (1-100). Throws HostError with
-// libjpeg's message when libjpeg fails, std::bad_alloc when memory runs out
-// (also inside libjpeg).
-std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality);
+// The JPEG file of `picture` at `quality` (1-100), with the blocks of
+// `metadata` when given (jpeg_metadata.h). Throws HostError with libjpeg's
+// message when libjpeg fails, std::bad_alloc when memory runs out (also
+// inside libjpeg).
+std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality, const ImageMetadata *metadata = nullptr);
 
 }  // namespace pvhost

@@ -55,6 +55,14 @@ constexpr OptionSpec kFitOption{"fit", "WxH",
                                 1, PV_MAX_DIMENSION};
 constexpr OptionSpec kAutoOrientOption{"auto-orient", "",
                                        "turn a JPEG upright as its EXIF orientation says (before a resize or fit)"};
+constexpr OptionSpec kKeepOption{"keep", "LIST",
+                                 "what to keep of the input's ICC profile, EXIF and XMP: a comma-separated list of "
+                                 "icc, exif and xmp, all (the default) or none; kept in JPEG and PNG output (EXIF "
+                                 "may say where a photo was taken, in its GPS tags)"};
+constexpr OptionSpec kStripOption{"strip", "", "keep none of them, nor the density (the same as keeping none)"};
+constexpr OptionSpec kColourOption{"colour", "SPACE",
+                                   "srgb converts the pixels from the input's ICC profile to sRGB (perceptual "
+                                   "intent) and writes no profile; asis (the default) leaves them as they are"};
 
 // Frames and times.
 constexpr OptionSpec kFrameOption{"frame", "N",       "the frame to decode (GIF frames; a container's rectangles)",
@@ -97,11 +105,11 @@ constexpr OptionSpec kDelayOption{"delay",
 
 // Every row, for the faces that list them (the Python module binds them).
 constexpr const OptionSpec *kOptionTable[] = {
-    &kQualityOption,      &kCompressionOption, &kResizeOption,    &kFitOption,
-    &kAutoOrientOption,   &kFrameOption,       &kAtOption,        &kColumnsOption,
-    &kJobsOption,         &kWorkersOption,     &kRecursiveOption, &kKeepExtensionOption,
-    &kSkipExistingOption, &kFollowLinksOption, &kForceOption,     &kNineOption,
-    &kUvOption,           &kUser1Option,       &kUser2Option,     &kDelayOption,
+    &kQualityOption,      &kCompressionOption, &kResizeOption,  &kFitOption,       &kAutoOrientOption,
+    &kKeepOption,         &kStripOption,       &kColourOption,  &kFrameOption,     &kAtOption,
+    &kColumnsOption,      &kJobsOption,        &kWorkersOption, &kRecursiveOption, &kKeepExtensionOption,
+    &kSkipExistingOption, &kFollowLinksOption, &kForceOption,   &kNineOption,      &kUvOption,
+    &kUser1Option,        &kUser2Option,       &kDelayOption,
 };
 
 // The option's help line with its numbers filled in.

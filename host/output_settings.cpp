@@ -63,6 +63,34 @@ SizeRequest ParseFit(const std::string &text, const std::string &name) {
     return size;
 }
 
+unsigned ParseKeep(const std::string &text, const std::string &name) {
+    if (text == "all") return kKeepAll;
+    if (text == "none") return kKeepNone;
+    unsigned keep = kKeepNone;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (item == "icc")
+            keep |= kKeepIcc;
+        else if (item == "exif")
+            keep |= kKeepExif;
+        else if (item == "xmp")
+            keep |= kKeepXmp;
+        else
+            throw UsageError(name + " wants all, none, or a comma-separated list of icc, exif and xmp, not '" +
+                             std::string(text).append("'"));
+        if (comma == std::string::npos) return keep;
+        from = comma + 1;
+    }
+}
+
+OutputColour ParseColour(const std::string &text, const std::string &name) {
+    if (text == "srgb") return OutputColour::Srgb;
+    if (text == "asis") return OutputColour::AsIs;
+    throw UsageError(name + " wants srgb or asis, not '" + text + "'");
+}
+
 PngWriter PngWriterFor(const OutputSettings &settings) {
     return settings.compression == kLibraryPngCompression ? PngWriter::Library : PngWriter::Host;
 }
@@ -80,6 +108,12 @@ OutputSettings ParseOutputSettings(const OutputTexts &texts, const OptionNamer &
     if (texts.resize) settings.resize = ParseResize(*texts.resize, nameOf(kResizeOption));
     if (texts.fit) settings.fit = ParseFit(*texts.fit, nameOf(kFitOption));
     settings.autoOrient = texts.autoOrient;
+    if (texts.keep && texts.strip) {
+        throw UsageError(nameOf(kKeepOption) + " and " + nameOf(kStripOption) + " cannot be given together");
+    }
+    if (texts.keep) settings.keep = ParseKeep(*texts.keep, nameOf(kKeepOption));
+    if (texts.strip) settings.keep = kKeepNone;
+    if (texts.colour) settings.colour = ParseColour(*texts.colour, nameOf(kColourOption));
     CheckSettings(settings, nameOf(kResizeOption), nameOf(kFitOption));
     return settings;
 }

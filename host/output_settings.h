@@ -1,5 +1,6 @@
 // How a host writes the pictures it produces: the JPEG quality, the PNG
-// deflate level, a new size, and whether the EXIF orientation is applied.
+// deflate level, a new size, whether the EXIF orientation is applied, which
+// of the input's blocks beside the pixels are kept, and the colour space.
 // The tool's options and the Python module's keywords take the same textual
 // forms and share these parsers, so both accept and refuse the same values
 // with the same words; their ranges, defaults and help are the option
@@ -21,6 +22,16 @@ struct SizeRequest {
     bool given() const { return width > 0 || height > 0; }
 };
 
+// Which of the input's blocks beside the pixels an output keeps, as flags;
+// the density goes with every keep but kKeepNone.
+enum KeepFlags : unsigned { kKeepNone = 0, kKeepIcc = 1, kKeepExif = 2, kKeepXmp = 4, kKeepAll = 7 };
+
+// The colour space an output's pixels are written in.
+enum class OutputColour {
+    AsIs,  // the input's pixels, with its profile where kept
+    Srgb,  // converted from the input's profile to sRGB, written without one
+};
+
 struct OutputSettings {
     // JPEG, 1-100.
     int quality = static_cast<int>(kQualityOption.byDefault);
@@ -29,6 +40,8 @@ struct OutputSettings {
     SizeRequest resize;  // exact size
     SizeRequest fit;     // fit inside, keeping the aspect ratio, never enlarging
     bool autoOrient = false;
+    unsigned keep = kKeepAll;  // KeepFlags
+    OutputColour colour = OutputColour::AsIs;
 };
 
 // Who writes a PNG: the library's own writer (RGBA rows stored
@@ -46,6 +59,10 @@ int ParseCompression(const std::string &text, const std::string &name);  // kCom
 SizeRequest ParseResize(const std::string &text, const std::string &name);
 // "WxH", "Wx" or "xH": a side left out is free.
 SizeRequest ParseFit(const std::string &text, const std::string &name);
+// "all", "none", or a comma-separated list of "icc", "exif" and "xmp".
+unsigned ParseKeep(const std::string &text, const std::string &name);
+// "srgb" or "asis".
+OutputColour ParseColour(const std::string &text, const std::string &name);
 
 // Throws UsageError when the settings ask for a resize and a fit at once;
 // the names are what the host calls the two.
@@ -56,10 +73,14 @@ void CheckSettings(const OutputSettings &settings, const std::string &resizeName
 struct OutputTexts {
     std::optional<std::string> quality, compression, resize, fit;
     bool autoOrient = false;
+    std::optional<std::string> keep;
+    bool strip = false;  // the tool's --strip: keep none, refused beside a keep
+    std::optional<std::string> colour;
 };
 
 // The settings those texts give, each parsed and the whole checked under
-// the names `nameOf` spells; throws UsageError.
+// the names `nameOf` spells (kKeepOption and kStripOption given together
+// are refused); throws UsageError.
 OutputSettings ParseOutputSettings(const OutputTexts &texts, const OptionNamer &nameOf);
 
 // The size a picture of `width` x `height` gets under `settings`' resize or

@@ -1,4 +1,6 @@
-// The header facts of a PNG: IHDR's fields, the chunks up to the image data, and whether a tRNS chunk gives alpha.
+// The header facts of a PNG: IHDR's fields, the chunks up to the image data,
+// whether a tRNS chunk gives alpha, and the blocks beside the pixels (iCCP,
+// pHYs, eXIf, the XMP iTXt chunk, also behind the image data).
 #include <png.h>
 #include <zlib.h>
 
@@ -7,14 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "bounded_inflate.h"
 #include "display_text.h"
+#include "exif.h"
 #include "facts_reading.h"
+#include "metadata_facts.h"
 
 namespace pvhost::header_facts {
 namespace {
 
 // PNG chunks walked before the image data; real files have a handful.
 constexpr int kMaxPngChunks = 1000;
+// Chunks stepped over behind the first IDAT, looking for EXIF and XMP: a
+// few hundred IDAT chunks of libpng's 8 KB each make a photo, and each step
+// is one 8-byte read.
+constexpr int kMaxChunksAfterImageData = 100000;
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";  // and its NUL
 
 // A chunk's checksum, over its type and body: at most 4 + 256 bytes here.
 uint32_t Crc32(const uint8_t *bytes, size_t count) {
@@ -52,9 +62,10 @@ bool PngDepthAllowed(int type, int depth) {
 // place, or with a bad checksum); the file must hold every chunk whole up to
 // the first IDAT's head; and libpng refuses a few things on the way.
 struct PngChunks {
-    std::string note;     // why libpng refuses them; empty when it does not
-    bool alpha = false;   // a tRNS chunk gives some pixel alpha below 255
-    bool walked = false;  // it reached the image data
+    std::string note;        // why libpng refuses them; empty when it does not
+    bool alpha = false;      // a tRNS chunk gives some pixel alpha below 255
+    bool walked = false;     // it reached the image data
+    uint64_t imageData = 0;  // where the first IDAT chunk starts, once walked
 };
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -73,7 +84,135 @@ bool TransparencyChunk(const Window &in, uint64_t at, uint32_t length, int type,
     return false;
 }
 
-PngChunks WalkPngChunks(const Window &in, int type, int depth) {
+// The body of the chunk of `length` bytes at `at`, when the file holds it
+// whole with a right checksum and it is no larger than a block may be;
+// else empty, with why in `dropped`.
+std::vector<uint8_t> ChunkBody(const Window &in, uint64_t at, uint32_t length, const char *block,
+                               std::vector<std::string> &dropped) {
+    if (length > kMaxMetadataBytes) {
+        dropped.push_back(TooLarge(block, length));
+        return {};
+    }
+    // Nothing is allocated for a chunk the file does not hold.
+    if (at > in.size() || length + uint64_t{12} > in.size() - at) {
+        dropped.push_back(std::string(block) + ": the file ends inside its chunk");
+        return {};
+    }
+    std::vector<uint8_t> typed(length + size_t{8});  // type, body, checksum
+    if (!in.get(at + 4, typed.data(), typed.size())) return {};
+    if (Crc32(typed.data(), length + size_t{4}) != Be32(typed.data() + 4 + length)) {
+        dropped.push_back(std::string(block) + ": its chunk's checksum is wrong");
+        return {};
+    }
+    return std::vector<uint8_t>(typed.begin() + 4, typed.begin() + 4 + length);
+}
+
+// The zlib data at `from` in `body`, inflated; empty with why in `dropped`.
+std::vector<uint8_t> Inflated(const std::vector<uint8_t> &body, size_t from, const char *block,
+                              std::vector<std::string> &dropped) {
+    std::vector<uint8_t> out;
+    const InflateResult result = InflateBounded(body.data() + from, body.size() - from, kMaxMetadataBytes, out);
+    if (result == InflateResult::TooLarge) {
+        dropped.push_back(std::string(block) + ": it inflates to more than the " + std::to_string(kMaxMetadataBytes) +
+                          " bytes a block may hold");
+    } else if (result == InflateResult::Damaged) {
+        dropped.push_back(std::string(block) + ": its compressed data is damaged");
+    }
+    return out;
+}
+
+// The length of the NUL-ended text at `from` in `body`, or npos when it has no NUL.
+size_t TextEnd(const std::vector<uint8_t> &body, size_t from) {
+    for (size_t i = from; i < body.size(); ++i) {
+        if (body[i] == 0) return i;
+    }
+    return std::string::npos;
+}
+
+// iCCP: a profile name (1-79 bytes) and its NUL, method 0 (zlib), the profile deflated.
+void ReadProfileChunk(const Window &in, uint64_t at, uint32_t length, ImageMetadata &metadata) {
+    const std::vector<uint8_t> body = ChunkBody(in, at, length, "ICC profile", metadata.dropped);
+    if (body.empty()) return;
+    const size_t end = TextEnd(body, 0);
+    if (end == std::string::npos || end == 0 || end > 79 || end + 2 > body.size() || body[end + 1] != 0) {
+        metadata.dropped.emplace_back("ICC profile: a damaged iCCP chunk");
+        return;
+    }
+    metadata.icc = Inflated(body, end + 2, "ICC profile", metadata.dropped);
+}
+
+// iTXt: keyword and NUL, compression flag and method, language tag and NUL,
+// translated keyword and NUL, then the text, deflated when the flag is 1.
+// Only the XMP keyword's is read.
+void ReadTextChunk(const Window &in, uint64_t at, uint32_t length, ImageMetadata &metadata) {
+    uint8_t keyword[sizeof kXmpKeyword];
+    if (!metadata.xmp.empty() || length < sizeof keyword || !in.get(at + 8, keyword, sizeof keyword) ||
+        std::memcmp(keyword, kXmpKeyword, sizeof keyword) != 0) {
+        return;
+    }
+    const std::vector<uint8_t> body = ChunkBody(in, at, length, "XMP", metadata.dropped);
+    if (body.empty()) return;
+    size_t from = sizeof kXmpKeyword + 2;
+    const size_t language = from <= body.size() ? TextEnd(body, from) : std::string::npos;
+    const size_t translated = language != std::string::npos ? TextEnd(body, language + 1) : std::string::npos;
+    if (translated == std::string::npos || body[sizeof kXmpKeyword] > 1 || body[sizeof kXmpKeyword + 1] != 0) {
+        metadata.dropped.emplace_back("XMP: a damaged iTXt chunk");
+        return;
+    }
+    from = translated + 1;
+    if (body[sizeof kXmpKeyword] == 1)
+        metadata.xmp = Inflated(body, from, "XMP", metadata.dropped);
+    else
+        metadata.xmp.assign(body.begin() + static_cast<std::ptrdiff_t>(from), body.end());
+}
+
+void ReadExifChunk(const Window &in, uint64_t at, uint32_t length, ImageMetadata &metadata) {
+    if (!metadata.exif.empty()) {
+        metadata.dropped.emplace_back("EXIF: a second eXIf chunk, left out");
+        return;
+    }
+    const std::vector<uint8_t> body = ChunkBody(in, at, length, "EXIF", metadata.dropped);
+    if (body.empty()) return;
+    metadata.exif = ExifTiff(body.data(), body.size());
+    if (metadata.exif.empty()) metadata.dropped.emplace_back("EXIF: no TIFF header");
+}
+
+// pHYs: pixels per unit across and down, and the unit (0: aspect ratio only, 1: the metre).
+void ReadDensityChunk(const Window &in, uint64_t at, uint32_t length, ImageMetadata &metadata) {
+    std::vector<std::string> ignored;  // a damaged pHYs is no block to warn of
+    const std::vector<uint8_t> body = length == 9 ? ChunkBody(in, at, length, "pHYs", ignored) : std::vector<uint8_t>();
+    if (body.size() != 9 || body[8] != 1) return;
+    metadata.density = Density{Density::Unit::PerMetre, Be32(body.data()), Be32(body.data() + 4)};
+}
+
+// The chunk `name` at `at` if it carries a block beside the pixels; behind
+// the image data only EXIF and XMP count (iCCP and pHYs must come before it).
+void ReadMetadataChunk(const Window &in, const std::string &name, uint64_t at, uint32_t length, bool beforeImage,
+                       ImageMetadata &metadata) {
+    if (name == "iCCP" && beforeImage && metadata.icc.empty())
+        ReadProfileChunk(in, at, length, metadata);
+    else if (name == "pHYs" && beforeImage)
+        ReadDensityChunk(in, at, length, metadata);
+    else if (name == "eXIf")
+        ReadExifChunk(in, at, length, metadata);
+    else if (name == "iTXt")
+        ReadTextChunk(in, at, length, metadata);
+}
+
+// The chunks behind the image data, stepped over up to IEND or the file's end.
+void WalkAfterImageData(const Window &in, uint64_t at, ImageMetadata &metadata) {
+    for (int chunk = 0; chunk < kMaxChunksAfterImageData; ++chunk) {
+        uint8_t head[8];
+        if (!in.get(at, head, sizeof head)) return;
+        const uint32_t length = Be32(head);
+        const std::string name(reinterpret_cast<const char *>(head + 4), 4);
+        if (length > INT32_MAX || name == "IEND") return;
+        ReadMetadataChunk(in, name, at, length, false, metadata);
+        at += 12 + static_cast<uint64_t>(length);
+    }
+}
+
+PngChunks WalkPngChunks(const Window &in, int type, int depth, ImageMetadata &metadata) {
     PngChunks chunks;
     uint64_t at = 33;  // behind the signature and IHDR
     bool palette = false, transparencyRead = false;
@@ -100,6 +239,7 @@ PngChunks WalkPngChunks(const Window &in, int type, int depth) {
                 return chunks;
             }
             chunks.walked = true;
+            chunks.imageData = at;
             return chunks;
         }
         // libpng reads or skips every chunk before the image data whole, its
@@ -137,6 +277,8 @@ PngChunks WalkPngChunks(const Window &in, int type, int depth) {
             bool valid = false;
             chunks.alpha = TransparencyChunk(in, at, length, type, paletteEntries, valid);
             transparencyRead = valid;  // only one libpng takes counts
+        } else {
+            ReadMetadataChunk(in, name, at, length, true, metadata);
         }
         at += 12 + static_cast<uint64_t>(length);
     }
@@ -177,7 +319,8 @@ void ReadPng(const Window &in, HeaderFacts &facts) {
     else if (h[26] != 0 || h[27] != 0 || h[28] > 1)
         facts.note = "an unknown compression, filter or interlace method";
     if (facts.note.empty()) {
-        const PngChunks chunks = WalkPngChunks(in, type, depth);
+        const PngChunks chunks = WalkPngChunks(in, type, depth, facts.metadata);
+        if (chunks.walked) WalkAfterImageData(in, chunks.imageData, facts.metadata);
         facts.note = chunks.note;
         // A tRNS chunk may stand behind where the walk gave up.
         facts.transparency = chunks.alpha || !chunks.walked;

@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "errors.h"
+#include "png_metadata.h"
 
 namespace pvhost {
 namespace {
@@ -61,6 +63,8 @@ struct PngJob {
     int level;
     uint8_t *row;  // one packed row
     std::vector<uint8_t> *out;
+    const ImageMetadata *metadata;  // null: no blocks beside the pixels
+    const char *xmpText;            // the metadata's XMP with a NUL behind it
     bool outOfMemory;
     char message[200];  // what libpng said when it failed
 };
@@ -107,6 +111,7 @@ bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  static_cast<int>(job.layout), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (job.metadata != nullptr) SetPngMetadata(png, info, *job.metadata, job.xmpText);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
     png_set_compression_level(png, job.level);
     // Filtered rows deflate best with the strategy made for them (measured
@@ -117,7 +122,9 @@ bool WriteGuarded(png_structp png, png_infop info, PngJob &job) {
         PackRow(picture.row(y), picture.width, job.layout, job.row);
         png_write_row(png, job.row);
     }
-    png_write_end(png, info);
+    // Every chunk was written before the image data; given the info again,
+    // libpng 1.6.39 would write eXIf a second time behind it.
+    png_write_end(png, nullptr);
     return true;
 }
 
@@ -136,11 +143,13 @@ PngLayout SmallestPngLayout(const PictureView &picture) {
     return opaque ? PngLayout::Rgb : PngLayout::Rgba;
 }
 
-std::vector<uint8_t> EncodePng(const PictureView &picture, int level) {
-    const PngLayout layout = SmallestPngLayout(picture);
+std::vector<uint8_t> EncodePng(const PictureView &picture, int level, const ImageMetadata *metadata) {
+    PngLayout layout = SmallestPngLayout(picture);
+    if (metadata != nullptr) layout = LayoutForProfile(layout, *metadata);
     std::vector<uint8_t> row(static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
     std::vector<uint8_t> out;
-    PngJob job{&picture, layout, level, row.data(), &out, false, {}};
+    const std::string xmpText = metadata != nullptr ? std::string(metadata->xmp.begin(), metadata->xmp.end()) : "";
+    PngJob job{&picture, layout, level, row.data(), &out, metadata, xmpText.c_str(), false, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, Fail, Warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool created = info != nullptr;

@@ -5,9 +5,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libgif-dev libgtest-dev
   libcli11-dev nlohmann-json3-dev libstb-dev zlib1g-dev help2man python3-dev pybind11-dev python3-numpy python3-pytest
-  python3-dask python3-distributed exfatprogs exfat-fuse "$@")
+  python3-dask python3-distributed exfatprogs exfat-fuse liblcms2-dev python3-pil libimage-exiftool-perl "$@")
 # python3-dask and python3-distributed for pvimage.dask and its tests; exfatprogs and
-# exfat-fuse for the tests on a folder blind to case (a FUSE exFAT image, mounted as root)
+# exfat-fuse for the tests on a folder blind to case (a FUSE exFAT image, mounted as root);
+# python3-pil and libimage-exiftool-perl read back the metadata the outputs keep, in the tests
 
 missing=()
 for package in "${packages[@]}"; do

@@ -48,6 +48,7 @@ struct Expectation {
 const Expectation kExpectations[] = {
     {"libjpeg-turbo/testorig.jpg", true, true},    // baseline
     {"libjpeg-turbo/testimgint.jpg", true, true},  // progressive
+    {"libjpeg-turbo/testimgari.jpg", true, true},  // arithmetic-coded
     {"libjpeg-turbo/monkey12.jpg", false, false},  // 12-bit samples
     {"go/video-001.cmyk.jpeg", true, true},        // CMYK
     // Later scans left out, but the file ends with its end-of-image marker.

@@ -46,6 +46,11 @@ JpegLayout Layout(JpegColour colour, int width, int height, int h, int v, bool p
     return layout;
 }
 
+JpegLayout Arithmetic(JpegLayout layout) {
+    layout.arithmetic = true;
+    return layout;
+}
+
 const FixtureCase kFixtures[] = {
     {"baseline 4:2:0", Layout(JpegColour::YCbCr, 48, 32, 2, 2, false)},
     {"baseline 4:2:2", Layout(JpegColour::YCbCr, 48, 32, 2, 1, false)},
@@ -67,6 +72,9 @@ const FixtureCase kFixtures[] = {
     {"CMYK progressive", Layout(JpegColour::CmykAdobe, 33, 21, 1, 1, true)},
     {"YCCK 4:2:0", Layout(JpegColour::Ycck, 40, 24, 2, 2, false)},
     {"YCCK progressive", Layout(JpegColour::Ycck, 40, 24, 1, 1, true)},
+    {"arithmetic baseline 4:2:0", Arithmetic(Layout(JpegColour::YCbCr, 48, 32, 2, 2, false))},
+    {"arithmetic progressive 4:2:0", Arithmetic(Layout(JpegColour::YCbCr, 48, 32, 2, 2, true))},
+    {"arithmetic progressive CMYK, restart markers", Arithmetic(Layout(JpegColour::CmykAdobe, 33, 21, 1, 1, true, 1))},
 };
 
 TEST(JpgDecoder, FixturesDecodeExactlyAsLibjpegDoes) {

@@ -107,8 +107,16 @@ class ImageInfo:
     ``has_alpha`` is the library's flag (a PNG colour type with alpha);
     ``transparency`` says whether the decoded pixels can be transparent at
     all (also through a PNG tRNS chunk, a GIF's transparent index or disposal
-    to the background, or pixels a file leaves undrawn). ``orientation`` is a
-    JPEG's EXIF orientation (1-8), None without one."""
+    to the background, or pixels a file leaves undrawn). ``orientation`` is
+    the EXIF orientation (1-8), None without one.
+
+    What the file carries beside its pixels, as bytes or None: ``icc_profile``
+    (the whole ICC profile), ``exif`` (the EXIF block, with the ``Exif\\0\\0``
+    head that Pillow's ``info["exif"]`` has; EXIF may say where a photo was
+    taken, in its GPS tags) and ``xmp`` (the XMP packet); ``density`` is
+    ``(x, y, unit)`` with unit "dots per inch", "dots per centimetre" or
+    "dots per metre", None when the file states none. A block that is damaged
+    or too large is None, and ``header["metadataLeftOut"]`` says why."""
 
     format: str
     width: int
@@ -124,6 +132,10 @@ class ImageInfo:
     loop_count: object
     header: dict
     container: object
+    icc_profile: object = None
+    exif: object = None
+    xmp: object = None
+    density: object = None
 
     @property
     def is_animated(self):
@@ -251,13 +263,15 @@ def _info_of(source):
     starts, delays = zip(*source.frame_times)
     container = source.container
     header = source.header
+    icc_profile, exif, xmp, density = source.metadata
     return ImageInfo(
         format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
         transparency=source.transparency, orientation=source.orientation, n_frames=source.frame_count,
         duration=source.length / 100, frame_starts=tuple(t / 100 for t in starts),
         frame_durations=tuple(d / 100 for d in delays), delays=delays,
         loop_count=header.get("loopCount"), header=header,
-        container=Container(*container) if container is not None else None)
+        container=Container(*container) if container is not None else None,
+        icc_profile=icc_profile, exif=exif, xmp=xmp, density=density)
 
 
 class Animation:
@@ -358,7 +372,7 @@ def _target(dst, format, container):
 
 @_with_option_help
 def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=None, compression=None, resize=None,
-          fit=None):
+          fit=None, icc_profile=None, exif=None, xmp=None, colour=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
     ``array``: (H, W, 4) in ``mode`` order, (H, W, 3) (alpha 255) or (H, W)
@@ -376,15 +390,26 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     - ``quality``: {quality}. Through libjpeg; the library's writer is its
       bytes.
     - ``resize`` and ``fit`` resample first, as read() takes them.
+
+    ``icc_profile``, ``exif`` and ``xmp`` (bytes, as ImageInfo gives them)
+    go beside the pixels in a JPEG or PNG, each in its format's own place; a
+    resize sets the EXIF pixel dimensions to the output's. ``exif`` may hold
+    where a photo was taken (GPS). A damaged profile, or EXIF without its
+    TIFF header, raises ValueError; what a format cannot keep (BMP, the
+    library's own writers at ``compression=0``, a grey profile on colour
+    pixels, EXIF beyond one JPEG segment) is left out with a UserWarning.
+    ``colour="srgb"`` converts the pixels from ``icc_profile`` to sRGB
+    (perceptual intent, through lcms2) and writes no profile.
     """
     import numpy
     rgba = _check_mode(mode)
     if not isinstance(array, numpy.ndarray):
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
-    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit)
+    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour)
     kind, container = _target(dst, format, container)
     info = container._info() if container is not None else None
-    return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst))
+    return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),
+                          icc_profile=icc_profile, exif=exif, xmp=xmp)
 
 
 def wrap(data, container, dst=None):

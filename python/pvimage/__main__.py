@@ -2,7 +2,7 @@
 
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
            [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
-           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] IN... OUTDIR
+           [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] [--keep LIST | --strip] IN... OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -44,6 +44,9 @@ def _parser():
     for option in ("quality", "compression", "resize", "fit"):
         _add(output, option)
     _add(output, "auto-orient", action="store_true")
+    _add(output, "keep")
+    _add(output, "strip", action="store_true")
+    _add(output, "colour")
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
 
@@ -65,12 +68,14 @@ def _convert(args):
         # before a cluster is started or reached; convert checks again.
         workers = None if args.workers is None else _pvimage.parse_command_line_number(args.workers, "workers")
         parsed = _pvimage.Settings.from_command_line(quality=args.quality, compression=args.compression,
-                                                     resize=args.resize, fit=args.fit, auto_orient=args.auto_orient)
+                                                     resize=args.resize, fit=args.fit, auto_orient=args.auto_orient,
+                                                     keep=args.keep, strip=args.strip, colour=args.colour)
     except ValueError as error:
         raise _Usage(str(error)) from None
     settings = {"quality": None if args.quality is None else parsed.quality,
                 "compression": None if args.compression is None else parsed.compression,
-                "resize": args.resize, "fit": args.fit, "auto_orient": args.auto_orient}
+                "resize": args.resize, "fit": args.fit, "auto_orient": args.auto_orient,
+                "keep": "none" if args.strip else args.keep, "colour": args.colour}
     show = not args.quiet and sys.stderr.isatty()
 
     def progress(done, total, failed):

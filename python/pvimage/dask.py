@@ -268,6 +268,8 @@ def convert(
     resize=None,
     fit=None,
     auto_orient=False,
+    keep="all",
+    colour=None,
     progress=None,
     files_per_task=None,
     _convert_file=None,
@@ -287,7 +289,13 @@ def convert(
     ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
     --quality, --compression, --resize, --fit and --auto-orient), None
     keeping the host's default; a value they refuse raises ValueError or
-    TypeError before anything runs.
+    TypeError before anything runs. `keep`
+    says which of each input's ICC profile, EXIF and XMP its JPEG or PNG
+    output keeps, as the tool's --keep: "all" (the default), "none", or a
+    list or comma-separated string of "icc", "exif" and "xmp". EXIF may say
+    where a photo was taken (its GPS tags). `colour="srgb"` converts each
+    output's pixels from its input's ICC profile to sRGB and writes no
+    profile, as the tool's --colour srgb.
 
     `client` is a ``distributed.Client``; None uses the current one, or starts
     a LocalCluster for this call. Every worker must import the same pvimage
@@ -300,7 +308,7 @@ def convert(
     (keep_extension=True); python3 -m pvimage's, its own options.
     """
     settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
-                "auto_orient": bool(auto_orient)}
+                "auto_orient": bool(auto_orient), "keep": keep, "colour": colour}
     # Parsed here, as each task parses them again, so that a refused value
     # fails the call before anything is planned or written.
     _pvimage.Settings(**settings)

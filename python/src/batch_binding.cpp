@@ -140,9 +140,10 @@ std::string ConvertOne(const BatchJob &job, const BatchOptions &options, const s
 py::object ConvertFile(const std::string &input, const std::string &output, const std::string &outdir,
                        const std::string &folder, const std::string &to, uint64_t maxBytes, const py::object &identity,
                        const std::string &token, const py::object &quality, const py::object &compression,
-                       const py::object &resize, const py::object &fit, bool autoOrient) {
+                       const py::object &resize, const py::object &fit, bool autoOrient, const py::object &keep,
+                       const py::object &colour) {
     // A refused value is the caller's mistake, raised before any work.
-    const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient);
+    const pvhost::OutputSettings settings = SettingsOf(quality, compression, resize, fit, autoOrient, keep, colour);
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = pvhost::SuffixOf(to);
@@ -211,13 +212,15 @@ void DefineBatchBinding(py::module_ &m) {
           py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("identity") = py::none(),
           py::arg("token") = "", py::arg("quality") = py::none(), py::arg("compression") = py::none(),
           py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false,
+          py::arg("keep") = py::none(), py::arg("colour") = py::none(),
           "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
           "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
           "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"
           "Refuses after the header a job that needs more memory than `max_bytes` (0: no bound), as the\n"
           "host's EstimateJobMemory counts it. The output settings are pvimage.write's and pvimage.read's\n"
-          "(the tool's --quality, --compression, --resize, --fit and --auto-orient; None: the default); a\n"
-          "value they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
+          "(the tool's --quality, --compression, --resize, --fit, --auto-orient, --keep and --colour; None:\n"
+          "the default); a value they refuse raises ValueError. Returns None on success, else the reason as the\n"
+          "tool prints it.");
     m.def("_temporary_token_of", &TemporaryTokenOf, py::arg("entry"), py::arg("output"),
           "The batch token in `entry` (\"\" for none) when it is a temporary file of `output`, else None.");
 }

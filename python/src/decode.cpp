@@ -147,6 +147,23 @@ py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &
     return array;
 }
 
+// (icc_profile, exif, xmp, density): bytes or None, the EXIF with the
+// "Exif\0\0" head that JPEG's segment and Pillow give it; the density as
+// (x, y, unit) or None.
+py::tuple MetadataValues(const pvhost::ImageMetadata &metadata) {
+    const auto bytes = [](const std::vector<uint8_t> &block, const std::string &head) -> py::object {
+        if (block.empty()) return py::none();
+        std::string text = head;
+        text.append(block.begin(), block.end());
+        return py::bytes(text);
+    };
+    const pvhost::Density &density = metadata.density;
+    py::object shown = py::none();
+    if (density.given()) shown = py::make_tuple(density.x, density.y, pvhost::DensityUnitName(density.unit));
+    return py::make_tuple(bytes(metadata.icc, ""), bytes(metadata.exif, std::string("Exif\0\0", 6)),
+                          bytes(metadata.xmp, ""), shown);
+}
+
 void DefineDecode(py::module_ &m) {
     py::class_<Source>(m, "Source", "An image opened for decoding (private: use pvimage.read and pvimage.info).")
         .def_static("open_path", &OpenPath, py::arg("path"))
@@ -179,6 +196,7 @@ void DefineDecode(py::module_ &m) {
                                    if (orientation == 0) return py::none();
                                    return py::int_(orientation);
                                })
+        .def_property_readonly("metadata", [](Source &s) { return MetadataValues(s.facts().innermost().metadata); })
         .def(
             "output_size",
             [](Source &s, const pvhost::OutputSettings &settings, int32_t frame) {

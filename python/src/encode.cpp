@@ -4,6 +4,8 @@
 #include "binding.h"
 #include "container_info.h"
 #include "errors.h"
+#include "exif.h"
+#include "icc_profile.h"
 #include "image_writer.h"
 #include "picture_transform.h"
 #include "pixels.h"
@@ -63,12 +65,66 @@ private:
     std::vector<uint8_t> packed_;
 };
 
+// A block given as bytes (None: none), refused when it is larger than a
+// block may be.
+std::vector<uint8_t> BlockOf(const py::object &value, const char *name) {
+    if (value.is_none()) return {};
+    if (!py::isinstance<py::bytes>(value)) {
+        throw py::type_error(std::string(name) + "= is bytes or None, not " +
+                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    const std::string bytes = value.cast<std::string>();
+    if (bytes.size() > pvhost::kMaxMetadataBytes) {
+        throw py::value_error(std::string(name) + "= holds " + std::to_string(bytes.size()) + " bytes, more than the " +
+                              std::to_string(pvhost::kMaxMetadataBytes) + " a block may hold");
+    }
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The blocks write() was given, checked as the header facts check a file's:
+// a damaged profile or an EXIF block without its TIFF header is refused.
+pvhost::ImageMetadata MetadataOf(const py::object &icc, const py::object &exif, const py::object &xmp) {
+    pvhost::ImageMetadata metadata;
+    metadata.icc = BlockOf(icc, "icc_profile");
+    if (!metadata.icc.empty()) {
+        const pvhost::IccFacts facts = pvhost::ReadIccFacts(metadata.icc.data(), metadata.icc.size());
+        if (!facts.sound()) throw py::value_error("icc_profile= is no sound ICC profile: " + facts.damage);
+    }
+    const std::vector<uint8_t> block = BlockOf(exif, "exif");
+    metadata.exif = pvhost::ExifTiff(block.data(), block.size());
+    if (!block.empty() && metadata.exif.empty()) {
+        throw py::value_error(
+            "exif= holds no TIFF header (\"II*\\0\" or \"MM\\0*\", after an optional \"Exif\\0\\0\")");
+    }
+    metadata.xmp = BlockOf(xmp, "xmp");
+    return metadata;
+}
+
+// Each line as a Python UserWarning; a warning turned into an error raises.
+void WarnInPython(const std::vector<std::string> &lines) {
+    for (const std::string &line : lines) {
+        if (PyErr_WarnEx(PyExc_UserWarning, line.c_str(), 1) != 0) throw py::error_already_set();
+    }
+}
+
 // Writes `array` as `format` (the encoder's kind) into `path`, or returns
 // the bytes when `path` is None, resized and encoded as `settings` say, by
-// the host's rules for the tool's output (WriteOutput).
+// the host's rules for the tool's output (WriteOutput), with the blocks
+// given beside the pixels.
 py::object Write(const py::array &array, int format, bool rgba, pvhost::ContainerInfo *container,
-                 const pvhost::OutputSettings &settings, const py::object &path) {
+                 const pvhost::OutputSettings &settings, const py::object &path, const py::object &icc,
+                 const py::object &exif, const py::object &xmp) {
     WriterInput input(array, rgba);
+    const pvhost::ImageMetadata metadata = MetadataOf(icc, exif, xmp);
+    std::vector<std::string> warnings;
+    pvhost::RunWarnings runWarnings;
+    pvhost::CarriedMetadata carried;
+    carried.blocks = &metadata;
+    carried.input = "the array";
+    carried.decodedWidth = static_cast<int32_t>(array.shape(1));
+    carried.decodedHeight = static_cast<int32_t>(array.shape(0));
+    carried.warnings = &warnings;
+    carried.runWarnings = &runWarnings;
     const QbxInfo *info = container != nullptr ? container->info() : nullptr;
     const auto kind = static_cast<pvhost::OutputFormat>(format);
     const bool toBytes = path.is_none();
@@ -79,11 +135,13 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
         pvhost::Picture storage;
         const pvhost::PictureView picture = pvhost::Shape(input.picture(), 0, settings, storage);
         if (toBytes) {
-            written = pvhost::EncodeOutput(picture, kind, settings, info, "bytes");
+            written = pvhost::EncodeOutput(picture, kind, settings, info, "bytes", carried);
         } else {
-            pvhost::WriteOutput(picture, kind, settings, info, target);
+            pvhost::WriteOutput(picture, kind, settings, info, target, carried);
         }
     }
+    WarnInPython(runWarnings.lines());
+    WarnInPython(warnings);
     if (!toBytes) return py::none();
     return py::bytes(reinterpret_cast<const char *>(written.data()), written.size());
 }
@@ -111,7 +169,8 @@ void DefineEncode(py::module_ &m) {
     m.attr("FORMAT_PNG") = static_cast<int>(pvhost::OutputFormat::Png);
     m.attr("FORMAT_BMP") = static_cast<int>(pvhost::OutputFormat::Bmp);
     m.def("write", &Write, py::arg("array"), py::arg("format"), py::arg("rgba"), py::arg("container"),
-          py::arg("settings"), py::arg("path") = py::none());
+          py::arg("settings"), py::arg("path") = py::none(), py::arg("icc_profile") = py::none(),
+          py::arg("exif") = py::none(), py::arg("xmp") = py::none());
     m.def("target_for", &TargetFor, py::arg("path"));
 }
 

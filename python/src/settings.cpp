@@ -37,8 +37,11 @@ std::optional<std::string> SizeText(const py::object &value, const pvhost::Optio
 pvhost::OutputSettings CommandLineSettings(const std::optional<std::string> &quality,
                                            const std::optional<std::string> &compression,
                                            const std::optional<std::string> &resize,
-                                           const std::optional<std::string> &fit, bool autoOrient) {
-    return pvhost::ParseOutputSettings({quality, compression, resize, fit, autoOrient}, CommandLineName);
+                                           const std::optional<std::string> &fit, bool autoOrient,
+                                           const std::optional<std::string> &keep, bool strip,
+                                           const std::optional<std::string> &colour) {
+    return pvhost::ParseOutputSettings({quality, compression, resize, fit, autoOrient, keep, strip, colour},
+                                       CommandLineName);
 }
 
 const pvhost::OptionSpec &OptionNamed(const std::string &name) {
@@ -69,28 +72,57 @@ py::dict OptionTable() {
     return table;
 }
 
+// keep= as the text the host's parser takes: a string as it stands, a list
+// or tuple of names joined with commas; not given when None (the default).
+std::optional<std::string> KeepText(const py::object &value) {
+    if (value.is_none()) return std::nullopt;
+    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+        std::string text;
+        for (const py::handle item : value) {
+            if (!py::isinstance<py::str>(item)) break;
+            text += (text.empty() ? "" : ",") + item.cast<std::string>();
+        }
+        if (!text.empty()) return text;
+        if (py::len(value) == 0) return "none";
+    }
+    throw py::type_error(
+        "keep= is \"all\", \"none\", or names of icc, exif and xmp (a comma-separated string or a "
+        "list), not " +
+        std::string(py::repr(value)));
+}
+
 }  // namespace
 
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
-                                  const py::object &fit, bool autoOrient) {
+                                  const py::object &fit, bool autoOrient, const py::object &keep,
+                                  const py::object &colour) {
     pvhost::OutputTexts texts;
     texts.quality = NumberText(quality, pvhost::kQualityOption);
     texts.compression = NumberText(compression, pvhost::kCompressionOption);
     texts.resize = SizeText(resize, pvhost::kResizeOption);
     texts.fit = SizeText(fit, pvhost::kFitOption);
     texts.autoOrient = autoOrient;
+    texts.keep = KeepText(keep);
+    if (!colour.is_none()) {
+        if (!py::isinstance<py::str>(colour)) throw py::type_error("colour= is \"srgb\", \"asis\" or None");
+        texts.colour = colour.cast<std::string>();
+    }
     return pvhost::ParseOutputSettings(texts, KeywordName);
 }
 
 void DefineSettings(py::module_ &m) {
     py::class_<pvhost::OutputSettings>(m, "Settings", "Output settings, parsed and checked (private).")
         .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = py::none(), py::arg("compression") = py::none(),
-             py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false)
+             py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false,
+             py::arg("keep") = py::none(), py::arg("colour") = py::none())
         .def_static("from_command_line", &CommandLineSettings, py::kw_only(), py::arg("quality") = py::none(),
                     py::arg("compression") = py::none(), py::arg("resize") = py::none(), py::arg("fit") = py::none(),
-                    py::arg("auto_orient") = false,
+                    py::arg("auto_orient") = false, py::arg("keep") = py::none(), py::arg("strip") = false,
+                    py::arg("colour") = py::none(),
                     "The settings from the texts of `python3 -m pvimage`'s options, as the tool parses its own:\n"
-                    "ValueError naming --quality, --compression, --resize or --fit for a value they refuse.")
+                    "ValueError naming --quality, --compression, --resize, --fit, --keep, --strip or --colour\n"
+                    "for a value they refuse.")
         .def_readonly("quality", &pvhost::OutputSettings::quality)
         .def_readonly("compression", &pvhost::OutputSettings::compression);
     m.def("parse_command_line_number", &CommandLineNumber, py::arg("text"), py::arg("option"),

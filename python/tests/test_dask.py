@@ -199,7 +199,7 @@ def test_output_settings_reach_every_output(client, folder, tmp_path):
 
 
 @pytest.mark.parametrize("settings, error, message", [
-    ({"colour": "red"}, TypeError, "unexpected keyword argument 'colour'"),
+    ({"tint": "red"}, TypeError, "unexpected keyword argument 'tint'"),
     ({"quality": 101}, ValueError, "^quality wants a whole number from 1 to 100, not '101'$"),
     ({"resize": "4x4", "fit": "2x"}, ValueError, "^resize and fit cannot be given together$"),
     ({"fit": 32}, TypeError, 'fit= is a "WxH" string or a \\(width, height\\) pair, not 32'),

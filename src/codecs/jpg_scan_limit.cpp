@@ -23,16 +23,27 @@ void StopPastTheBudget(j_common_ptr common) {
     ERREXIT4(common, JERR_BAD_PROGRESSION, 0, 0, 0, 0);
 }
 
+// libjpeg has checked the scan's parameters by then (a progressive scan's
+// band lies within 0-63, starting past 0 for AC); a sequential scan decodes
+// every coefficient whatever its header says.
+uint64_t ArithmeticBlockWork(const jpeg_decompress_struct &info) {
+    constexpr uint64_t kWholeBand = (kJpgArithmeticAcFirstWork + 63 * kJpgArithmeticAcFirstCoefficientWork);
+    if (info.progressive_mode == FALSE) return kJpgArithmeticDcFirstWork + kWholeBand;
+    if (info.Ss == 0) return info.Ah == 0 ? kJpgArithmeticDcFirstWork : kJpgArithmeticDcRefineWork;
+    const uint64_t band = info.Se >= info.Ss ? static_cast<uint64_t>(info.Se - info.Ss + 1) : 0;
+    if (info.Ah == 0) return kJpgArithmeticAcFirstWork + band * kJpgArithmeticAcFirstCoefficientWork;
+    return kJpgArithmeticAcRefineWork + band * kJpgArithmeticAcRefineCoefficientWork;
+}
+
 }  // namespace
 
 uint64_t JpgScanWork(const jpeg_decompress_struct &info) {
     const uint64_t mcus = uint64_t{info.MCUs_per_row} * uint64_t{info.MCU_rows_in_scan};
-    uint64_t work = mcus * static_cast<uint64_t>(info.blocks_in_MCU);
-    if (info.restart_interval > 0) {
-        const uint64_t interval = info.restart_interval;
-        work += kJpgRestartWork * ((mcus + interval - 1) / interval);
-    }
-    return info.arith_code != FALSE ? kJpgArithmeticWork * work : work;
+    const uint64_t blocks = mcus * static_cast<uint64_t>(info.blocks_in_MCU);
+    const uint64_t interval = info.restart_interval;
+    const uint64_t restarts = interval > 0 ? (mcus + interval - 1) / interval : 0;
+    if (info.arith_code == FALSE) return blocks * kJpgHuffmanBlockWork + restarts * kJpgHuffmanRestartWork;
+    return blocks * ArithmeticBlockWork(info) + restarts * kJpgArithmeticRestartWork;
 }
 
 jpeg_progress_mgr *InitScanLimit(JpgScanLimit &limit) {

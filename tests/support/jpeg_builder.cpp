@@ -162,6 +162,15 @@ std::vector<uint8_t> BuildJpeg(const JpegLayout &layout) {
     const int components = JpegComponentsOf(layout.colour);
     const std::vector<uint8_t> samples =
         layout.samples.empty() ? MakeJpegSamples(layout.width, layout.height, components, layout.seed) : layout.samples;
+    const size_t stride = static_cast<size_t>(layout.width) * components;
+    return BuildJpegFromRows(layout, [&samples, stride](int y, uint8_t *row) {
+        std::memcpy(row, &samples[static_cast<size_t>(y) * stride], stride);
+    });
+}
+
+std::vector<uint8_t> BuildJpegFromRows(const JpegLayout &layout, const JpegRowSource &rows) {
+    const int components = JpegComponentsOf(layout.colour);
+    std::vector<uint8_t> row(static_cast<size_t>(layout.width) * components);
     Trap trap;
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -191,10 +200,10 @@ std::vector<uint8_t> BuildJpeg(const JpegLayout &layout) {
         for (const JpegMarker &marker : layout.markers) {
             jpeg_write_marker(&info, marker.code, marker.data.data(), static_cast<unsigned>(marker.data.size()));
         }
-        const size_t stride = static_cast<size_t>(layout.width) * components;
+        JSAMPROW pointer = row.data();
         while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(&samples[info.next_scanline * stride]);
-            jpeg_write_scanlines(&info, &row, 1);
+            rows(static_cast<int>(info.next_scanline), row.data());
+            jpeg_write_scanlines(&info, &pointer, 1);
         }
         jpeg_finish_compress(&info);
     });
@@ -312,19 +321,30 @@ int CountJpegScans(const std::vector<uint8_t> &file) {
     return scans;
 }
 
-bool ClaimJpegSize(std::vector<uint8_t> &file, uint16_t width, uint16_t height) {
+namespace {
+
+// The frame header of the kinds the builders write: sequential (baseline or
+// extended) and progressive, Huffman or arithmetic; -1 without one.
+long FindFrameHeader(const std::vector<uint8_t> &file) {
     for (const uint8_t code : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA}) {
         const long sof = FindJpegMarker(file, code);
-        if (sof < 0) continue;
-        // Marker (2), length (2), precision (1), then height and width, big-endian.
-        const size_t at = static_cast<size_t>(sof) + 5;
-        file[at] = static_cast<uint8_t>(height >> 8);
-        file[at + 1] = static_cast<uint8_t>(height);
-        file[at + 2] = static_cast<uint8_t>(width >> 8);
-        file[at + 3] = static_cast<uint8_t>(width);
-        return true;
+        if (sof >= 0) return sof;
     }
-    return false;
+    return -1;
+}
+
+}  // namespace
+
+bool ClaimJpegSize(std::vector<uint8_t> &file, uint16_t width, uint16_t height) {
+    const long sof = FindFrameHeader(file);
+    if (sof < 0) return false;
+    // Marker (2), length (2), precision (1), then height and width, big-endian.
+    const size_t at = static_cast<size_t>(sof) + 5;
+    file[at] = static_cast<uint8_t>(height >> 8);
+    file[at + 1] = static_cast<uint8_t>(height);
+    file[at + 2] = static_cast<uint8_t>(width >> 8);
+    file[at + 3] = static_cast<uint8_t>(width);
+    return true;
 }
 
 std::vector<uint8_t> JpegScan(const std::vector<uint8_t> &componentIds, int ss, int se, int ah, int al,
@@ -365,6 +385,36 @@ void AddJpegRestartInterval(std::vector<uint8_t> &file, uint16_t mcus) {
     if (sos < 0) return;
     const uint8_t segment[] = {0xFF, 0xDD, 0x00, 0x04, static_cast<uint8_t>(mcus >> 8), static_cast<uint8_t>(mcus)};
     file.insert(file.begin() + sos, std::begin(segment), std::end(segment));
+}
+
+std::vector<uint8_t> JpegHeadersOnly(const JpegLayout &layout) {
+    // A sequential file carries every table before its one scan; a
+    // progressive one defines them scan by scan. The second byte of the frame
+    // header's marker tells the two apart: 0xC0, 0xC1 and 0xC9 sequential,
+    // 0xC2 and 0xCA progressive.
+    JpegLayout sequential = layout;
+    sequential.progressive = false;
+    std::vector<uint8_t> file = BuildJpeg(sequential);
+    const long sof = FindFrameHeader(file);
+    if (layout.progressive && sof >= 0) file[static_cast<size_t>(sof) + 1] = layout.arithmetic ? 0xCA : 0xC2;
+    KeepJpegScans(file, 0);
+    return file;
+}
+
+std::vector<uint8_t> JpegComponentIds(const std::vector<uint8_t> &file) {
+    const long sof = FindFrameHeader(file);
+    if (sof < 0) return {};
+    // Marker (2), length (2), precision (1), height (2), width (2), count (1),
+    // then three bytes a component, its id first.
+    const size_t countAt = static_cast<size_t>(sof) + 9;
+    if (countAt >= file.size()) return {};
+    std::vector<uint8_t> ids;
+    for (size_t c = 0; c < file[countAt]; ++c) {
+        const size_t at = countAt + 1 + 3 * c;
+        if (at >= file.size()) return {};
+        ids.push_back(file[at]);
+    }
+    return ids;
 }
 
 }  // namespace pvtest

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ int JpegComponentsOf(JpegColour colour);
 std::vector<uint8_t> MakeJpegSamples(int width, int height, int components, uint32_t seed);
 
 std::vector<uint8_t> BuildJpeg(const JpegLayout &layout);
+
+// Fills `row` with the interleaved samples of picture row `y`.
+using JpegRowSource = std::function<void(int y, uint8_t *row)>;
+// BuildJpeg with the samples taken a row at a time (the layout's own samples
+// unused), for pictures too large to hold as samples besides the encoder's
+// coefficients.
+std::vector<uint8_t> BuildJpegFromRows(const JpegLayout &layout, const JpegRowSource &rows);
 
 struct JpegReference {
     bool ok = false;  // decoded whole, without running out of data
@@ -125,5 +133,12 @@ void AddJpegScans(std::vector<uint8_t> &file, const std::vector<uint8_t> &scan, 
 void KeepJpegScans(std::vector<uint8_t> &file, int count);
 // A restart-interval segment of `mcus` MCUs before the first scan.
 void AddJpegRestartInterval(std::vector<uint8_t> &file, uint16_t mcus);
+// The markers of a file of `layout` up to its first scan, the frame header
+// progressive when the layout is, with every table its scans could use (for
+// Huffman coding libjpeg's default tables): the start of a crafted file whose
+// scans are all added. It ends with the end-of-image marker.
+std::vector<uint8_t> JpegHeadersOnly(const JpegLayout &layout);
+// The component ids of the frame header, in its order; empty without one.
+std::vector<uint8_t> JpegComponentIds(const std::vector<uint8_t> &file);
 
 }  // namespace pvtest

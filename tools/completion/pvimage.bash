@@ -12,12 +12,13 @@ _pvimage() {
     fi
     local container="--nine --key --uv --user1 --user2 --delay --chunk"
     local size="--resize --fit"
+    local keep="--keep --strip --colour"
     local options
     case ${COMP_WORDS[1]} in
         info) options="--json" ;;
-        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet --quality --compression $size --auto-orient $container" ;;
-        frames) options="--at --no-loop --force --compression $size" ;;
-        sheet) options="--columns --force --quality --compression $size" ;;
+        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet --quality --compression $size --auto-orient $keep $container" ;;
+        frames) options="--at --no-loop --force --compression $size $keep" ;;
+        sheet) options="--columns --force --quality --compression $size $keep" ;;
         wrap) options="--force $container" ;;
         unwrap) options="--force" ;;
         formats)
@@ -33,6 +34,14 @@ _pvimage() {
     case $prev in
         --to)
             mapfile -t COMPREPLY < <(compgen -W "png jpg jpeg bmp raw png.qbx jpg.qbx bmp.qbx raw.qbx" -- "$cur")
+            return
+            ;;
+        --colour)
+            mapfile -t COMPREPLY < <(compgen -W "srgb asis" -- "$cur")
+            return
+            ;;
+        --keep)
+            mapfile -t COMPREPLY < <(compgen -W "all none icc exif xmp icc,exif icc,xmp exif,xmp" -- "$cur")
             return
             ;;
         --frame | --jobs | --at | --columns | --nine | --key | --uv | --user1 | --user2 | --delay | --chunk | \

@@ -19,6 +19,7 @@
 #include "output_options.h"
 #include "output_target.h"
 #include "platform.h"
+#include "run_warnings.h"
 
 namespace pvtool {
 using namespace pvhost;
@@ -42,6 +43,7 @@ struct ConvertSettings {
     bool container;  // --qbx, or any container option
     const ContainerOptions *metadata;
     LostAlphaWarning *alpha;
+    RunWarnings *runWarnings;
     OutputSettings output;
 };
 
@@ -52,6 +54,7 @@ ConvertRequest RequestFor(const OutputTarget &target, const ConvertSettings &set
     request.settings = settings.output;
     request.container = target.container || settings.container ? settings.metadata->info() : nullptr;
     request.alpha = settings.alpha;
+    request.runWarnings = settings.runWarnings;
     return request;
 }
 
@@ -86,7 +89,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     CreateOutputFolders(plan, options);
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
-    std::vector<std::string> warnings(plan.jobs.size());  // one slot per job: no lock
+    std::vector<std::vector<std::string>> warnings(plan.jobs.size());  // one slot per job: no lock
     const ConvertRequest request = RequestFor(target, settings);
     const JobStepObserver steps = StopAtStepFromEnvironment();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
@@ -97,7 +100,8 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
         }
     });
     PrintWarning(settings.alpha->text());
-    for (const std::string &line : warnings) PrintWarning(line);
+    PrintWarnings(settings.runWarnings->lines());
+    for (const std::vector<std::string> &lines : warnings) PrintWarnings(lines);
     for (const std::string &line : result.errors) PrintError(line);
     const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string summary =
@@ -114,8 +118,10 @@ int RunConvert(const ConvertArgs &args) {
     if (args.paths.size() < 2) throw UsageError("convert needs IN and OUT");
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
+    RunWarnings runWarnings;
     const auto frame = static_cast<int32_t>(ParseWholeNumber(args.frame, kFrameOption, OptionName(kFrameOption)));
-    const ConvertSettings settings{frame, args.qbx || metadata.any(), &metadata, &alpha, args.output.settings()};
+    const ConvertSettings settings{frame,        args.qbx || metadata.any(), &metadata, &alpha,
+                                   &runWarnings, args.output.settings()};
     const auto jobs = static_cast<unsigned>(args.jobsOption->count() > 0
                                                 ? ParseWholeNumber(args.jobs, kJobsOption, OptionName(kJobsOption))
                                                 : kJobsOption.byDefault);
@@ -137,9 +143,10 @@ int RunConvert(const ConvertArgs &args) {
     guard.addInput(in);
     guard.checkOutput(out);
     // The input is closed before the output is written, so that --force can replace it.
-    const std::string warning = ConvertFile(in, out, RequestFor(target, settings));
+    const std::vector<std::string> warnings = ConvertFile(in, out, RequestFor(target, settings));
     PrintWarning(alpha.text());
-    PrintWarning(warning);
+    PrintWarnings(runWarnings.lines());
+    PrintWarnings(warnings);
     return 0;
 }
 

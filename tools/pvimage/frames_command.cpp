@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "convert_file.h"
 #include "diagnosis.h"
 #include "display_text.h"
 #include "errors.h"
@@ -47,6 +48,7 @@ int RunFrames(const FramesArgs &args) {
 
     const int32_t first = at ? source.frameAt(time, !args.noLoop) : 0;
     const int32_t last = at ? first : source.frameCount() - 1;
+    RunWarnings runWarnings;
     const std::string stem =
         InputBytes::IsStandardInput(in) ? "stdin" : platform::PathText(platform::FilePath(in).stem());
     for (int32_t frame = first; frame <= last; ++frame) {
@@ -55,11 +57,18 @@ int RunFrames(const FramesArgs &args) {
         const std::string out = platform::PathText(platform::FilePath(folder) / platform::FilePath(stem + number));
         guard.checkOutput(out);
         Picture shaped;
-        WriteOutput(Shape(source.frame(frame), 0, settings, shaped), OutputFormat::Png, settings, nullptr, out);
-        platform::WriteText(stdout, ForDisplay(out) + "\n");
+        const PictureView decoded = source.frame(frame);
+        std::vector<std::string> warnings;
         const std::string truncated = TruncationNote(source.facts(), frame);
-        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
+        if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
+        // Each frame's warnings about the blocks are the same: said for the first.
+        WriteOutput(Shape(decoded, 0, settings, shaped), OutputFormat::Png, settings, nullptr, out,
+                    CarriedFrom(source, decoded.width, decoded.height, false, frame == first ? &warnings : nullptr,
+                                &runWarnings));
+        platform::WriteText(stdout, ForDisplay(out) + "\n");
+        for (const std::string &line : warnings) PrintWarning(line);
     }
+    PrintWarnings(runWarnings.lines());
     return 0;
 }
 
@@ -68,7 +77,7 @@ Runner DeclareFrames(CLI::App &app) {
     args->atOption = AddValue(app, kAtOption, args->at);
     AddFlag(app, "--no-loop", args->noLoop);
     AddFlag(app, kForceOption, args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kKeep);
     AddPaths(app, args->paths);
     return [args] { return RunFrames(*args); };
 }
@@ -85,7 +94,8 @@ std::string FramesUsage() {
            HelpLines("  --no-loop",
                      "with --at: play once, so late times give the last frame (by default the animation loops)",
                      column) +
-           HelpLines(kForceOption, column) + OutputHelp(OutputArgs::kCompression | OutputArgs::kSize);
+           HelpLines(kForceOption, column) +
+           OutputHelp(OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kKeep);
 }
 
 }  // namespace

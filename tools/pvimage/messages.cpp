@@ -17,4 +17,8 @@ void PrintWarning(const std::string &text) {
     if (!text.empty()) PrintError("warning: " + text);
 }
 
+void PrintWarnings(const std::vector<std::string> &lines) {
+    for (const std::string &line : lines) PrintWarning(line);
+}
+
 }  // namespace pvtool

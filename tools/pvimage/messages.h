@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pvtool {
 
@@ -12,5 +13,7 @@ void PrintError(const std::string &text);
 
 // Prints "pvimage: warning: TEXT" on standard error; nothing for "".
 void PrintWarning(const std::string &text);
+// The same for each line.
+void PrintWarnings(const std::vector<std::string> &lines);
 
 }  // namespace pvtool

@@ -17,6 +17,11 @@ void OutputArgs::declare(CLI::App &app, int taken) {
         fitOption = AddValue(app, kFitOption, fit);
     }
     if (taken & kOrient) AddFlag(app, kAutoOrientOption, autoOrient);
+    if (taken & kKeep) {
+        keepOption = AddValue(app, kKeepOption, keep);
+        AddFlag(app, kStripOption, strip);
+        colourOption = AddValue(app, kColourOption, colour);
+    }
 }
 
 OutputSettings OutputArgs::settings() const {
@@ -29,6 +34,9 @@ OutputSettings OutputArgs::settings() const {
     texts.resize = given(resizeOption, resize);
     texts.fit = given(fitOption, fit);
     texts.autoOrient = autoOrient;
+    texts.keep = given(keepOption, keep);
+    texts.strip = strip;
+    texts.colour = given(colourOption, colour);
     return ParseOutputSettings(texts, OptionName);
 }
 
@@ -38,13 +46,22 @@ std::string OutputHelp(int taken, const std::string &heading) {
     if (taken & OutputArgs::kCompression) text += HelpLines(kCompressionOption, kHelpColumn);
     if (taken & OutputArgs::kSize) text += HelpLines(kResizeOption, kHelpColumn) + HelpLines(kFitOption, kHelpColumn);
     if (taken & OutputArgs::kOrient) text += HelpLines(kAutoOrientOption, kHelpColumn);
+    if (taken & OutputArgs::kKeep) {
+        text += HelpLines(kKeepOption, kHelpColumn) + HelpLines(kStripOption, kHelpColumn) +
+                HelpLines(kColourOption, kHelpColumn);
+    }
     return text;
 }
 
 std::string FullOutputHelp() {
     return "PNG is written compressed, in the smallest colour type that loses nothing\n"
            "(grey, or without alpha, when the pixels allow); JPEG at quality " +
-           std::to_string(kQualityOption.byDefault) + ".\n" + OutputHelp(OutputArgs::kAll);
+           std::to_string(kQualityOption.byDefault) +
+           ".\n"
+           "The input's ICC profile, EXIF, XMP and density are kept in JPEG and PNG\n"
+           "output (after --auto-orient the EXIF orientation says 1, after a resize\n"
+           "the EXIF pixel dimensions are the output's); BMP and raw keep none.\n" +
+           OutputHelp(OutputArgs::kAll);
 }
 
 }  // namespace pvtool

@@ -1,5 +1,6 @@
 // The output options that `convert`, `sheet` and `frames` share: JPEG
-// quality, PNG compression, resize and fit, and the EXIF orientation. The
+// quality, PNG compression, resize and fit, the EXIF orientation, and what
+// is kept of the input's metadata and in which colour space. The
 // host library parses their values, under the same rules as the Python
 // module's keywords, and holds their ranges, defaults and help.
 #pragma once
@@ -13,11 +14,12 @@ namespace pvtool {
 
 struct OutputArgs {
     // Which of the options a command takes.
-    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kAll = 15 };
+    enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kKeep = 16, kAll = 31 };
 
-    std::string quality, compression, resize, fit;
-    bool autoOrient = false;
+    std::string quality, compression, resize, fit, keep, colour;
+    bool autoOrient = false, strip = false;
     CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
+    CLI::Option *keepOption = nullptr, *colourOption = nullptr;
 
     void declare(CLI::App &app, int taken);
     // The settings given, the defaults for the rest; throws UsageError.

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "container_info.h"
+#include "convert_file.h"
 #include "diagnosis.h"
 #include "errors.h"
 #include "image_source.h"
@@ -124,10 +125,16 @@ int RunSheet(const SheetArgs &args) {
         if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
-    source.closeInput();  // so that --force can replace it
+    // The sheet carries its one input's blocks; its size is its own.
+    std::vector<std::string> warnings;
+    RunWarnings runWarnings;
+    const CarriedMetadata carried = CarriedFrom(source, 0, 0, false, &warnings, &runWarnings);
+    source.closeInput();  // so that --force can replace it; the header facts stay
     // OUT.png.qbx wraps the sheet in a container without metadata, as convert does.
     ContainerInfo container;
-    WriteOutput(sheet.view(), target.format, settings, target.container ? container.info() : nullptr, out);
+    WriteOutput(sheet.view(), target.format, settings, target.container ? container.info() : nullptr, out, carried);
+    PrintWarnings(runWarnings.lines());
+    for (const std::string &line : warnings) PrintWarning(line);
     return 0;
 }
 
@@ -135,7 +142,7 @@ Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
     args->columnsOption = AddValue(app, kColumnsOption, args->columns);
     AddFlag(app, kForceOption, args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize);
+    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kKeep);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
 }
@@ -151,7 +158,7 @@ std::string SheetUsage() {
            " pixels wide or high is refused before any frame\n"
            "is decoded.\n" +
            HelpLines(kColumnsOption, column) + HelpLines(kForceOption, column) +
-           OutputHelp(OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize,
+           OutputHelp(OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kKeep,
                       "output options (--resize and --fit size each frame's cell):");
 }
 
