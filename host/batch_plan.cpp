@@ -59,8 +59,9 @@ HostError Clash(const BatchOptions &options, const std::string &output, const st
         return FoldedName(platform::PathText(platform::FilePath(path).filename()), folding);
     };
     const bool apart = !options.keepExtension && name(first) != name(second);
+    const std::string &hint = options.names.keepExtension;
     return CannotWrite(output, "both " + first + " and " + second + " would write it" +
-                                   (apart ? " (" + options.keepExtensionOption + " keeps them apart)" : ""));
+                                   (apart && !hint.empty() ? " (" + hint + " keeps them apart)" : ""));
 }
 
 class Planner {
@@ -154,6 +155,47 @@ BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &
             planner.addFile(path, fs::path());
     }
     return planner.take();
+}
+
+namespace {
+
+std::string Plural(size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string SkippedText(const BatchPlan &plan, const BatchOptionNames &names) {
+    std::string text;
+    const auto add = [&text](size_t count, const char *one, const char *many, const std::string &option,
+                             const char *does) {
+        if (count == 0) return;
+        text += (text.empty() ? "" : ", ") + Plural(count, one, many);
+        if (!option.empty()) text += " (" + option + " " + does + (count == 1 ? " it)" : " them)");
+    };
+    add(plan.existing, "existing output", "existing outputs", "", "");
+    add(plan.notImages, "file that is not an image", "files that are not images", "", "");
+    add(plan.folders, "folder", "folders", names.recursive, "converts");
+    add(plan.folderLinks, "link to a folder", "links to folders", "", "");
+    add(plan.fileLinks, "link to a file", "links to files", names.followLinks, "follows");
+    return text.empty() ? "" : "; skipped " + text;
+}
+
+void CheckBatchHasWork(const BatchPlan &plan, const BatchOptionNames &names) {
+    if (plan.jobs.empty() && plan.existing == 0) throw HostError("no images to convert" + SkippedText(plan, names));
+}
+
+std::string BatchSummary(size_t attempted, size_t failed, double seconds, const std::string &outputFolder,
+                         const std::string &skipped) {
+    char taken[32];
+    std::snprintf(taken, sizeof taken, "%.2f s", seconds);
+    const std::string files = Plural(attempted, "file", "files");
+    if (failed > 0) return std::to_string(failed) + " of " + files + " failed, in " + taken + skipped;
+    return "converted " + files + " into " + outputFolder + " in " + taken + skipped;
+}
+
+std::string BatchProgress(size_t done, size_t total, size_t failed) {
+    return std::to_string(done) + " of " + std::to_string(total) + " done, " + std::to_string(failed) + " failed";
 }
 
 void CreateOutputFolders(const BatchPlan &plan, const BatchOptions &options) {

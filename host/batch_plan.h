@@ -15,6 +15,13 @@
 
 namespace pvhost {
 
+// How a face names the options its batch messages suggest: "--recursive"
+// (the tool's command line), "recursive=True" (the Python module's
+// keywords). A name left empty leaves its hint out.
+struct BatchOptionNames {
+    std::string recursive, keepExtension, followLinks;
+};
+
 struct BatchOptions {
     std::string outputFolder;
     std::string suffix;  // the output extension with its dot: ".png"
@@ -22,9 +29,8 @@ struct BatchOptions {
     // "a.png" writes "a.png.bmp" rather than "a.bmp", so that inputs that
     // differ only in their extension write different files.
     bool keepExtension = false;
-    // How the caller names `keepExtension`, for the clash message that
-    // suggests it.
-    std::string keepExtensionOption = "--keep-extension";
+    // For the clash message that suggests `keepExtension`.
+    BatchOptionNames names;
     // An output present under its final name is left as it is and counted,
     // not written again. Outputs appear under their final name only when
     // complete, so a present one is a finished one.
@@ -70,6 +76,27 @@ struct BatchPlan {
 // the output folder is a symbolic link: the output folder as named is
 // followed, but nothing is written through a link below it.
 BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &options);
+
+// What the plan left out, as the batch's closing line tells it: "; skipped
+// 2 existing outputs, 1 file that is not an image, 1 folder (--recursive
+// converts it), 1 link to a folder, 2 links to files (--follow-links
+// follows them)", with the options as `names` spells them; "" when nothing
+// was left out.
+std::string SkippedText(const BatchPlan &plan, const BatchOptionNames &names);
+
+// Throws HostError "no images to convert" and SkippedText when the plan
+// has no job and found no output already there (which would be a batch
+// done already).
+void CheckBatchHasWork(const BatchPlan &plan, const BatchOptionNames &names);
+
+// The batch's closing line, after `attempted` jobs of which `failed`
+// failed in `seconds`: "converted 3 files into out in 0.04 s" or "2 of 5
+// files failed, in 0.03 s", then `skipped` (SkippedText).
+std::string BatchSummary(size_t attempted, size_t failed, double seconds, const std::string &outputFolder,
+                         const std::string &skipped);
+
+// The progress line while a batch runs: "3 of 10 done, 1 failed".
+std::string BatchProgress(size_t done, size_t total, size_t failed);
 
 // Creates the output folder and the folders below it that the plan's
 // outputs go into, each made inside the one above it without following a

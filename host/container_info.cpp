@@ -4,6 +4,7 @@
 
 #include "container_layout.h"
 #include "errors.h"
+#include "number_text.h"
 
 namespace pvhost {
 
@@ -22,6 +23,7 @@ void ContainerInfo::setNine(const QbxRect &margins) {
 void ContainerInfo::setKey(const uint8_t key[4]) { std::copy(key, key + 4, info_.key); }
 
 void ContainerInfo::setDelay(uint16_t delay) {
+    if (delay == 0) return;
     const uint8_t body[2] = {static_cast<uint8_t>(delay), static_cast<uint8_t>(delay >> 8)};
     addChunk(std::string("AC\0\0", 4), body, sizeof body);
 }
@@ -60,6 +62,24 @@ const QbxInfo *ContainerInfo::info() {
                          " bytes; readers accept at most " + std::to_string(MaxMetadataBlockSize()));
     }
     return &info_;
+}
+
+QbxRect ParseRect(const std::string &text, const OptionSpec &option, const std::string &name) {
+    if (std::count(text.begin(), text.end(), ',') != 3) {
+        throw UsageError(name + " wants four numbers L,T,R,B, not '" + text + "'");
+    }
+    int32_t sides[4] = {};
+    size_t start = 0;
+    for (int32_t &side : sides) {
+        const size_t comma = text.find(',', start);
+        side = static_cast<int32_t>(ParseWholeNumber(text.substr(start, comma - start), option, name));
+        start = comma + 1;
+    }
+    return QbxRect{sides[0], sides[1], sides[2], sides[3]};
+}
+
+uint16_t ParseContainerValue(const std::string &text, const OptionSpec &option, const std::string &name) {
+    return static_cast<uint16_t>(ParseWholeNumber(text, option, name));
 }
 
 size_t EmbeddedImageOffset(const uint8_t *bytes, size_t size, const std::string &name) {

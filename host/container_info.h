@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "option_table.h"
 #include "pvimage.h"
 
 namespace pvhost {
@@ -23,8 +24,8 @@ public:
     void setNine(const QbxRect &margins);
     void setKey(const uint8_t key[4]);
     void addRect(const QbxRect &rect) { rects_.push_back(rect); }
-    // The rectangles' frame delay (1 to 65535), which readers learn from an
-    // "AC" chunk.
+    // The rectangles' frame delay, which readers learn from an "AC" chunk;
+    // 0 is no animation, and no chunk.
     void setDelay(uint16_t delay);
     // A chunk of a tag of up to four bytes (shorter tags end in zero bytes,
     // like "KEY\0") and a body.
@@ -46,6 +47,15 @@ private:
     std::vector<uint8_t> extra_;
     QbxInfo info_{};
 };
+
+// A rectangle or the nine-grid margins as text, "L,T,R,B": four whole
+// numbers in `option`'s range (kNineOption, kUvOption). Throws UsageError
+// "NAME wants four numbers L,T,R,B, not 'TEXT'", or the number's refusal.
+QbxRect ParseRect(const std::string &text, const OptionSpec &option, const std::string &name);
+
+// A 16-bit value of the container (kUser1Option, kUser2Option,
+// kDelayOption) as text; throws UsageError as ParseWholeNumber does.
+uint16_t ParseContainerValue(const std::string &text, const OptionSpec &option, const std::string &name);
 
 // Where the embedded image of the container `bytes` starts; throws
 // HostError naming `name` when they are no container or the image lies

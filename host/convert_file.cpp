@@ -30,8 +30,7 @@ std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &o
     std::vector<std::string> warnings;
     const std::string truncated = TruncationNote(source.facts(), request.frame);
     if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
-    const CarriedMetadata carried =
-        CarriedFrom(source, width, height, orientation > 1, &warnings, request.runWarnings);
+    const CarriedMetadata carried = CarriedFrom(source, width, height, orientation > 1, &warnings, request.runWarnings);
     source.closeInput();  // so that an output may replace it
     if (output.steps) output.steps(JobStep::Decoded);
     WriteOutput(picture, request.format, request.settings, request.container, output, carried);

@@ -2,11 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include "display_text.h"
-#include "platform.h"
 
 namespace pvhost {
 
@@ -28,11 +24,5 @@ HostError CannotWriteFile(const std::string &path) {
     const int error = errno;
     return CannotWrite(path, SystemError(error), ErrorKind::File, error);
 }
-
-// Names in the text come from file names and the command line: escaped, so
-// that no name can forge a line or steer the terminal.
-void PrintError(const std::string &text) { platform::WriteText(stderr, "pvimage: " + ForDisplay(text) + "\n"); }
-
-void PrintWarning(const std::string &text) { PrintError("warning: " + text); }
 
 }  // namespace pvhost

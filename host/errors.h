@@ -1,7 +1,7 @@
 // How hosts report failure: HostError and UsageError carry a text in lower
-// case, such as "cannot read a.png: no such file or directory". The tool
-// prints each on standard error in one shape, "pvimage: " and the text; the
-// Python module raises it as an exception.
+// case, such as "cannot read a.png: no such file or directory". Each face
+// says it in its own way: the tool prints it on standard error after its
+// own prefix, the Python module raises it as an exception.
 #pragma once
 
 #include <stdexcept>
@@ -59,12 +59,5 @@ inline HostError CannotWrite(const std::string &path, const std::string &why, Er
 // CannotRead and CannotWrite for a failed system call, from errno.
 HostError CannotReadFile(const std::string &path);
 HostError CannotWriteFile(const std::string &path);
-
-// Prints "pvimage: TEXT" on standard error, as one write, with TEXT as
-// ForDisplay shows it.
-void PrintError(const std::string &text);
-
-// Prints "pvimage: warning: TEXT" on standard error.
-void PrintWarning(const std::string &text);
 
 }  // namespace pvhost

@@ -41,26 +41,6 @@ const HeaderFacts &ImageSource::facts() {
     return *facts_;
 }
 
-uint32_t ImageSource::startTime(int32_t index) const {
-    if (context_.keyFrameTimes == nullptr || index < 0 || index >= context_.frameCount) return 0;
-    return context_.keyFrameTimes[index];
-}
-
-uint32_t ImageSource::delay(int32_t index) const {
-    const uint32_t end = index + 1 < context_.frameCount ? startTime(index + 1) : length();
-    return end > startTime(index) ? end - startTime(index) : 0;
-}
-
-int32_t ImageSource::frameAt(uint32_t time, bool loop) const {
-    const int32_t count = frameCount();
-    if (count <= 1 || length() == 0) return 0;
-    if (loop) time %= length();
-    // The last frame whose start time has come.
-    int32_t due = 0;
-    while (due + 1 < count && startTime(due + 1) <= time) ++due;
-    return due;
-}
-
 bool ImageSource::isRectangleAnimation() const {
     const QbxInfo *info = context_.qbxInfo;
     return info != nullptr && context_.frameCount > 0 && info->uvRects != nullptr;
@@ -89,14 +69,16 @@ void ImageSource::checkDecodable() {
     if (!why.empty()) throw CannotRead(name(), why, empty ? ErrorKind::Decode : ErrorKind::Limit);
 }
 
-void ImageSource::checkIndex(int32_t index) const {
-    if (index != 0 && frameCount() == 1) throw CannotRead(name(), "there is only frame 0");
-    if (index < 0 || index >= frameCount()) {
-        throw CannotRead(
-            name(),
-            "there is no frame " + std::to_string(index) + " (the image has " + std::to_string(frameCount()) + ")",
-            ErrorKind::Index);
-    }
+void ImageSource::checkIndex(int32_t index) const { CheckFrameIndex(name(), index, frameCount()); }
+
+std::string WhyNoFrame(const std::string &index, int32_t count) {
+    if (count == 1) return "there is only frame 0";
+    return "there is no frame " + index + " (the image has " + std::to_string(count) + ")";
+}
+
+void CheckFrameIndex(const std::string &name, int64_t index, int32_t count) {
+    if (index >= 0 && index < count) return;
+    throw CannotRead(name, WhyNoFrame(std::to_string(index), count), ErrorKind::Index);
 }
 
 void ImageSource::decodeFrame(int32_t index) {

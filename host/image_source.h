@@ -11,6 +11,7 @@
 #include "input_bytes.h"
 #include "picture.h"
 #include "pvimage.h"
+#include "timeline.h"
 
 namespace pvhost {
 
@@ -37,17 +38,19 @@ public:
     int32_t reportedHeight() const { return reportedHeight_; }
     // What the file's own header says, read on first use.
     const HeaderFacts &facts();
-    // Frames a person sees: 1 for a still image.
+    // Frames a person sees: 1 for a still image; a container whose delay
+    // makes its rectangles an animation has one frame per rectangle.
     int32_t frameCount() const { return context().frameCount > 0 ? context().frameCount : 1; }
-    // Start of frame `index` and the length of one pass, in hundredths of a
+    // The frames' starts and the length of one pass, in hundredths of a
     // second for GIF, in the container's delay unit for a container.
-    uint32_t startTime(int32_t index) const;
+    Timeline timeline() const { return {context().keyFrameTimes, context().frameCount, context().animLength}; }
+    uint32_t startTime(int32_t index) const { return timeline().start(index); }
     uint32_t length() const { return context().animLength; }
-    // How long frame `index` shows: up to the next frame's start, and for
-    // the last frame up to the end of the pass.
-    uint32_t delay(int32_t index) const;
-    // The frame due at `time` when playing with or without looping.
-    int32_t frameAt(uint32_t time, bool loop) const;
+    uint32_t delay(int32_t index) const { return timeline().delay(index); }
+    int32_t frameAt(uint32_t time, bool loop) const { return timeline().frameAt(time, loop); }
+    // Whether the frames are a container's rectangles, each a part of the
+    // one embedded image.
+    bool isRectangleAnimation() const;
 
     // Asks the library for frames at 1/scaleDenominator of each side (1, 2,
     // 4 or 8; each side rounds up) and, when `accurateDct`, with the accurate
@@ -86,7 +89,6 @@ public:
     void closeInput();
 
 private:
-    bool isRectangleAnimation() const;
     void checkIndex(int32_t index) const;
     void decodeFrame(int32_t index);
 
@@ -113,5 +115,13 @@ private:
     Picture canvas_;
     int32_t decoded_ = -1;
 };
+
+// Throws HostError (ErrorKind::Index) naming `name` unless `index` is one of
+// `count` frames: "there is only frame 0" when there is one, "there is no
+// frame 7 (the image has 5)" otherwise.
+void CheckFrameIndex(const std::string &name, int64_t index, int32_t count);
+// That reason for an index out of range given as text (one that no 64-bit
+// integer holds).
+std::string WhyNoFrame(const std::string &index, int32_t count);
 
 }  // namespace pvhost

@@ -119,6 +119,8 @@ std::string KindOf(const std::string &path) {
 
 }  // namespace
 
+std::string PathAsFile(const std::string &path) { return InputBytes::IsStandardInput(path) ? "./" + path : path; }
+
 InputBytes::InputBytes(const std::string &path, const platform::FileIdentity &planned) : path_(path) {
     platform::FileIdentity identity;
     std::FILE *file = platform::OpenRegularFile(path, identity, size_);

@@ -39,6 +39,11 @@ enum class StreamContent { Image, AnyBytes };
 // throws goes through.
 std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content);
 
+// `path` as a host without standard streams (the Python module) reads or
+// writes it: "-", which the tool takes for standard input or output, is the
+// file of that name ("./-"); any other path is itself.
+std::string PathAsFile(const std::string &path);
+
 class InputBytes {
 public:
     // Throws HostError for a folder, a file that cannot be opened, or a

@@ -1,7 +1,6 @@
 // Refuses to write over an input unless the host's force option is given
-// (the tool's --force). Files are compared
-// by what they are, not by name, so "a.png", "./a.png" and a hard link to it
-// are one file.
+// (the tool's --force). Files are compared by what they are, not by name,
+// so "a.png", "./a.png" and a hard link to it are one file.
 #pragma once
 
 #include <map>
@@ -14,10 +13,9 @@ namespace pvhost {
 
 class InputGuard {
 public:
-    // `forceOption` names the option that allows the write, for the message
-    // that suggests it; "" for a host that has none.
-    explicit InputGuard(bool force, std::string forceOption = "--force")
-        : force_(force), forceOption_(std::move(forceOption)) {}
+    // `forceOption` is how the host names the option that allows the
+    // write, for the message that suggests it; "" for a host that has none.
+    InputGuard(bool force, std::string forceOption) : force_(force), forceOption_(std::move(forceOption)) {}
 
     // Remembers an input; standard input and files that do not exist are
     // no file an output could be.

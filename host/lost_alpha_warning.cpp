@@ -1,7 +1,5 @@
 #include "lost_alpha_warning.h"
 
-#include "errors.h"
-
 namespace pvhost {
 
 bool LostAlphaWarning::said() const {
@@ -26,8 +24,9 @@ void LostAlphaWarning::check(const PictureView &picture, const HeaderFacts &fact
     check(picture, format, input);
 }
 
-void LostAlphaWarning::print() const {
-    if (said()) PrintWarning(text_);
+std::string LostAlphaWarning::text() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
 }
 
 }  // namespace pvhost

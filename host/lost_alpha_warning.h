@@ -21,8 +21,8 @@ public:
     // its pixels are looked at only where the facts say they can be
     // transparent.
     void check(const PictureView &picture, const HeaderFacts &facts, OutputFormat format, const std::string &input);
-    // Prints the warning, if there is one.
-    void print() const;
+    // The warning, "" when there is none; the host says it in its own way.
+    std::string text() const;
 
 private:
     bool said() const;

@@ -4,52 +4,48 @@
 #include <cmath>
 
 #include "errors.h"
-#include "pvimage.h"
+#include "number_text.h"
 
 namespace pvhost {
 namespace {
 
 // The sides the writers take, as the size parsers' refusals say them.
-std::string SideRange() { return " from 1 to " + std::to_string(PV_MAX_DIMENSION); }
-
-// A decimal number in [low, high], or -1; no sign, no spaces.
-int64_t Number(const std::string &text, int64_t low, int64_t high) {
-    if (text.empty() || text.size() > 9) return -1;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high ? value : -1;
+std::string SideRange(const OptionSpec &option) {
+    return " from " + std::to_string(option.low) + " to " + std::to_string(option.high);
 }
 
-int Ranged(const std::string &text, int low, int high, const std::string &name) {
-    const int64_t value = Number(text, low, high);
-    if (value < 0) {
-        throw UsageError(name + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                         ", not '" + text + "'");
+// One side of "WxH", in the option's range; a side left out gives 0.
+bool Side(const std::string &text, const OptionSpec &option, int32_t &side) {
+    int64_t value = 0;
+    if (text.empty()) {
+        side = 0;
+        return true;
     }
-    return static_cast<int>(value);
+    if (!ReadWholeNumber(text, option.low, option.high, value)) return false;
+    side = static_cast<int32_t>(value);
+    return true;
 }
 
 // Splits "WxH" into its sides; a side left out gives 0, and false says the
 // text is no size at all.
-bool Sides(const std::string &text, bool sidesOptional, SizeRequest &size) {
+bool Sides(const std::string &text, const OptionSpec &option, bool sidesOptional, SizeRequest &size) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return false;
     const std::string width = text.substr(0, x), height = text.substr(x + 1);
     if (!sidesOptional && (width.empty() || height.empty())) return false;
     if (width.empty() && height.empty()) return false;
-    size.width = width.empty() ? 0 : static_cast<int32_t>(Number(width, 1, PV_MAX_DIMENSION));
-    size.height = height.empty() ? 0 : static_cast<int32_t>(Number(height, 1, PV_MAX_DIMENSION));
-    return size.width >= 0 && size.height >= 0;
+    return Side(width, option, size.width) && Side(height, option, size.height);
 }
 
 }  // namespace
 
-int ParseQuality(const std::string &text, const std::string &name) { return Ranged(text, 1, 100, name); }
+int ParseQuality(const std::string &text, const std::string &name) {
+    return static_cast<int>(ParseWholeNumber(text, kQualityOption, name));
+}
 
-int ParseCompression(const std::string &text, const std::string &name) { return Ranged(text, 0, 9, name); }
+int ParseCompression(const std::string &text, const std::string &name) {
+    return static_cast<int>(ParseWholeNumber(text, kCompressionOption, name));
+}
 
 Dct ParseDct(const std::string &text, const std::string &name) {
     if (text == kDctFastName) return Dct::Fast;
@@ -61,15 +57,16 @@ const char *DctName(Dct dct) { return dct == Dct::Accurate ? kDctAccurateName : 
 
 SizeRequest ParseResize(const std::string &text, const std::string &name) {
     SizeRequest size;
-    if (!Sides(text, false, size))
-        throw UsageError(name + " wants WIDTHxHEIGHT, each" + SideRange() + ", not '" + text + "'");
+    if (!Sides(text, kResizeOption, false, size))
+        throw UsageError(name + " wants WIDTHxHEIGHT, each" + SideRange(kResizeOption) + ", not '" + text + "'");
     return size;
 }
 
 SizeRequest ParseFit(const std::string &text, const std::string &name) {
     SizeRequest size;
-    if (!Sides(text, true, size)) {
-        throw UsageError(name + " wants WIDTHxHEIGHT, WIDTHx or xHEIGHT, each" + SideRange() + ", not '" + text + "'");
+    if (!Sides(text, kFitOption, true, size)) {
+        throw UsageError(name + " wants WIDTHxHEIGHT, WIDTHx or xHEIGHT, each" + SideRange(kFitOption) + ", not '" +
+                         text + "'");
     }
     return size;
 }
@@ -110,6 +107,24 @@ void CheckSettings(const OutputSettings &settings, const std::string &resizeName
     if (settings.resize.given() && settings.fit.given()) {
         throw UsageError(resizeName + " and " + fitName + " cannot be given together");
     }
+}
+
+OutputSettings ParseOutputSettings(const OutputTexts &texts, const OptionNamer &nameOf) {
+    OutputSettings settings;
+    if (texts.quality) settings.quality = ParseQuality(*texts.quality, nameOf(kQualityOption));
+    if (texts.compression) settings.compression = ParseCompression(*texts.compression, nameOf(kCompressionOption));
+    if (texts.resize) settings.resize = ParseResize(*texts.resize, nameOf(kResizeOption));
+    if (texts.fit) settings.fit = ParseFit(*texts.fit, nameOf(kFitOption));
+    settings.autoOrient = texts.autoOrient;
+    if (texts.keep && texts.strip) {
+        throw UsageError(nameOf(kKeepOption) + " and " + nameOf(kStripOption) + " cannot be given together");
+    }
+    if (texts.keep) settings.keep = ParseKeep(*texts.keep, nameOf(kKeepOption));
+    if (texts.strip) settings.keep = kKeepNone;
+    if (texts.colour) settings.colour = ParseColour(*texts.colour, nameOf(kColourOption));
+    if (texts.dct) settings.dct = ParseDct(*texts.dct, nameOf(kDctOption));
+    CheckSettings(settings, nameOf(kResizeOption), nameOf(kFitOption));
+    return settings;
 }
 
 void OutputSize(const OutputSettings &settings, int32_t width, int32_t height, int32_t &outWidth, int32_t &outHeight) {

@@ -4,19 +4,17 @@
 // kept, and the colour space.
 // The tool's options and the Python module's keywords take the same textual
 // forms and share these parsers, so both accept and refuse the same values
-// with the same words.
+// with the same words; their ranges, defaults and help are the option
+// table's rows.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-namespace pvhost {
+#include "option_table.h"
 
-// The JPEG quality at which the library's own writer encodes: the host's
-// JPEG at this quality is the library's file byte for byte.
-constexpr int kLibraryJpegQuality = 50;
-// The PNG deflate level that names the library's own writer (PngWriter).
-constexpr int kLibraryPngCompression = 0;
+namespace pvhost {
 
 // A requested size; a side of 0 is left free (only --fit allows that).
 struct SizeRequest {
@@ -29,11 +27,9 @@ struct SizeRequest {
 // accurate integer DCT (slower), whose pixels are what other decoders and
 // `djpeg -dct int` give. Other formats have none.
 enum class Dct { Fast, Accurate };
-// Its values as every host spells them, and one line of help that every
-// host shows beside the option (the tool's --dct, the module's dct=).
+// Its values as every host spells them (kDctOption has its help).
 constexpr const char *kDctFastName = "fast";
 constexpr const char *kDctAccurateName = "accurate";
-#define PVHOST_DCT_HELP "JPEG IDCT: fast (default), or accurate as other decoders"
 
 // Which of the input's blocks beside the pixels an output keeps, as flags;
 // the density goes with every keep but kKeepNone.
@@ -47,23 +43,16 @@ enum class OutputColour {
 
 struct OutputSettings {
     Dct dct = Dct::Fast;
-    int quality = 90;     // JPEG, 1-100
-    int compression = 6;  // PNG deflate level 1-9, or 0: the library's own writer
-    SizeRequest resize;   // exact size
-    SizeRequest fit;      // fit inside, keeping the aspect ratio, never enlarging
+    // JPEG, 1-100.
+    int quality = static_cast<int>(kQualityOption.byDefault);
+    // PNG deflate level 1-9, or 0: the library's own writer.
+    int compression = static_cast<int>(kCompressionOption.byDefault);
+    SizeRequest resize;  // exact size
+    SizeRequest fit;     // fit inside, keeping the aspect ratio, never enlarging
     bool autoOrient = false;
     unsigned keep = kKeepAll;  // KeepFlags
     OutputColour colour = OutputColour::AsIs;
 };
-
-// The words the hosts' help gives the keep and colour settings, once for
-// every face (the tool's options, the module's keywords).
-#define PVHOST_KEEP_WORDS                                                       \
-    "what to keep of the input's ICC profile, EXIF and XMP: a comma-separated " \
-    "list of icc, exif and xmp, all (the default) or none"
-#define PVHOST_COLOUR_WORDS                                                      \
-    "srgb converts the pixels from the input's ICC profile to sRGB (perceptual " \
-    "intent) and writes no profile; asis (the default) leaves them as they are"
 
 // Who writes a PNG: the library's own writer (RGBA rows stored
 // uncompressed, the library's file byte for byte) or the host through
@@ -74,8 +63,8 @@ PngWriter PngWriterFor(const OutputSettings &settings);
 // Each parser takes the value's text and the name the host calls it by
 // ("--quality", "quality"), and throws UsageError naming both when the text
 // is not a value it takes.
-int ParseQuality(const std::string &text, const std::string &name);      // 1-100
-int ParseCompression(const std::string &text, const std::string &name);  // 0-9
+int ParseQuality(const std::string &text, const std::string &name);      // kQualityOption's range
+int ParseCompression(const std::string &text, const std::string &name);  // kCompressionOption's range
 Dct ParseDct(const std::string &text, const std::string &name);          // "fast" or "accurate"
 const char *DctName(Dct dct);
 // "WxH", both sides 1-16383.
@@ -90,6 +79,22 @@ OutputColour ParseColour(const std::string &text, const std::string &name);
 // Throws UsageError when the settings ask for a resize and a fit at once;
 // the names are what the host calls the two.
 void CheckSettings(const OutputSettings &settings, const std::string &resizeName, const std::string &fitName);
+
+// The output settings' values as a face received them, as text; one not
+// given keeps its default.
+struct OutputTexts {
+    std::optional<std::string> quality, compression, resize, fit;
+    bool autoOrient = false;
+    std::optional<std::string> keep;
+    bool strip = false;  // the tool's --strip: keep none, refused beside a keep
+    std::optional<std::string> colour;
+    std::optional<std::string> dct;
+};
+
+// The settings those texts give, each parsed and the whole checked under
+// the names `nameOf` spells (kKeepOption and kStripOption given together
+// are refused); throws UsageError.
+OutputSettings ParseOutputSettings(const OutputTexts &texts, const OptionNamer &nameOf);
 
 // The size a picture of `width` x `height` gets under `settings`' resize or
 // fit (the same size when there is neither). A fit never enlarges, and

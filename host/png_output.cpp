@@ -186,8 +186,8 @@ std::vector<uint8_t> EncodePng(const PictureView &picture, int level, const Imag
                                      : static_cast<size_t>(picture.width) * static_cast<size_t>(ChannelsOf(layout)));
     std::vector<uint8_t> out;
     const std::string xmpText = metadata != nullptr ? std::string(metadata->xmp.begin(), metadata->xmp.end()) : "";
-    PngJob job{&picture,    layout, indexed ? palette.get() : nullptr, level, row.data(), &out, metadata,
-               xmpText.c_str(), false, {}};
+    PngJob job{&picture, layout, indexed ? palette.get() : nullptr, level, row.data(), &out, metadata, xmpText.c_str(),
+               false,    {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, Fail, Warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool created = info != nullptr;

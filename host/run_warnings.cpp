@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "errors.h"
-
 namespace pvhost {
 
 void RunWarnings::once(const std::string &line) {
@@ -14,10 +12,6 @@ void RunWarnings::once(const std::string &line) {
 std::vector<std::string> RunWarnings::lines() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
-}
-
-void RunWarnings::print() const {
-    for (const std::string &line : lines()) PrintWarning(line);
 }
 
 }  // namespace pvhost

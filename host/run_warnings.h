@@ -1,6 +1,6 @@
 // Warnings said once per run however many files or workers meet them (BMP
-// keeps no metadata, the library's PNG writer keeps none), printed when the
-// run ends.
+// keeps no metadata, the library's PNG writer keeps none), said by the host
+// when the run ends.
 #pragma once
 
 #include <mutex>
@@ -15,8 +15,6 @@ public:
     void once(const std::string &line);
     // The lines noted, in the order first noted.
     std::vector<std::string> lines() const;
-    // Prints each line as a warning.
-    void print() const;
 
 private:
     mutable std::mutex mutex_;

@@ -16,7 +16,7 @@ shows the file's own hundredths. Every decode, encode and pixel swap runs
 with the GIL released.
 """
 
-import math
+import operator
 import os
 from collections import namedtuple
 from dataclasses import dataclass
@@ -79,35 +79,28 @@ class Container:
     chunks: bytes = b""
 
     def __post_init__(self):
-        object.__setattr__(self, "nine", _rect(self.nine, "nine"))
-        object.__setattr__(self, "rects", tuple(_rect(r, "rects") for r in self.rects))
+        # The numbers are checked by the host, as the tool's --nine, --uv,
+        # --user1, --user2 and --delay.
+        numbers = _pvimage.container_numbers(self.nine, self.rects, self.user1, self.user2, self.delay)
+        for name, value in zip(("nine", "rects", "user1", "user2", "delay"), numbers):
+            object.__setattr__(self, name, value)
         object.__setattr__(self, "key", bytes(self.key))
         object.__setattr__(self, "chunks", bytes(self.chunks))
         if len(self.key) != 4:
             raise ValueError("key= is four bytes")
-        for name in ("user1", "user2", "delay"):
-            value = getattr(self, name)
-            if not isinstance(value, int) or not 0 <= value <= 65535:
-                raise ValueError(f"{name}= is an integer from 0 to 65535, not {value!r}")
 
     def _info(self):
         return _pvimage.ContainerInfo(self.nine, self.key, self.rects, self.user1, self.user2, self.delay,
                                       self.chunks)
 
 
-def _rect(values, name):
-    values = tuple(values)
-    if len(values) != 4 or not all(isinstance(v, int) and 0 <= v <= 65535 for v in values):
-        raise ValueError(f"{name}= wants four integers 0 to 65535 (left, top, right, bottom), not {values!r}")
-    return values
-
-
 @dataclass(frozen=True)
 class ImageInfo:
     """What an image's header says. Times are seconds; ``delays`` are the
-    file's hundredths. A still image and a container have ``n_frames`` 1 (a
-    container's rectangle animation is ``container.rects`` and
-    ``container.delay``). ``loop_count`` is the file's value (0: forever, N:
+    file's hundredths. A still image has ``n_frames`` 1; a container whose
+    ``delay`` makes its rectangles an animation has one frame per rectangle,
+    ``delay`` apart, as the tool counts them (any other container is one
+    frame). ``loop_count`` is the file's value (0: forever, N:
     repeats), None when the file has none. ``header`` holds the header facts
     ``pvimage info`` prints.
 
@@ -153,12 +146,19 @@ Frame = namedtuple("Frame", "index start duration pixels")
 Frame.__doc__ = "One frame of an animation: its index, start and duration in seconds, and its pixels."
 
 
+def _with_option_help(function):
+    """Fills the {name} marks of a docstring with the host's help lines of those options."""
+    helps = {name.replace("-", "_"): row["help"] for name, row in _pvimage.OPTIONS.items()}
+    function.__doc__ = function.__doc__.format(**helps)
+    return function
+
+
 def _path_bytes(path):
     path = os.fsencode(path)
     # A NUL would end the name in C: "a.png\0junk" would read a.png.
     if b"\0" in path:
         raise ValueError("embedded null byte")
-    return b"./-" if path == b"-" else path
+    return path
 
 
 def _is_buffer(src):
@@ -192,22 +192,25 @@ def _check_mode(mode):
     return mode == "RGBA"
 
 
-def _frames_of(source):
-    # 1 for a still image (the library says 0) and for a container.
-    if source.format == "QBX" or source.frame_count == 0:
-        return 1
-    return source.frame_count
+def _pixel_limit(max_pixels):
+    if max_pixels is None:
+        return None
+    if isinstance(max_pixels, bool):
+        raise TypeError("max_pixels= is an integer or None, not bool")
+    return operator.index(max_pixels)
 
 
-def _check_size(source, max_pixels, settings=None):
-    """LimitError when the decoded frame, or the picture resize= or fit= makes of it, has more than max_pixels."""
+def _check_size(source, max_pixels, settings=None, frame=0):
+    """LimitError when the decoded image, or the picture resize= or fit= makes of the frame, has more than
+    max_pixels."""
+    max_pixels = _pixel_limit(max_pixels)
     if max_pixels is None:
         return
     if source.width * source.height > max_pixels:
         raise LimitError(f"cannot read {source.name}: {source.width} x {source.height} is "
                          f"{source.width * source.height} pixels, more than max_pixels={max_pixels}")
     if settings is not None:
-        width, height = source.output_size(settings)
+        width, height = source.output_size(settings, frame)
         if width * height > max_pixels:
             raise LimitError(f"cannot read {source.name}: resized to {width} x {height} it is {width * height} "
                              f"pixels, more than max_pixels={max_pixels}")
@@ -220,18 +223,15 @@ def _check_out(out):
             raise TypeError("out= is a numpy array")
 
 
-def _check_frame(index, count, name):
-    if not isinstance(index, int) or isinstance(index, bool):
-        raise TypeError(f"a frame index is an integer, not {type(index).__name__}")
-    if not 0 <= index < count:
-        raise IndexError(f"cannot read {name}: there is no frame {index} (the image has {count})")
-
-
+@_with_option_help
 def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
          auto_orient=False, dct=None):
     """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
 
-    ``frame``: a GIF's frame, composed as a player shows it. ``mode``: "RGBA"
+    ``frame``: a GIF's frame, composed as a player shows it, or a
+    container's rectangle where its delay makes them an animation (as the
+    tool's --frame); IndexError, with the host's reason, for a frame the
+    image does not have. ``mode``: "RGBA"
     (swapped from the library's order in C, GIL released) or "BGRA" (the
     library's own order, no copy). ``out``: a C-contiguous (H, W, 4) uint8
     array of the result's shape to decode into. Raises LimitError when the
@@ -247,15 +247,14 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     A JPEG is decoded at 1/2, 1/4 or 1/8 of its size where that still leaves
     the resample a reduction by 2 or more (the result has the same size).
 
-    ``dct``: a JPEG's inverse DCT, "fast" (None: the default) or "accurate",
-    whose pixels are those other decoders give (the tool's --dct).
+    ``dct``: {dct} (the tool's --dct; None is the default).
     """
     rgba = _check_mode(mode)
     settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct)
     _check_out(out)
     source = _open_source(src)
-    _check_frame(frame, _frames_of(source), source.name)
-    _check_size(source, max_pixels, settings)
+    frame = source.check_frame(frame)
+    _check_size(source, max_pixels, settings, frame)
     return source.decode(frame, rgba, out, settings)
 
 
@@ -265,40 +264,26 @@ def info(src):
 
 
 def _info_of(source):
-    count = _frames_of(source)
-    # The library's timeline for a GIF, one frame included; a still image
-    # and a container are one frame of duration 0.
-    timed = source.format == "GIF" and source.frame_count > 0
-    length = source.length if timed else 0
-    starts = source.start_times if timed else [0]
-    ends = starts[1:] + [length]
-    delays = tuple(max(end - start, 0) for start, end in zip(starts, ends))
+    # The host's timeline: a still image is one frame of duration 0.
+    starts, delays = zip(*source.frame_times)
     container = source.container
     header = source.header
     icc_profile, exif, xmp, density = source.metadata
     return ImageInfo(
         format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
-        transparency=source.transparency, orientation=source.orientation, n_frames=count, duration=length / 100, frame_starts=tuple(t / 100 for t in starts),
+        transparency=source.transparency, orientation=source.orientation, n_frames=source.frame_count,
+        duration=source.length / 100, frame_starts=tuple(t / 100 for t in starts),
         frame_durations=tuple(d / 100 for d in delays), delays=delays,
         loop_count=header.get("loopCount"), header=header,
         container=Container(*container) if container is not None else None,
         icc_profile=icc_profile, exif=exif, xmp=xmp, density=density)
 
 
-def _hundredths(seconds):
-    # Seconds to the library's hundredths, truncated (a frame due at 0.999 s
-    # is not yet the one that starts at 1 s); the small allowance keeps
-    # decimal times such as 0.29 from falling to 28.
-    if isinstance(seconds, bool) or not isinstance(seconds, (int, float)):
-        raise TypeError(f"a time is a number of seconds, not {type(seconds).__name__}")
-    if not math.isfinite(seconds) or seconds < 0:
-        raise ValueError(f"a time is a finite number of seconds from 0, not {seconds!r}")
-    return min(math.floor(seconds * 100 + 1e-6), 0xFFFFFFFF)
-
-
 class Animation:
     """Any image played by frame or time; a still image is one frame of
-    duration 0. Made by pvimage.open(). Keeps its source (GIF frames are read
+    duration 0, and a container whose delay makes its rectangles an
+    animation plays one rectangle per frame (each array of its rectangle's
+    size). Made by pvimage.open(). Keeps its source (GIF frames are read
     again on demand) and one canvas, whatever the length. Its own lock makes
     two threads on one animation wait for each other."""
 
@@ -308,11 +293,10 @@ class Animation:
         self._name = source.name
         self._anim = _pvimage.Animation(source, bool(loop), settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
-        ends = self._anim.start_times[1:] + [self._anim.length]
-        self._durations = tuple(max(e - s, 0) / 100 for s, e in zip(self._anim.start_times, ends))
+        self._durations = tuple(d / 100 for d in self._anim.delays)
 
-    width = property(lambda self: self._anim.width, doc="The canvas width in pixels.")
-    height = property(lambda self: self._anim.height, doc="The canvas height in pixels.")
+    width = property(lambda self: self._anim.width, doc="The canvas width in pixels (a container's: its image's).")
+    height = property(lambda self: self._anim.height, doc="The canvas height in pixels (a container's: its image's).")
     n_frames = property(lambda self: self._anim.frame_count, doc="The number of frames (1 for a still image).")
     duration = property(lambda self: self._anim.length / 100, doc="The length of one pass in seconds.")
     frame_starts = property(lambda self: self._starts, doc="Each frame's start in seconds.")
@@ -332,19 +316,20 @@ class Animation:
         return self.n_frames
 
     def frame(self, i, *, out=None):
-        """Frame ``i`` as a (H, W, 4) array in the animation's mode."""
+        """Frame ``i`` as a (H, W, 4) array in the animation's mode; IndexError, with the host's reason, for a frame
+        the image does not have."""
         _check_out(out)
-        _check_frame(i, self.n_frames, self._name)
         return self._anim.frame(i, self._rgba, out)
 
     def at(self, seconds, *, out=None):
-        """The frame due ``seconds`` after the start (truncated to hundredths)."""
+        """The frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
+        (seconds truncated to hundredths, as written: 0.149 s is 14 hundredths)."""
         _check_out(out)
-        return self._anim.at(_hundredths(seconds), self._rgba, out)
+        return self._anim.at(seconds, self._rgba, out)
 
     def index_at(self, seconds):
-        """The index of the frame due ``seconds`` after the start."""
-        return self._anim.index_at(_hundredths(seconds))
+        """The index of the frame due ``seconds`` after the start, as at() gives it."""
+        return self._anim.index_at(seconds)
 
     def __iter__(self):
         """Frames 0 to n - 1, once, whatever ``loop``; a new array for each."""
@@ -365,9 +350,10 @@ class Animation:
         return f"<pvimage.Animation {self._name!r} {self.width}x{self.height} {self.n_frames} frames>"
 
 
+@_with_option_help
 def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None):  # noqa: A001 - the package's verb
     """Opens ``src`` for playing: an Animation, also a context manager.
-    ``dct`` is read()'s, for a JPEG."""
+    ``dct``: {dct} (for a JPEG; None is the default)."""
     _check_mode(mode)
     settings = _pvimage.Settings(dct=dct)
     source = _open_source(src)
@@ -392,7 +378,8 @@ def _target(dst, format, container):
     return kind, container
 
 
-def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=90, compression=6, resize=None,
+@_with_option_help
+def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=None, compression=None, resize=None,
           fit=None, icc_profile=None, exif=None, xmp=None, colour=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
@@ -403,11 +390,14 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     is written through a temporary file and renamed, so a failure leaves
     nothing behind. ``container``: wrap in a QBX container with this metadata.
 
-    The tool's output settings, by the same code: ``compression`` 1-9 is the
-    PNG deflate level (smallest lossless colour type, through libpng), 0 the
-    library's own uncompressed writer, byte for byte; ``quality`` 1-100 the
-    JPEG quality (through libjpeg), 50 the library's own writer, byte for
-    byte. ``resize`` and ``fit`` resample first, as read() takes them.
+    The tool's output settings, by the same code and with the same ranges
+    and defaults (None: the default):
+
+    - ``compression``: {compression}. Through libpng, in the smallest
+      colour type that loses nothing; the library's writer is its bytes.
+    - ``quality``: {quality}. Through libjpeg; the library's writer is its
+      bytes.
+    - ``resize`` and ``fit`` resample first, as read() takes them.
 
     ``icc_profile``, ``exif`` and ``xmp`` (bytes, as ImageInfo gives them)
     go beside the pixels in a JPEG or PNG, each in its format's own place; a

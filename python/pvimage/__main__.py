@@ -12,7 +12,16 @@ tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
 import argparse
 import sys
 
-from pvimage import _pvimage
+from . import _pvimage
+
+
+def _add(group, option, **kwargs):
+    """An option of the host's table, under its command-line name, with the host's help line; its value stays
+    text, for the host's parser (as the tool's do)."""
+    row = _pvimage.OPTIONS[option]
+    if row["metavar"]:
+        kwargs.setdefault("metavar", row["metavar"])
+    group.add_argument("--" + option, help=row["help"], **kwargs)
 
 
 def _parser():
@@ -27,42 +36,21 @@ def _parser():
     )
     where = convert.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler: tcp://host:8786")
-    where.add_argument("--workers", metavar="N", type=int, help="a local cluster of N worker processes")
+    _add(where, "workers")
     convert.add_argument("--to", metavar="EXT", default="png", help="the output format: png (default), jpg, bmp, ...")
-    convert.add_argument("--recursive", action="store_true", help="convert the folders inside the input folders too")
-    convert.add_argument("--skip-existing", action="store_true", help="leave outputs that exist already as they are")
-    convert.add_argument("--keep-extension", action="store_true", help="name outputs after the whole input name")
-    convert.add_argument("--follow-links", action="store_true", help="convert symbolic links to files in folders")
+    for option in ("recursive", "skip-existing", "keep-extension", "follow-links"):
+        _add(convert, option, action="store_true")
     convert.add_argument("--quiet", action="store_true", help="no progress line and no summary line")
     output = convert.add_argument_group("output options")
-    output.add_argument("--quality", metavar="N", type=int, default=90,
-                        help="JPEG quality, 1 to 100 (default 90; 50 is the library's writer)")
-    output.add_argument("--compression", metavar="N", type=int, default=6,
-                        help="PNG deflate level, 0 to 9 (default 6; 0 is the library's own writer, uncompressed)")
-    output.add_argument("--resize", metavar="WxH", help="resample to exactly W x H pixels")
-    output.add_argument("--fit", metavar="WxH",
-                        help="resample to fit inside W x H, keeping the aspect ratio and never enlarging; W or H may "
-                        "be left out (--fit 256x)")
-    output.add_argument("--auto-orient", action="store_true",
-                        help="turn a JPEG upright as its EXIF orientation says (before a resize or fit)")
-    keep = output.add_mutually_exclusive_group()
-    keep.add_argument("--keep", metavar="LIST", default="all", help=_pvimage_keep_help())
-    keep.add_argument("--strip", dest="keep", action="store_const", const="none",
-                      help="keep none of the ICC profile, EXIF, XMP and density (--keep none)")
-    output.add_argument("--colour", metavar="SPACE", help=_pvimage_colour_help())
-    output.add_argument("--dct", metavar="METHOD", help=_pvimage.DCT_HELP)
+    for option in ("quality", "compression", "resize", "fit"):
+        _add(output, option)
+    _add(output, "auto-orient", action="store_true")
+    _add(output, "keep")
+    _add(output, "strip", action="store_true")
+    _add(output, "colour")
+    _add(output, "dct")
     convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
     return parser
-
-
-def _pvimage_keep_help():
-    from pvimage import _pvimage
-    return _pvimage.KEEP_HELP + "; EXIF may say where a photo was taken (GPS)"
-
-
-def _pvimage_colour_help():
-    from pvimage import _pvimage
-    return _pvimage.COLOUR_HELP
 
 
 def _error(text):
@@ -77,27 +65,32 @@ def _convert(args):
 
     if len(args.paths) < 2:
         raise _Usage("convert needs IN... and OUTDIR")
-    if args.workers is not None and args.workers < 1:
-        raise _Usage("--workers needs a number of at least 1")
-    settings = {"quality": args.quality, "compression": args.compression, "resize": args.resize, "fit": args.fit,
-                "auto_orient": args.auto_orient, "keep": args.keep, "colour": args.colour, "dct": args.dct}
     try:
-        # Checked before a cluster is started or reached; convert checks again.
-        pvimage._pvimage.Settings(**settings)
+        # Parsed as the tool parses its options, under their names here,
+        # before a cluster is started or reached; convert checks again.
+        workers = None if args.workers is None else _pvimage.parse_command_line_number(args.workers, "workers")
+        parsed = _pvimage.Settings.from_command_line(quality=args.quality, compression=args.compression,
+                                                     resize=args.resize, fit=args.fit, auto_orient=args.auto_orient,
+                                                     keep=args.keep, strip=args.strip, colour=args.colour,
+                                                     dct=args.dct)
     except ValueError as error:
         raise _Usage(str(error)) from None
+    settings = {"quality": None if args.quality is None else parsed.quality,
+                "compression": None if args.compression is None else parsed.compression,
+                "resize": args.resize, "fit": args.fit, "auto_orient": args.auto_orient,
+                "keep": "none" if args.strip else args.keep, "colour": args.colour, "dct": args.dct}
     show = not args.quiet and sys.stderr.isatty()
 
     def progress(done, total, failed):
         if show:
-            sys.stderr.write(f"\r{done} of {total} done, {failed} failed")
+            sys.stderr.write("\r" + _pvimage._batch_progress(done, total, failed))
             sys.stderr.flush()
 
     cluster = None
     if args.scheduler:
         client = distributed.Client(args.scheduler)
     else:
-        cluster = pvdask.local_cluster(args.workers)
+        cluster = pvdask.local_cluster(workers)
         client = distributed.Client(cluster)
     try:
         report = pvdask.convert(
@@ -110,7 +103,7 @@ def _convert(args):
             keep_extension=args.keep_extension,
             follow_links=args.follow_links,
             progress=progress,
-            _keep_extension_option="--keep-extension",
+            _command_line=True,
             **settings,
         )
     except pvimage.Error as error:

@@ -57,36 +57,23 @@ class BatchReport:
     folder_links: int = 0
     file_links: int = 0
     outdir: str = ""
+    # Whether the texts name the options as python3 -m pvimage's (--recursive), not as keywords.
+    _command_line: bool = dataclasses.field(default=False, repr=False)
 
     @property
     def ok(self):
         return not self.failures
 
     def skipped_text(self):
-        """The tool's account of what was left out: "; skipped 1 file that is not an image"."""
-        parts = []
-
-        def add(count, one, many, hint=None):
-            if count:
-                text = f"{count} {one if count == 1 else many}"
-                if hint:
-                    text += f" ({hint} {'it' if count == 1 else 'them'})"
-                parts.append(text)
-
-        add(self.existing, "existing output", "existing outputs")
-        add(self.skipped, "file that is not an image", "files that are not images")
-        add(self.folders, "folder", "folders", "recursive converts")
-        add(self.folder_links, "link to a folder", "links to folders")
-        add(self.file_links, "link to a file", "links to files", "follow_links follows")
-        return "; skipped " + ", ".join(parts) if parts else ""
+        """The tool's account of what was left out, in the host's words: "; skipped 1 file that is not an image,
+        1 folder (recursive=True converts it)"."""
+        return _pvimage._batch_skipped_text(self.existing, self.skipped, self.folders, self.folder_links,
+                                            self.file_links, self._command_line)
 
     def summary(self):
-        """The tool's closing line: what was converted, or how many files failed."""
-        attempted = len(self.records)
-        files = f"{attempted} {'file' if attempted == 1 else 'files'}"
-        if self.failures:
-            return f"{len(self.failures)} of {files} failed, in {self.seconds:.2f} s{self.skipped_text()}"
-        return f"converted {files} into {self.outdir} in {self.seconds:.2f} s{self.skipped_text()}"
+        """The tool's closing line, in the host's words: what was converted, or how many files failed."""
+        return _pvimage._batch_summary(len(self.records), len(self.failures), self.seconds, os.fsencode(self.outdir),
+                                       self.skipped_text())
 
 
 def _checked_path(path):
@@ -276,8 +263,8 @@ def convert(
     skip_existing=False,
     keep_extension=False,
     follow_links=False,
-    quality=90,
-    compression=6,
+    quality=None,
+    compression=None,
     resize=None,
     fit=None,
     auto_orient=False,
@@ -287,7 +274,7 @@ def convert(
     progress=None,
     files_per_task=None,
     _convert_file=None,
-    _keep_extension_option="keep_extension=True",
+    _command_line=False,
 ):
     """Converts images into `outdir` on a Dask cluster, as the tool's batch mode does on one machine.
 
@@ -301,8 +288,9 @@ def convert(
 
     `quality`, `compression`, `resize`, `fit`, `auto_orient` and `dct` are
     ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
-    --quality, --compression, --resize, --fit, --auto-orient and --dct); a
-    value they refuse raises ValueError or TypeError before anything runs. `keep`
+    --quality, --compression, --resize, --fit, --auto-orient and --dct), None
+    keeping the host's default; a value they refuse raises ValueError or
+    TypeError before anything runs. `keep`
     says which of each input's ICC profile, EXIF and XMP its JPEG or PNG
     output keeps, as the tool's --keep: "all" (the default), "none", or a
     list or comma-separated string of "icc", "exif" and "xmp". EXIF may say
@@ -317,7 +305,8 @@ def convert(
 
     A file that fails is a failure in the report, never an exception; so is a
     file whose worker was lost for good (Dask retries a task whose worker died).
-    Returns a BatchReport.
+    Returns a BatchReport. Messages suggest the keywords by name
+    (keep_extension=True); python3 -m pvimage's, its own options.
     """
     settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
                 "auto_orient": bool(auto_orient), "keep": keep, "colour": colour, "dct": dct}
@@ -327,17 +316,16 @@ def convert(
     import distributed
 
     start = time.perf_counter()
-    suffix = to if to.startswith(".") else "." + to
     outdir = os.path.abspath(_checked_path(outdir))
     plan = _pvimage._plan_cluster_batch(
         [os.fsencode(path) for path in _expand(sources, recursive)],
         os.fsencode(outdir),
-        suffix,
+        to,
         recursive,
         keep_extension,
         skip_existing,
         follow_links,
-        _keep_extension_option,
+        _command_line,
     )
     jobs = [(os.fsdecode(source), os.fsdecode(output), os.fsdecode(folder), identity)
             for source, output, folder, identity in plan.jobs]
@@ -348,9 +336,8 @@ def convert(
         folder_links=plan.folder_links,
         file_links=plan.file_links,
         outdir=outdir,
+        _command_line=_command_line,
     )
-    if not jobs and not plan.existing:
-        raise Error("no images to convert" + report.skipped_text())
     plan.create_output_folders()
     # Left by tasks killed in an earlier run; another batch may be writing.
     _remove_temporaries(jobs)
@@ -363,7 +350,7 @@ def convert(
             workers = len(client.scheduler_info().get("workers", ()))
             size = files_per_task or _group_size(len(jobs), workers)
             groups = [jobs[i : i + size] for i in range(0, len(jobs), size)]
-            records = _run(client, groups, outdir, suffix, settings, plan.token, convert_file, len(jobs), progress,
+            records = _run(client, groups, outdir, to, settings, plan.token, convert_file, len(jobs), progress,
                            distributed)
             # Left by this batch's own tasks that were killed and tried again.
             _remove_temporaries(jobs, plan.token)
@@ -380,13 +367,13 @@ def convert(
     return report
 
 
-def _run(client, groups, outdir, suffix, settings, token, convert_file, total, progress, distributed):
+def _run(client, groups, outdir, to, settings, token, convert_file, total, progress, distributed):
     """Runs the groups as tasks and collects their records in job order."""
     futures = client.map(
         _convert_group,
         groups,
         outdir=outdir,
-        to=suffix,
+        to=to,
         version=__version__,
         settings=settings,
         token=token,

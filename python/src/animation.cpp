@@ -1,14 +1,20 @@
 // Animation: any image played frame by frame or by time. A GIF plays
 // through the library's animation functions, which keep one canvas and read
-// frames again from the source on demand; a still image is one frame of
-// duration 0, decoded once. Each animation has its own lock, taken with the
-// GIL released, so two threads on one animation wait for each other.
+// frames again from the source on demand; any other image gives its frames
+// through the host's ImageSource, as the tool does: a still image is one
+// frame of duration 0, decoded once, and a container whose delay makes its
+// rectangles an animation gives one rectangle per frame. Which frames exist,
+// how long each shows and which is due at a time are the host's rules
+// (CheckFrameIndex, Timeline). Each animation has its own lock, taken with
+// the GIL released, so two threads on one animation wait for each other.
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "image_source.h"
+#include "number_text.h"
 #include "pixels.h"
 #include "shaped_decode.h"
 #include "source.h"
@@ -18,8 +24,8 @@ namespace {
 
 class Animation {
 public:
-    // `source` is a Source; a still image keeps it for its one decode, which
-    // takes the DCT `settings` name (a GIF has none).
+    // `source` is a Source; an image that is no GIF keeps it for its frames,
+    // decoded with the DCT `settings` name (a GIF has none).
     Animation(const py::object &source, bool loop, const pvhost::OutputSettings &settings);
     ~Animation() { releaseAnimation(); }
     Animation(const Animation &) = delete;
@@ -30,19 +36,23 @@ public:
     int32_t frameCount() const { return static_cast<int32_t>(starts_.size()); }
     uint32_t length() const { return length_; }
     const std::vector<uint32_t> &starts() const { return starts_; }
+    std::vector<uint32_t> delays() const;
     bool loop() const { return loop_; }
     void setLoop(bool loop);
     bool closed() const { return closed_; }
-    int32_t indexAt(uint32_t time) const;
+    // The frame due at `seconds` (a Python number), by the host's rules.
+    int32_t indexAt(const py::object &seconds) const;
 
-    // Frame `index`, or the frame due at `time` when `byTime`.
-    py::array_t<uint8_t> render(int32_t index, uint32_t time, bool byTime, bool rgba, const py::object &out);
+    // Frame `index` (a Python integer) into `out` or a new array.
+    py::array_t<uint8_t> frame(const py::object &index, bool rgba, const py::object &out);
+    py::array_t<uint8_t> at(const py::object &seconds, bool rgba, const py::object &out);
     void close();
 
 private:
+    pvhost::Timeline timeline() const { return {starts_.data(), static_cast<int32_t>(starts_.size()), length_}; }
+    py::array_t<uint8_t> render(int32_t index, bool rgba, const py::object &out);
     void releaseAnimation();
     void checkOpen() const;
-    void draw(int32_t index, uint32_t time, bool byTime);
 
     std::mutex mutex_;
     std::string name_;
@@ -50,10 +60,9 @@ private:
     InputOrigin origin_;                         // keeps a Python buffer alive until close()
     std::unique_ptr<pvhost::InputBytes> input_;  // the GIF the animation reads again
     PvAnimation *anim_ = nullptr;
-    py::object stillObject_;  // a still image's Source, dropped with the GIL held
-    Source *still_ = nullptr;
-    bool stillDecoded_ = false;
-    std::vector<uint8_t> canvas_;  // the frame drawn last, BGRA
+    py::object sourceObject_;  // the Source of an image that is no GIF, dropped with the GIL held
+    Source *source_ = nullptr;
+    std::vector<uint8_t> canvas_;  // a GIF's frame drawn last, BGRA
     int32_t width_ = 0, height_ = 0;
     uint32_t length_ = 0;
     std::vector<uint32_t> starts_;
@@ -73,9 +82,12 @@ Animation::Animation(const py::object &object, bool loop, const pvhost::OutputSe
     width_ = source.context().width;
     height_ = source.context().height;
     if (!source.isGif()) {
-        starts_ = {0};
-        stillObject_ = object;
-        still_ = &source;
+        const pvhost::ImageSource &image = source.image();
+        starts_.resize(static_cast<size_t>(image.frameCount()));
+        for (size_t i = 0; i < starts_.size(); ++i) starts_[i] = image.startTime(static_cast<int32_t>(i));
+        length_ = image.length();
+        sourceObject_ = object;
+        source_ = &source;
         return;
     }
     const py::gil_scoped_release release;
@@ -102,6 +114,12 @@ void Animation::checkOpen() const {
     if (closed_) throw py::value_error("the animation is closed");
 }
 
+std::vector<uint32_t> Animation::delays() const {
+    std::vector<uint32_t> delays(starts_.size());
+    for (size_t i = 0; i < delays.size(); ++i) delays[i] = timeline().delay(static_cast<int32_t>(i));
+    return delays;
+}
+
 void Animation::setLoop(bool loop) {
     const py::gil_scoped_release release;
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -109,40 +127,41 @@ void Animation::setLoop(bool loop) {
     if (anim_ != nullptr) pvSetAnimLoop(anim_, loop);
 }
 
-int32_t Animation::indexAt(uint32_t time) const {
-    // As the library plays: with looping a time at or past the length wraps
-    // round; without it the last frame that has started stays due.
-    if (starts_.size() <= 1 || length_ == 0) return 0;
-    if (loop_) time %= length_;
-    int32_t due = 0;
-    while (static_cast<size_t>(due) + 1 < starts_.size() && starts_[static_cast<size_t>(due) + 1] <= time) ++due;
-    return due;
+int32_t Animation::indexAt(const py::object &seconds) const {
+    const uint32_t time = pvhost::ParseSeconds(SecondsText(seconds, "at()"), "at()");
+    return timeline().frameAt(time, loop_);
 }
 
-void Animation::draw(int32_t index, uint32_t time, bool byTime) {
-    if (still_) {
-        if (!stillDecoded_) {
-            canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
-            still_->image().decodeInto(0, canvas_.data(), 4 * width_);
-            stillDecoded_ = true;
-        }
-        return;
-    }
-    const bool drawn = byTime ? pvUpdateAnim(anim_, time, canvas_.data(), 4 * width_)
-                              : SetAnimCurrFrame(anim_, index, canvas_.data(), 4 * width_);
-    if (!drawn) {
-        const int32_t failed = byTime ? indexAt(time) : index;
-        throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, failed, true), pvhost::ErrorKind::Decode);
-    }
-}
-
-py::array_t<uint8_t> Animation::render(int32_t index, uint32_t time, bool byTime, bool rgba, const py::object &out) {
+py::array_t<uint8_t> Animation::frame(const py::object &index, bool rgba, const py::object &out) {
     checkOpen();
-    if (!byTime && (index < 0 || index >= frameCount())) {
-        throw pvhost::CannotRead(
-            name_,
-            "there is no frame " + std::to_string(index) + " (the image has " + std::to_string(frameCount()) + ")",
-            pvhost::ErrorKind::Index);
+    return render(FrameIndex(index, name_, frameCount()), rgba, out);
+}
+
+py::array_t<uint8_t> Animation::at(const py::object &seconds, bool rgba, const py::object &out) {
+    checkOpen();
+    return render(indexAt(seconds), rgba, out);
+}
+
+py::array_t<uint8_t> Animation::render(int32_t index, bool rgba, const py::object &out) {
+    if (source_ != nullptr) {
+        // The host's frame: the still image, or a container's rectangle of its size.
+        pvhost::PictureView view;
+        {
+            const py::gil_scoped_release release;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (closed_) throw py::value_error("the animation is closed");
+            view = source_->image().frame(index);
+        }
+        py::array_t<uint8_t> array = FrameArray(out, view.width, view.height);
+        uint8_t *pixels = array.mutable_data();
+        const py::gil_scoped_release release;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) throw py::value_error("the animation is closed");
+        // Another thread may have asked for another frame meanwhile.
+        view = source_->image().frame(index);
+        const size_t row = static_cast<size_t>(view.width) * 4;
+        for (int32_t y = 0; y < view.height; ++y) CopyPixels(view.row(y), pixels + y * row, view.width, rgba);
+        return array;
     }
     py::array_t<uint8_t> array = FrameArray(out, width_, height_);
     uint8_t *pixels = array.mutable_data();
@@ -150,7 +169,9 @@ py::array_t<uint8_t> Animation::render(int32_t index, uint32_t time, bool byTime
         const py::gil_scoped_release release;
         const std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) throw py::value_error("the animation is closed");
-        draw(index, time, byTime);
+        if (!SetAnimCurrFrame(anim_, index, canvas_.data(), 4 * width_)) {
+            throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, index, true), pvhost::ErrorKind::Decode);
+        }
         CopyPixels(canvas_.data(), pixels, static_cast<size_t>(width_) * static_cast<size_t>(height_), rgba);
     }
     return array;
@@ -161,12 +182,12 @@ void Animation::close() {
         const py::gil_scoped_release release;
         const std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
-        still_ = nullptr;
+        source_ = nullptr;
         releaseAnimation();
     }
     // The source may hold a Python buffer (an mmap its owner wants to close):
     // let go of it with the GIL, as PyBuffer_Release needs.
-    stillObject_ = py::none();
+    sourceObject_ = py::none();
     origin_ = InputOrigin();
 }
 
@@ -181,21 +202,12 @@ void DefineAnimation(py::module_ &m) {
         .def_property_readonly("frame_count", &Animation::frameCount)
         .def_property_readonly("length", &Animation::length)
         .def_property_readonly("start_times", &Animation::starts)
+        .def_property_readonly("delays", &Animation::delays)
         .def_property("loop", &Animation::loop, &Animation::setLoop)
         .def_property_readonly("closed", &Animation::closed)
-        .def("index_at", &Animation::indexAt, py::arg("time"))
-        .def(
-            "frame",
-            [](Animation &a, int32_t index, bool rgba, const py::object &out) {
-                return a.render(index, 0, false, rgba, out);
-            },
-            py::arg("index"), py::arg("rgba"), py::arg("out") = py::none())
-        .def(
-            "at",
-            [](Animation &a, uint32_t time, bool rgba, const py::object &out) {
-                return a.render(0, time, true, rgba, out);
-            },
-            py::arg("time"), py::arg("rgba"), py::arg("out") = py::none())
+        .def("index_at", &Animation::indexAt, py::arg("seconds"))
+        .def("frame", &Animation::frame, py::arg("index"), py::arg("rgba"), py::arg("out") = py::none())
+        .def("at", &Animation::at, py::arg("seconds"), py::arg("rgba"), py::arg("out") = py::none())
         .def("close", &Animation::close);
 }
 

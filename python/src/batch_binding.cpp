@@ -58,9 +58,17 @@ private:
     pvhost::BatchPlan plan_;
 };
 
+// The batch options as the module's messages suggest them: its keywords,
+// or the options of its command (python3 -m pvimage convert).
+pvhost::BatchOptionNames NamesOf(bool commandLine) {
+    const auto name = [commandLine](const pvhost::OptionSpec &option) {
+        return commandLine ? CommandLineName(option) : KeywordName(option) + "=True";
+    };
+    return {name(pvhost::kRecursiveOption), name(pvhost::kKeepExtensionOption), name(pvhost::kFollowLinksOption)};
+}
+
 PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &outdir, const std::string &to,
-                  bool recursive, bool keepExtension, bool skipExisting, bool followLinks,
-                  const std::string &keepExtensionOption) {
+                  bool recursive, bool keepExtension, bool skipExisting, bool followLinks, bool commandLine) {
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = pvhost::SuffixOf(to);
@@ -68,10 +76,24 @@ PlannedBatch Plan(const std::vector<std::string> &inputs, const std::string &out
     options.keepExtension = keepExtension;
     options.skipExisting = skipExisting;
     options.followLinks = followLinks;
-    options.keepExtensionOption = keepExtensionOption;
+    options.names = NamesOf(commandLine);
     pvhost::TargetOfSuffix(outdir, options.suffix);  // refused before any work starts
     py::gil_scoped_release release;
-    return PlannedBatch(inputs, options);
+    PlannedBatch planned(inputs, options);
+    pvhost::CheckBatchHasWork(planned.plan(), options.names);
+    return planned;
+}
+
+// What the plan left out, as the report counts it, in the host's words.
+std::string SkippedText(size_t existing, size_t notImages, size_t folders, size_t folderLinks, size_t fileLinks,
+                        bool commandLine) {
+    pvhost::BatchPlan counts;
+    counts.existing = existing;
+    counts.notImages = notImages;
+    counts.folders = folders;
+    counts.folderLinks = folderLinks;
+    counts.fileLinks = fileLinks;
+    return pvhost::SkippedText(counts, NamesOf(commandLine));
 }
 
 // Refuses, after the header read and before anything is allocated, a job
@@ -171,25 +193,39 @@ void DefineBatchBinding(py::module_ &m) {
         .def_property_readonly("token", [](const PlannedBatch &p) { return p.plan().token; })
         .def("create_output_folders", &PlannedBatch::createOutputFolders);
     m.def("_plan_cluster_batch", &Plan, py::arg("inputs"), py::arg("outdir"), py::arg("to"), py::arg("recursive"),
-          py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"),
-          py::arg("keep_extension_option") = "keep_extension=True",
+          py::arg("keep_extension"), py::arg("skip_existing"), py::arg("follow_links"), py::arg("command_line") = false,
           "The tool's batch plan, as a _BatchPlan: jobs as (input, output, folder) bytes, and what the\n"
           "folders gave that is not converted. Raises pvimage.Error when a folder cannot be read, two inputs\n"
-          "would write one output (naming both, and `keep_extension_option` where it keeps them apart), an\n"
-          "output would write over an input, or `to` is no output format.");
-    const pvhost::OutputSettings defaults;
+          "would write one output (naming both, and keep_extension=True where it keeps them apart, or\n"
+          "--keep-extension with `command_line`), an output would write over an input, `to` is no output\n"
+          "format, or there is nothing to convert.");
+    m.def("_batch_skipped_text", &SkippedText, py::arg("existing"), py::arg("not_images"), py::arg("folders"),
+          py::arg("folder_links"), py::arg("file_links"), py::arg("command_line") = false,
+          "What a batch left out, as the tool's closing line tells it: \"; skipped 1 folder (recursive=True\n"
+          "converts it)\", the options named as the command names them with `command_line`; \"\" for nothing.");
+    m.def(
+        "_batch_summary",
+        [](size_t attempted, size_t failed, double seconds, const py::bytes &outdir, const std::string &skipped) {
+            return MessageText(pvhost::BatchSummary(attempted, failed, seconds, outdir, skipped));
+        },
+        py::arg("attempted"), py::arg("failed"), py::arg("seconds"), py::arg("outdir"), py::arg("skipped"),
+        "The tool's closing line of a batch: \"converted 3 files into out in 0.04 s\" or \"2 of 5 files\n"
+        "failed, in 0.03 s\", then `skipped`; `outdir` as bytes.");
+    m.def("_batch_progress", &pvhost::BatchProgress, py::arg("done"), py::arg("total"), py::arg("failed"),
+          "The tool's progress line of a batch: \"3 of 10 done, 1 failed\".");
     m.def("_batch_convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("outdir"),
           py::arg("folder"), py::arg("to"), py::arg("max_bytes"), py::kw_only(), py::arg("identity") = py::none(),
-          py::arg("token") = "", py::arg("quality") = defaults.quality, py::arg("compression") = defaults.compression,
-          py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = defaults.autoOrient,
+          py::arg("token") = "", py::arg("quality") = py::none(), py::arg("compression") = py::none(),
+          py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false,
           py::arg("keep") = py::none(), py::arg("colour") = py::none(), py::arg("dct") = py::none(),
           "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
           "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
           "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"
           "Refuses after the header a job that needs more memory than `max_bytes` (0: no bound), as the\n"
           "host's EstimateJobMemory counts it. The output settings are pvimage.write's and pvimage.read's\n"
-          "(the tool's --quality, --compression, --resize, --fit, --auto-orient, --keep, --colour and --dct); a\n"
-          "value they refuse raises ValueError. Returns None on success, else the reason as the tool prints it.");
+          "(the tool's --quality, --compression, --resize, --fit, --auto-orient, --keep, --colour and --dct;\n"
+          "None: the default); a value they refuse raises ValueError. Returns None on success, else the reason\n"
+          "as the tool prints it.");
     m.def("_temporary_token_of", &TemporaryTokenOf, py::arg("entry"), py::arg("output"),
           "The batch token in `entry` (\"\" for none) when it is a temporary file of `output`, else None.");
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "input_bytes.h"
+#include "option_table.h"
 #include "output_settings.h"
 
 namespace pvpython {
@@ -64,13 +65,29 @@ struct InputOrigin {
 py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height);
 
 // The output settings from the module's keywords (quality=, compression=,
-// resize=, fit=, auto_orient=, keep=, colour=, dct=; None is the host's
-// default), parsed by the host library's parsers under those names:
-// ValueError with the host's message for a value they refuse, TypeError for
-// a value of the wrong type.
+// resize=, fit=, auto_orient=, keep=, colour=, dct=), parsed by the host
+// library's parsers under those names: ValueError with the host's message
+// for a value they refuse, TypeError for a value of the wrong type; None
+// keeps the host's default.
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
                                   const py::object &fit, bool autoOrient, const py::object &keep = py::none(),
                                   const py::object &colour = py::none(), const py::object &dct = py::none());
+
+// An integer argument as the text the host's number parser reads: what
+// operator.index takes (int, numpy integer scalars), never a bool; TypeError
+// "NAME= is an integer, not TYPE" otherwise.
+std::string IntegerText(const py::handle &value, const std::string &name);
+// The frame index `value` of an image `name` calls `count` frames: what
+// operator.index takes, never a bool (TypeError otherwise), and one of the
+// frames, as the host's CheckFrameIndex says (IndexError otherwise).
+int32_t FrameIndex(const py::handle &value, const std::string &name, int32_t count);
+// A time in seconds as the text the host's time parser reads: an integer as
+// above, or a real number (float, numpy floating scalars) as repr gives it.
+std::string SecondsText(const py::handle &value, const std::string &name);
+// How the module spells an option of the host's table as a keyword
+// ("auto_orient"), and how its command spells it ("--auto-orient").
+std::string KeywordName(const pvhost::OptionSpec &option);
+std::string CommandLineName(const pvhost::OptionSpec &option);
 
 // The error message text as Python shows it: bytes that are no UTF-8 (from
 // file names) come back as the surrogates os.fsdecode would give.

@@ -44,10 +44,29 @@ py::object JsonValue(const nlohmann::ordered_json &value) {
 
 std::unique_ptr<Source> OpenPath(const py::bytes &path) {
     InputOrigin origin;
-    origin.path = path;
-    // "-" is a file of that name here, not standard input.
-    if (pvhost::InputBytes::IsStandardInput(origin.path)) origin.path = "./-";
+    origin.path = pvhost::PathAsFile(path);
     return std::make_unique<Source>(std::move(origin));
+}
+
+// What a container's rectangle frame becomes under `settings`, copied into
+// `out` or a new array: the host's own frame view, as the tool converts it.
+py::array_t<uint8_t> DecodeRectangle(pvhost::ImageSource &image, int32_t frame, int orientation, bool rgba,
+                                     const py::object &out, const pvhost::OutputSettings &settings) {
+    pvhost::Picture storage;
+    pvhost::PictureView view;
+    {
+        const py::gil_scoped_release release;
+        pvhost::PrepareDecode(image, orientation, settings);  // the DCT: rectangles take no scale
+        view = pvhost::ShapedFrame(image, frame, orientation, settings, storage);
+    }
+    py::array_t<uint8_t> array = FrameArray(out, view.width, view.height);
+    uint8_t *pixels = array.mutable_data();
+    {
+        const py::gil_scoped_release release;
+        const size_t row = static_cast<size_t>(view.width) * 4;
+        for (int32_t y = 0; y < view.height; ++y) CopyPixels(view.row(y), pixels + y * row, view.width, rgba);
+    }
+    return array;
 }
 
 std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &name) {
@@ -57,6 +76,14 @@ std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &
     if (origin.held->size() > kMaxBufferBytes)
         throw pvhost::CannotRead(name, "more than 2 GiB", pvhost::ErrorKind::Limit);
     return std::make_unique<Source>(std::move(origin));
+}
+
+// Each frame's (start, delay) in hundredths: (0, 0) alone for a still image.
+py::list FrameTimes(Source &source) {
+    py::list times;
+    const pvhost::ImageSource &image = source.image();
+    for (int32_t i = 0; i < image.frameCount(); ++i) times.append(py::make_tuple(image.startTime(i), image.delay(i)));
+    return times;
 }
 
 }  // namespace
@@ -93,7 +120,8 @@ py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &
                                     const pvhost::OutputSettings &settings) {
     image_->checkDecodable();  // before anything is allocated
     const int orientation = settings.autoOrient ? pvhost::OrientationOf(facts()) : 0;
-    // The whole image, a container's rectangles included, at full scale.
+    if (image_->isRectangleAnimation()) return DecodeRectangle(*image_, frame, orientation, rgba, out, settings);
+    // At full scale, whatever scale PrepareDecode takes.
     int32_t width, height;
     const bool shaped =
         pvhost::ShapedSize(image_->reportedWidth(), image_->reportedHeight(), orientation, settings, width, height);
@@ -153,16 +181,16 @@ void DefineDecode(py::module_ &m) {
         .def_property_readonly("width", [](Source &s) { return s.image().reportedWidth(); })
         .def_property_readonly("height", [](Source &s) { return s.image().reportedHeight(); })
         .def_property_readonly("has_alpha", [](Source &s) { return s.context().hasAlpha != 0; })
-        .def_property_readonly("frame_count", [](Source &s) { return s.context().frameCount; })
-        .def_property_readonly("length", [](Source &s) { return s.context().animLength; })
-        .def_property_readonly("start_times",
-                               [](Source &s) {
-                                   py::list times;
-                                   for (int32_t i = 0; i < s.context().frameCount; ++i) {
-                                       times.append(s.image().startTime(i));
-                                   }
-                                   return times;
-                               })
+        .def_property_readonly("frame_count", [](Source &s) { return s.image().frameCount(); })
+        .def_property_readonly("length", [](Source &s) { return s.image().length(); })
+        .def_property_readonly("frame_times", &FrameTimes,
+                               "Each frame's (start, delay) in hundredths, by the host's timeline.")
+        .def(
+            "check_frame",
+            [](Source &s, const py::object &index) {
+                return FrameIndex(index, s.image().name(), s.image().frameCount());
+            },
+            py::arg("index"), "The frame index, as an int, when the image has that frame; IndexError otherwise.")
         .def_property_readonly("header", [](Source &s) { return JsonValue(pvhost::HeaderReport(s.facts())); })
         .def_property_readonly("container", [](Source &s) { return ContainerValues(s.context().qbxInfo); })
         .def_property_readonly(
@@ -178,13 +206,14 @@ void DefineDecode(py::module_ &m) {
         .def_property_readonly("metadata", [](Source &s) { return MetadataValues(s.facts().innermost().metadata); })
         .def(
             "output_size",
-            [](Source &s, const pvhost::OutputSettings &settings) {
+            [](Source &s, const pvhost::OutputSettings &settings, int32_t frame) {
                 const int orientation = settings.autoOrient ? pvhost::OrientationOf(s.facts()) : 0;
-                int32_t width, height;
-                pvhost::ShapedSize(s.context().width, s.context().height, orientation, settings, width, height);
+                int32_t frameWidth, frameHeight, width, height;
+                s.image().frameSize(frame, frameWidth, frameHeight);
+                pvhost::ShapedSize(frameWidth, frameHeight, orientation, settings, width, height);
                 return py::make_tuple(width, height);
             },
-            py::arg("settings"))
+            py::arg("settings"), py::arg("frame") = 0)
         .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none(),
              py::arg("settings") = pvhost::OutputSettings());
     m.def(

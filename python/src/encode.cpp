@@ -128,7 +128,7 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
     const QbxInfo *info = container != nullptr ? container->info() : nullptr;
     const auto kind = static_cast<pvhost::OutputFormat>(format);
     const bool toBytes = path.is_none();
-    const std::string target = toBytes ? std::string() : std::string(path.cast<py::bytes>());
+    const std::string target = toBytes ? std::string() : pvhost::PathAsFile(path.cast<py::bytes>());
     std::vector<uint8_t> written;
     {
         const py::gil_scoped_release release;
@@ -151,12 +151,13 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
 py::tuple TargetFor(const py::bytes &path) {
     pvhost::OutputTarget target{};
     try {
-        target = pvhost::TargetFor(path);
+        target = pvhost::TargetFor(pvhost::PathAsFile(path));
     } catch (const pvhost::HostError &error) {
         throw pvhost::UsageError(error.what());  // a wrong argument, not a failed write
     }
     if (target.format == pvhost::OutputFormat::Raw) {
-        throw pvhost::UsageError("cannot write " + std::string(path) + ": the module writes .png, .jpg and .bmp");
+        throw pvhost::UsageError("cannot write " + pvhost::PathAsFile(path) +
+                                 ": the module writes .png, .jpg and .bmp");
     }
     return py::make_tuple(static_cast<int>(target.format), target.container);
 }

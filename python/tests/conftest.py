@@ -12,7 +12,27 @@ import pvimage
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CORPUS = pathlib.Path(os.environ.get("PVIMAGE_CORPUS", ROOT.parent / "shared" / "corpus"))
-TOOL = pathlib.Path(os.environ.get("PVIMAGE_TOOL", ROOT / "build" / "release" / "tools" / "pvimage"))
+# Absolute, for tests that change the working folder.
+TOOL = pathlib.Path(os.environ.get("PVIMAGE_TOOL", ROOT / "build" / "release" / "tools" / "pvimage")).absolute()
+
+
+def gif_bytes(frames, delay, width=1, height=1):
+    """A GIF whose WIDTH x HEIGHT screen shows FRAMES one-pixel frames, each DELAY hundredths long."""
+    def le16(value):
+        return value.to_bytes(2, "little")
+
+    data = b"GIF89a" + le16(width) + le16(height) + b"\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+    frame = (b"\x21\xf9\x04\x00" + le16(delay) + b"\x00\x00"  # graphic control: the delay
+             b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00")  # one pixel of colour 1
+    return data + frame * frames + b"\x3b"
+
+
+def run_tool(*args):
+    """The pvimage tool run in the working folder with these arguments, whatever its exit status (skips without a
+    tool)."""
+    if not TOOL.is_file():
+        pytest.skip(f"no pvimage tool at {TOOL} (set PVIMAGE_TOOL)")
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True)
 
 
 def corpus_file(relative):

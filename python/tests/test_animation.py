@@ -1,13 +1,14 @@
 """Animations: frames by iteration, by index and by time agree; one
 animation shared by two threads."""
 
+import re
 import threading
 
 import numpy
 import pytest
 
 import pvimage
-from conftest import corpus_file
+from conftest import corpus_file, gif_bytes
 
 GIF = "gif/image-gif/tests/samples/moon_impact.gif"
 
@@ -51,6 +52,49 @@ def test_times_are_truncated_to_hundredths():
         second = anim.frame_starts[1]
         assert anim.index_at(second - 0.001) == 0
         assert anim.index_at(second) == 1
+
+
+def test_a_frame_is_due_once_its_start_has_passed_as_the_tool_says(tmp_path, tool):
+    # Frames 15 hundredths apart: 0.149 s is still frame 0 (the tool rounded it to 0.15 once).
+    path = tmp_path / "steps.gif"
+    path.write_bytes(gif_bytes(4, 15))
+    with pvimage.open(path, loop=False) as anim:
+        for seconds, due in [(0, 0), (0.149, 0), (0.15, 1), (numpy.float32(0.3), 2), (numpy.float64(0.45), 3),
+                             (numpy.int64(1), 3), (10**7, 3)]:
+            assert anim.index_at(seconds) == due, seconds
+            printed = tool("frames", "--no-loop", "--at", str(float(seconds)), path, tmp_path / f"at{seconds}")
+            assert printed.endswith(f"steps_{due:03d}.png\n"), (seconds, printed)
+        anim.loop = True
+        assert anim.index_at(0.6) == 0 and anim.index_at(0.749) == 0 and anim.index_at(0.75) == 1
+
+
+@pytest.mark.parametrize("seconds, error, message", [
+    ("1", TypeError, "at() takes a number of seconds, not str"),
+    (True, TypeError, "at() takes a number of seconds, not bool"),
+    (numpy.True_, TypeError, "at() takes a number of seconds, not bool_"),
+    (-1, ValueError, "at() wants a time in seconds, not '-1'"),
+    (-0.5, ValueError, "at() wants a time in seconds, not '-0.5'"),
+    (float("inf"), ValueError, "at() wants a time in seconds, not 'inf'"),
+    (2**40, ValueError, "at() wants a time in seconds, not '1099511627776'"),
+])
+def test_times_the_host_refuses(seconds, error, message):
+    with pvimage.open(corpus_file(GIF)) as anim:
+        for call in (anim.at, anim.index_at):
+            with pytest.raises(error, match=f"^{re.escape(message)}$"):
+                call(seconds)
+
+
+def test_a_containers_rectangles_play_as_frames_of_their_own_size():
+    pixels = numpy.random.default_rng(3).integers(0, 256, (10, 12, 4), dtype=numpy.uint8)
+    rects = ((0, 0, 4, 3), (4, 3, 12, 10))
+    data = pvimage.write(pixels, format="png", container=pvimage.Container(rects=rects, delay=100))
+    with pvimage.open(data) as anim:
+        assert (len(anim), anim.width, anim.height, anim.frame_starts, anim.duration) == (2, 12, 10, (0, 1), 2)
+        frames = list(anim)
+        for frame, (left, top, right, bottom) in zip(frames, rects):
+            assert numpy.array_equal(frame.pixels, pixels[top:bottom, left:right])
+        assert numpy.array_equal(anim.at(1.5), frames[1].pixels)
+        assert numpy.array_equal(anim.frame(numpy.int64(0)), frames[0].pixels)
 
 
 def test_info_and_animation_give_the_same_timeline():

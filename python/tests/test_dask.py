@@ -2,6 +2,7 @@
 as the tool does, reports failures per file, survives a worker killed
 mid-batch, and refuses what it cannot do before anything runs."""
 
+import dataclasses
 import os
 import shutil
 import struct
@@ -94,6 +95,29 @@ def test_folder_converts_to_the_tools_pixels_with_the_cut_file_as_a_failure(clie
     assert [os.path.basename(r.source) for r in again.records] == ["cut.png"]
 
 
+def test_the_report_tells_what_was_left_out_in_the_tools_words_under_the_modules_names(client, folder, tmp_path):
+    (folder / "sub").mkdir()
+    os.symlink(folder / "rgb.bmp", folder / "linked.bmp")
+    report = pvdask.convert(folder, tmp_path / "out", to="bmp", client=client)
+    left_out = "1 file that is not an image, 1 folder ({} converts it), 1 link to a file ({} follows it)"
+    assert report.skipped_text() == "; skipped " + left_out.format("recursive=True", "follow_links=True")
+    assert report.summary().startswith("1 of 6 files failed, in ")
+    # The command names its own options, as the tool does.
+    commanded = dataclasses.replace(report, _command_line=True)
+    assert commanded.skipped_text() == "; skipped " + left_out.format("--recursive", "--follow-links")
+    if TOOL.is_file():
+        done = subprocess.run([str(TOOL), "convert", "--to", "bmp", str(folder), str(tmp_path / "tool")],
+                              capture_output=True, text=True)
+        tool_line = done.stderr.splitlines()[-1]
+        assert tool_line.startswith("pvimage: 1 of 6 files failed, in ")
+        assert tool_line.endswith(commanded.skipped_text())
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    (empty / "notes.txt").write_text("not an image\n")
+    with pytest.raises(pvimage.Error, match="^no images to convert; skipped 1 file that is not an image$"):
+        pvdask.convert(empty, tmp_path / "none", client=client)
+
+
 def test_a_worker_killed_mid_batch_loses_no_file(client, folder, tmp_path):
     outdir = tmp_path / "out"
     marker = tmp_path / "killed-once"
@@ -180,7 +204,7 @@ def test_output_settings_reach_every_output(client, folder, tmp_path):
     ({"resize": "4x4", "fit": "2x"}, ValueError, "^resize and fit cannot be given together$"),
     ({"fit": 32}, TypeError, 'fit= is a "WxH" string or a \\(width, height\\) pair, not 32'),
     ({"dct": "slow"}, ValueError, "^dct wants fast or accurate, not 'slow'$"),
-    ({"dct": 1}, TypeError, "^dct= is a string, not int$"),
+    ({"dct": 1}, TypeError, '^dct= is "fast", "accurate" or None, not int$'),
 ])
 def test_unknown_or_refused_settings_raise_before_anything_runs(folder, tmp_path, settings, error, message):
     def never(*args, **kwargs):
@@ -230,9 +254,9 @@ def test_the_command_passes_the_output_settings_and_names_its_own_options(client
     assert done.returncode == 0, done.stderr
     assert all(pvimage.info(outdir / name).height == 16 for name in os.listdir(outdir))
     done = command("--quality", "0", folder, tmp_path / "refused")
-    assert (done.returncode, done.stderr) == (2, "pvimage: quality wants a whole number from 1 to 100, not '0'\n")
+    assert (done.returncode, done.stderr) == (2, "pvimage: --quality wants a whole number from 1 to 100, not '0'\n")
     done = command("--dct", "slow", folder, tmp_path / "refused")
-    assert (done.returncode, done.stderr) == (2, "pvimage: dct wants fast or accurate, not 'slow'\n")
+    assert (done.returncode, done.stderr) == (2, "pvimage: --dct wants fast or accurate, not 'slow'\n")
     shutil.copy(folder / "rgb.bmp", folder / "alpha.bmp")
     done = command(folder, tmp_path / "clash")
     assert done.returncode == 1 and done.stderr.endswith(" would write it (--keep-extension keeps them apart)\n")

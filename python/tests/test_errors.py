@@ -1,9 +1,12 @@
 """Every error class, each with the host library's reason as its message."""
 
+import re
+
+import numpy
 import pytest
 
 import pvimage
-from conftest import corpus_file
+from conftest import corpus_file, gif_bytes
 
 
 def test_the_classes_form_one_family():
@@ -36,7 +39,10 @@ def test_files_raise_os_errors(tmp_path):
 
 def test_a_frame_out_of_range_is_an_index_error_and_leaves_the_source_usable():
     path = corpus_file("png/pngsuite/basn6a08.png")
-    with pytest.raises(IndexError, match="there is no frame 1"):
+    with pytest.raises(IndexError, match=f"^cannot read {path}: there is only frame 0$"):
+        pvimage.read(path, frame=2**70)
+    # The host's reason, as the tool gives it.
+    with pytest.raises(IndexError, match=f"^cannot read {path}: there is only frame 0$"):
         pvimage.read(path, frame=1)
     with pytest.raises(IndexError):
         pvimage.read(path, frame=-1)
@@ -44,6 +50,24 @@ def test_a_frame_out_of_range_is_an_index_error_and_leaves_the_source_usable():
         with pytest.raises(IndexError):
             anim.frame(1)
         assert anim.frame(0).shape == (32, 32, 4)
+
+
+@pytest.mark.parametrize("frame, error, message", [
+    (True, TypeError, "a frame index is an integer, not bool"),
+    (1.0, TypeError, "a frame index is an integer, not float"),
+    (2**70, IndexError, "there is no frame 1180591620717411303424 (the image has 5)"),
+    (-1, IndexError, "there is no frame -1 (the image has 5)"),
+    (5, IndexError, "there is no frame 5 (the image has 5)"),
+])
+def test_frame_indices_are_integers_the_image_has(tmp_path, frame, error, message):
+    path = tmp_path / "five.gif"
+    path.write_bytes(gif_bytes(5, 10))
+    with pytest.raises(error, match=re.escape(message)):
+        pvimage.read(path, frame=frame)
+    with pvimage.open(path) as anim:
+        with pytest.raises(error, match=re.escape(message)):
+            anim.frame(frame)
+        assert numpy.array_equal(anim.frame(numpy.int8(1)), pvimage.read(path, frame=numpy.uint64(1)))
 
 
 @pytest.mark.parametrize("array, error", [

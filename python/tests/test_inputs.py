@@ -18,6 +18,18 @@ from conftest import corpus_file
 PNG = "png/pngsuite/basn6a08.png"
 
 
+def test_a_dash_is_the_file_of_that_name_never_a_standard_stream(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    png = corpus_file(PNG).read_bytes()
+    (tmp_path / "-").write_bytes(pvimage.wrap(png, pvimage.Container()))
+    assert pvimage.info("-").format == "QBX" and pvimage.unwrap("-") == png
+    assert pvimage.read("-").shape == (32, 32, 4)
+    with pytest.raises(ValueError, match="^cannot write ./-: no extension names the format"):
+        pvimage.write(numpy.zeros((2, 2, 4), numpy.uint8), "-")
+    pvimage.wrap(png, pvimage.Container(user1=3), "-")
+    assert pvimage.info(tmp_path / "-").container.user1 == 3
+
+
 @pytest.mark.parametrize("call", [
     lambda path: pvimage.read(path),
     lambda path: pvimage.info(path),

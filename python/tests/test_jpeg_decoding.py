@@ -88,8 +88,9 @@ def test_other_formats_have_no_dct_and_no_scale(tmp_path):
 
 
 def test_the_dct_is_the_hosts_option():
-    assert _pvimage.DCT_VALUES == ("fast", "accurate") and _pvimage.DCT_DEFAULT == "fast"
-    assert "accurate" in _pvimage.DCT_HELP
+    help_line = _pvimage.OPTIONS["dct"]["help"]
+    assert "fast (the default)" in help_line and "accurate" in help_line
+    assert help_line in pvimage.read.__doc__ and help_line in pvimage.open.__doc__
 
 
 @pytest.mark.parametrize("call", [
@@ -99,8 +100,8 @@ def test_the_dct_is_the_hosts_option():
 @pytest.mark.parametrize("dct, error, message", [
     ("slow", ValueError, "^dct wants fast or accurate, not 'slow'$"),
     ("", ValueError, "^dct wants fast or accurate, not ''$"),
-    (1, TypeError, "^dct= is a string, not int$"),
-    (True, TypeError, "^dct= is a string, not bool$"),
+    (1, TypeError, '^dct= is "fast", "accurate" or None, not int$'),
+    (True, TypeError, '^dct= is "fast", "accurate" or None, not bool$'),
 ])
 def test_a_dct_the_host_does_not_take_is_refused(photo, call, dct, error, message):
     with pytest.raises(error, match=message):

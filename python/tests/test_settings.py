@@ -150,6 +150,26 @@ def test_auto_orient_matches_the_tool(tmp_path, tool):
     assert pixels.tobytes() == (tmp_path / "tool.raw").read_bytes()
 
 
+@pytest.mark.parametrize("kwargs, default", [
+    ({"quality": None, "compression": None}, {}),
+    ({"quality": numpy.int64(75), "compression": numpy.uint8(9)}, {"quality": 75, "compression": 9}),
+    ({"fit": (numpy.int32(10), None)}, {"fit": "10x"}),
+    ({"resize": (numpy.int16(8), 5)}, {"resize": "8x5"}),
+])
+def test_none_is_the_hosts_default_and_numpy_integers_are_integers(kwargs, default):
+    for fmt in ("png", "jpeg"):
+        assert pvimage.write(PIXELS, format=fmt, **kwargs) == pvimage.write(PIXELS, format=fmt, **default)
+    assert _pvimage.Settings().quality == _pvimage.OPTIONS["quality"]["default"] == 90
+    assert _pvimage.Settings().compression == _pvimage.OPTIONS["compression"]["default"] == 6
+
+
+def test_help_texts_come_from_the_hosts_option_table(tool):
+    assert _pvimage.OPTIONS["quality"]["help"] in pvimage.write.__doc__.replace("\n    ", " ")
+    assert (_pvimage.OPTIONS["quality"]["low"], _pvimage.OPTIONS["quality"]["high"]) == (1, 100)
+    # The tool's --help wraps the same line.
+    assert _pvimage.OPTIONS["compression"]["help"] in " ".join(tool("convert", "--help").split())
+
+
 @pytest.mark.parametrize("kwargs, error, message", [
     ({"quality": 0}, ValueError, "quality wants a whole number from 1 to 100, not '0'"),
     ({"quality": 101}, ValueError, "quality wants a whole number from 1 to 100, not '101'"),
@@ -163,6 +183,9 @@ def test_auto_orient_matches_the_tool(tmp_path, tool):
     ({"resize": "4x4", "fit": "2x"}, ValueError, "resize and fit cannot be given together"),
     ({"quality": "90"}, TypeError, "quality= is an integer, not str"),
     ({"compression": True}, TypeError, "compression= is an integer, not bool"),
+    ({"quality": numpy.True_}, TypeError, "quality= is an integer, not bool_"),
+    ({"quality": 80.0}, TypeError, "quality= is an integer, not float"),
+    ({"quality": numpy.float64(80)}, TypeError, "quality= is an integer, not float64"),
     ({"fit": (1, 2, 3)}, TypeError, 'fit= is a "WxH" string or a (width, height) pair, not (1, 2, 3)'),
 ])
 def test_refused_settings_raise_with_the_hosts_message(tmp_path, kwargs, error, message):

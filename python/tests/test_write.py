@@ -1,6 +1,9 @@
 """Writing: round trips through every format and array layout, files and
 containers."""
 
+import dataclasses
+import re
+
 import numpy
 import pytest
 
@@ -79,8 +82,13 @@ CONTAINER = pvimage.Container(nine=(1, 2, 3, 4), key=b"\x01\x02\x03\x04", rects=
 def test_containers_round_trip(tmp_path):
     data = pvimage.write(RGBA, format="png", container=CONTAINER)
     info = pvimage.info(data)
-    assert info.format == "QBX" and info.container == CONTAINER and info.n_frames == 1
-    assert numpy.array_equal(pvimage.read(data), RGBA)
+    # Its delay makes the two rectangles the frames, as the tool counts them.
+    assert info.format == "QBX" and info.container == CONTAINER and info.n_frames == 2
+    assert (info.frame_starts, info.delays) == ((0, 1.5), (150, 150))
+    assert numpy.array_equal(pvimage.read(data), RGBA[0:8, 0:8])
+    assert numpy.array_equal(pvimage.read(data, frame=1), RGBA[8:16, 8:16])
+    still = pvimage.write(RGBA, format="png", container=dataclasses.replace(CONTAINER, delay=0))
+    assert pvimage.info(still).n_frames == 1 and numpy.array_equal(pvimage.read(still), RGBA)
     png = pvimage.unwrap(data)
     assert pvimage.info(png).format == "PNG"
     assert pvimage.wrap(png, CONTAINER) == data
@@ -89,12 +97,28 @@ def test_containers_round_trip(tmp_path):
     assert pvimage.unwrap(tmp_path / "w.qbx") == png
 
 
-@pytest.mark.parametrize("kwargs", [
-    {"nine": (1, 2, 3)}, {"key": b"abc"}, {"user1": 70000}, {"delay": -1}, {"rects": ((0, 0, 1),)},
+@pytest.mark.parametrize("kwargs, error, message", [
+    ({"nine": (1, 2, 3)}, ValueError, "nine wants four numbers L,T,R,B, not '1,2,3'"),
+    ({"key": b"abc"}, ValueError, "key= is four bytes"),
+    ({"user1": 70000}, ValueError, "user1 wants a whole number from 0 to 65535, not '70000'"),
+    ({"delay": -1}, ValueError, "delay wants a whole number from 0 to 65535, not '-1'"),
+    ({"rects": ((0, 0, 1),)}, ValueError, "rects wants four numbers L,T,R,B, not '0,0,1'"),
+    ({"rects": ((0, 0, 1, 65536),)}, ValueError, "rects wants a whole number from 0 to 65535, not '65536'"),
+    ({"rects": (0, 0, 1, 1)}, TypeError, "rects= takes (left, top, right, bottom) integers, not 0"),
+    ({"user2": True}, TypeError, "user2= is an integer, not bool"),
+    ({"delay": 1.5}, TypeError, "delay= is an integer, not float"),
+    ({"nine": "1,2,3,4"}, TypeError, "nine= takes (left, top, right, bottom) integers, not '1,2,3,4'"),
 ])
-def test_container_values_are_checked(kwargs):
-    with pytest.raises(ValueError):
+def test_container_values_are_checked_as_the_tools_options(kwargs, error, message):
+    with pytest.raises(error, match=f"^{re.escape(message)}$"):
         pvimage.Container(**kwargs)
+
+
+def test_container_values_take_numpy_integers():
+    c = pvimage.Container(nine=numpy.array([1, 2, 3, 4]), rects=[(numpy.uint16(0), 0, 2, 2)], user1=numpy.int64(5),
+                          delay=numpy.int32(100))
+    assert (c.nine, c.rects, c.user1, c.delay) == ((1, 2, 3, 4), ((0, 0, 2, 2),), 5, 100)
+    assert all(type(v) is int for v in c.nine + c.rects[0] + (c.user1, c.delay))
 
 
 @pytest.mark.parametrize("chunks, match", [

@@ -10,10 +10,6 @@ namespace {
 
 using namespace Qbx;
 
-// The smallest frame delay a container may ask for; smaller non-zero delays
-// are raised to it.
-constexpr uint16_t kMinFrameDelay = 100;
-
 bool TagIs(const uint8_t *chunk, const uint8_t (&tag)[4]) { return std::memcmp(chunk, tag, 4) == 0; }
 
 void ReadNine(const uint8_t *chunk, QbxInfo &info) {

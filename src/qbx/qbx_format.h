@@ -31,4 +31,8 @@ constexpr uint32_t kKeyChunkSize = 12;   // four key bytes
 constexpr uint32_t kUvHeadSize = 12;     // count, reserved, then the rectangles
 constexpr uint32_t kUvRectSize = 8;      // four 16-bit edges
 
+// The smallest frame delay a container may ask for; smaller non-zero delays
+// are raised to it.
+constexpr uint16_t kMinFrameDelay = 100;
+
 }  // namespace Pavo::Image::Qbx

@@ -265,3 +265,32 @@ TEST_F(BatchJob, OutputsAFolderTakesAsOneAreRefusedNamingBothInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BatchTexts, WhatWasLeftOutNamesTheOptionsAsTheFaceSpellsThem) {
+    pvhost::BatchPlan plan;
+    EXPECT_EQ(pvhost::SkippedText(plan, {"--recursive", "--keep-extension", "--follow-links"}), "");
+    plan.existing = 2;
+    plan.notImages = 1;
+    plan.folders = 1;
+    plan.folderLinks = 1;
+    plan.fileLinks = 2;
+    EXPECT_EQ(pvhost::SkippedText(plan, {"--recursive", "--keep-extension", "--follow-links"}),
+              "; skipped 2 existing outputs, 1 file that is not an image, 1 folder (--recursive converts it), 1 link "
+              "to a folder, 2 links to files (--follow-links follows them)");
+    EXPECT_EQ(pvhost::SkippedText(plan, {}),
+              "; skipped 2 existing outputs, 1 file that is not an image, 1 folder, 1 link to a folder, 2 links to "
+              "files");
+    EXPECT_EQ(pvhost::BatchSummary(3, 0, 0.041, "out", "; skipped 1 folder"),
+              "converted 3 files into out in 0.04 s; skipped 1 folder");
+    EXPECT_EQ(pvhost::BatchSummary(1, 1, 2, "out", ""), "1 of 1 file failed, in 2.00 s");
+    EXPECT_EQ(pvhost::BatchProgress(3, 10, 1), "3 of 10 done, 1 failed");
+    pvhost::BatchPlan nothing;
+    nothing.notImages = 1;
+    EXPECT_THROW(pvhost::CheckBatchHasWork(nothing, {}), pvhost::HostError);
+    nothing.existing = 1;  // a batch done already
+    EXPECT_NO_THROW(pvhost::CheckBatchHasWork(nothing, {}));
+}
+
+}  // namespace

@@ -40,12 +40,14 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path &path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::filesystem::path SourceDir() { return PVIMAGE_SOURCE_DIR; }
+
 std::filesystem::path CorpusDir() {
     std::filesystem::path dir;
     if (const char *env = std::getenv("PVIMAGE_CORPUS")) {
         dir = env;
     } else {
-        dir = std::filesystem::path(PVIMAGE_SOURCE_DIR) / ".." / "shared" / "corpus";
+        dir = SourceDir() / ".." / "shared" / "corpus";
     }
     std::error_code error;
     return std::filesystem::is_directory(dir, error) ? dir : std::filesystem::path();

@@ -33,6 +33,9 @@ Decoded DecodeBytes(const std::vector<uint8_t> &bytes, int32_t frame = 0, const 
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path &path);
 
+// The source tree, for the tests' data files (tests/data/).
+std::filesystem::path SourceDir();
+
 // The shared corpus folder (../shared/corpus beside the source tree, or
 // $PVIMAGE_CORPUS), or an empty path when it is absent.
 std::filesystem::path CorpusDir();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "batch_plan.h"
 #include "errors.h"
 
 namespace pvtool {
@@ -32,7 +33,7 @@ BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::f
             errors[i] = error;
             ++finished;
             failed += error.empty() ? 0 : 1;
-            if (progress) std::fprintf(stderr, "\r%zu of %zu done, %zu failed", finished, count, failed);
+            if (progress) std::fprintf(stderr, "\r%s", BatchProgress(finished, count, failed).c_str());
         }
     };
     std::vector<std::thread> pool;

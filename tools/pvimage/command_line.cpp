@@ -1,15 +1,24 @@
 #include "command_line.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "errors.h"
 
 namespace pvtool {
 using namespace pvhost;
 
+namespace {
+
+constexpr size_t kHelpWidth = 79;
+
+}  // namespace
+
+std::string OptionName(const OptionSpec &option) { return std::string("--") + option.name; }
+
 CLI::Option *AddValue(CLI::App &app, const std::string &name, std::string &into) {
     return app.add_option(name, into)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::Option *AddValue(CLI::App &app, const OptionSpec &option, std::string &into) {
+    return AddValue(app, OptionName(option), into);
 }
 
 CLI::Option *AddList(CLI::App &app, const std::string &name, std::vector<std::string> &into) {
@@ -17,7 +26,15 @@ CLI::Option *AddList(CLI::App &app, const std::string &name, std::vector<std::st
     return app.add_option(name, into)->allow_extra_args(false)->take_all();
 }
 
+CLI::Option *AddList(CLI::App &app, const OptionSpec &option, std::vector<std::string> &into) {
+    return AddList(app, OptionName(option), into);
+}
+
 CLI::Option *AddFlag(CLI::App &app, const std::string &name, bool &into) { return app.add_flag(name, into); }
+
+CLI::Option *AddFlag(CLI::App &app, const OptionSpec &option, bool &into) {
+    return AddFlag(app, OptionName(option), into);
+}
 
 void AddPaths(CLI::App &app, Args &into) { app.add_option("paths", into); }
 
@@ -49,15 +66,38 @@ bool ParseCommandLine(CLI::App &app, const Args &args) {
     return true;
 }
 
-int64_t ParseInteger(const std::string &text, int64_t low, int64_t high, const std::string &what) {
-    char *end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || number < low || number > high) {
-        throw UsageError(what + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                         ", not '" + text + "'");
+std::string HelpLines(const std::string &left, const std::string &help, size_t column) {
+    std::string text = left;
+    // A name too long for its column gets a line of its own.
+    if (text.size() + 1 > column) {
+        text += "\n" + std::string(column, ' ');
+    } else {
+        text += std::string(column - text.size(), ' ');
     }
-    return number;
+    size_t used = column;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find(' ', start);
+        if (end == std::string::npos) end = help.size();
+        const std::string word = help.substr(start, end - start);
+        if (used > column && used + 1 + word.size() > kHelpWidth) {
+            text += "\n" + std::string(column, ' ');
+            used = column;
+        }
+        if (used > column) {
+            text += ' ';
+            ++used;
+        }
+        text += word;
+        used += word.size();
+        start = end + 1;
+    }
+    return text + "\n";
+}
+
+std::string HelpLines(const OptionSpec &option, size_t column) {
+    const std::string value = option.metavar[0] != '\0' ? std::string(" ") + option.metavar : "";
+    return HelpLines("  " + OptionName(option) + value, OptionHelp(option), column);
 }
 
 std::vector<std::string> SplitList(const std::string &text, char separator) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "command_line.h"
 
@@ -12,8 +13,8 @@ using Runner = std::function<int()>;
 
 struct Command {
     const char *name;
-    const char *summary;  // one line for the tool's --help
-    const char *usage;    // the subcommand's --help
+    const char *summary;     // one line for the tool's --help
+    std::string (*usage)();  // the subcommand's --help, built from the host's option table
     // Declares the command's options and arguments on `app` and returns what
     // runs it with the values they receive.
     Runner (*declare)(CLI::App &app);

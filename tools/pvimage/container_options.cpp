@@ -8,13 +8,7 @@ using namespace pvhost;
 
 namespace {
 
-QbxRect ParseRect(const std::string &text, const std::string &what) {
-    const std::vector<std::string> parts = SplitList(text);
-    if (parts.size() != 4) throw UsageError(what + " wants four numbers L,T,R,B, not '" + text + "'");
-    int32_t v[4];
-    for (int i = 0; i < 4; ++i) v[i] = static_cast<int32_t>(ParseInteger(parts[i], 0, 65535, what));
-    return QbxRect{v[0], v[1], v[2], v[3]};
-}
+constexpr size_t kHelpColumn = 20;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -23,15 +17,17 @@ int HexDigit(char c) {
     return -1;
 }
 
-uint16_t UserValue(const ContainerArgs &args, const std::string &name, const std::string &text) {
-    return static_cast<uint16_t>(args.given(name) ? ParseInteger(text, 0, 65535, name) : 0);
+uint16_t Value(const ContainerArgs &args, const OptionSpec &option, const std::string &text) {
+    const std::string name = OptionName(option);
+    return args.given(name) ? ParseContainerValue(text, option, name) : static_cast<uint16_t>(option.byDefault);
 }
 
 }  // namespace
 
 void ContainerArgs::declare(CLI::App &app) {
-    declared = {AddValue(app, "--nine", nine),   AddValue(app, "--key", key),     AddList(app, "--uv", uv),
-                AddValue(app, "--user1", user1), AddValue(app, "--user2", user2), AddValue(app, "--delay", delay),
+    declared = {AddValue(app, kNineOption, nine),   AddValue(app, "--key", key),
+                AddList(app, kUvOption, uv),        AddValue(app, kUser1Option, user1),
+                AddValue(app, kUser2Option, user2), AddValue(app, kDelayOption, delay),
                 AddList(app, "--chunk", chunks)};
 }
 
@@ -40,6 +36,16 @@ bool ContainerArgs::any() const {
         if (option->count() > 0) return true;
     }
     return false;
+}
+
+std::string ContainerHelp() {
+    return "container options:\n" + HelpLines(kNineOption, kHelpColumn) +
+           HelpLines("  --key HEX", "four key bytes, eight hex digits (carried unchanged)", kHelpColumn) +
+           HelpLines(kUvOption, kHelpColumn) + HelpLines(kUser1Option, kHelpColumn) +
+           HelpLines(kUser2Option, kHelpColumn) + HelpLines(kDelayOption, kHelpColumn) +
+           HelpLines("  --chunk TAG:FILE",
+                     "an opaque chunk: a tag of up to four characters and the file's bytes as its body; repeatable",
+                     kHelpColumn);
 }
 
 bool ContainerArgs::given(const std::string &name) const {
@@ -51,8 +57,8 @@ bool ContainerArgs::given(const std::string &name) const {
 
 ContainerOptions::ContainerOptions(const ContainerArgs &args) {
     any_ = args.any();
-    container_.setUserValues(UserValue(args, "--user1", args.user1), UserValue(args, "--user2", args.user2));
-    if (args.given("--nine")) container_.setNine(ParseRect(args.nine, "--nine"));
+    container_.setUserValues(Value(args, kUser1Option, args.user1), Value(args, kUser2Option, args.user2));
+    if (args.given("--nine")) container_.setNine(ParseRect(args.nine, kNineOption, OptionName(kNineOption)));
     if (args.given("--key")) {
         std::string hex = args.key;
         if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
@@ -65,9 +71,8 @@ ContainerOptions::ContainerOptions(const ContainerArgs &args) {
             key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
         container_.setKey(key);
     }
-    for (const std::string &text : args.uv) container_.addRect(ParseRect(text, "--uv"));
-    if (args.given("--delay"))
-        container_.setDelay(static_cast<uint16_t>(ParseInteger(args.delay, 1, 65535, "--delay")));
+    for (const std::string &text : args.uv) container_.addRect(ParseRect(text, kUvOption, OptionName(kUvOption)));
+    container_.setDelay(Value(args, kDelayOption, args.delay));
     for (const std::string &text : args.chunks) {
         const size_t colon = text.find(':');
         const std::string tag = text.substr(0, colon);

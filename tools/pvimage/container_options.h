@@ -23,18 +23,8 @@ struct ContainerArgs {
     bool given(const std::string &name) const;
 };
 
-// Their --help text, for joining onto a subcommand's usage.
-#define PVTOOL_CONTAINER_HELP                                                    \
-    "container options:\n"                                                       \
-    "  --nine L,T,R,B    nine-grid margins in pixels\n"                          \
-    "  --key HEX         four key bytes, eight hex digits (carried unchanged)\n" \
-    "  --uv L,T,R,B      a rectangle of the image; repeat for a list\n"          \
-    "  --user1 N         first host value, 0 to 65535\n"                         \
-    "  --user2 N         second host value, 0 to 65535\n"                        \
-    "  --delay N         frame delay that makes the rectangles an animation\n"   \
-    "                    (1 to 65535; readers raise values below 100 to 100)\n"  \
-    "  --chunk TAG:FILE  an opaque chunk: a tag of up to four characters and\n"  \
-    "                    the file's bytes as its body; repeatable\n"
+// Their --help lines, under "container options:".
+std::string ContainerHelp();
 
 class ContainerOptions {
 public:

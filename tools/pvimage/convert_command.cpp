@@ -13,6 +13,8 @@
 #include "input_bytes.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
+#include "messages.h"
+#include "number_text.h"
 #include "output_file.h"
 #include "output_options.h"
 #include "output_target.h"
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 
 struct ConvertArgs {
     Args paths;
-    std::string frame = "0", to, jobs;
+    std::string frame = std::to_string(kFrameOption.byDefault), to, jobs;
     bool qbx = false, force = false, quiet = false, recursive = false;
     bool keepExtension = false, skipExisting = false, followLinks = false;
     CLI::Option *toOption = nullptr;
@@ -56,32 +58,9 @@ ConvertRequest RequestFor(const OutputTarget &target, const ConvertSettings &set
     return request;
 }
 
-std::string Seconds(std::chrono::steady_clock::duration taken) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(taken).count());
-    return text;
-}
-
-std::string Plural(size_t count, const char *one, const char *many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// "; skipped 2 existing outputs, 1 file that is not an image, 1 folder
-// (--recursive converts it), 1 link to a folder, 2 links to files
-// (--follow-links follows them)"
-std::string SkippedText(const BatchPlan &plan) {
-    std::string text;
-    const auto add = [&text](size_t count, const char *one, const char *many, const char *hint) {
-        if (count == 0) return;
-        text += (text.empty() ? "" : ", ") + Plural(count, one, many);
-        if (hint != nullptr) text += std::string(" (") + hint + (count == 1 ? " it)" : " them)");
-    };
-    add(plan.existing, "existing output", "existing outputs", nullptr);
-    add(plan.notImages, "file that is not an image", "files that are not images", nullptr);
-    add(plan.folders, "folder", "folders", "--recursive converts");
-    add(plan.folderLinks, "link to a folder", "links to folders", nullptr);
-    add(plan.fileLinks, "link to a file", "links to files", "--follow-links follows");
-    return text.empty() ? "" : "; skipped " + text;
+// The batch options as the tool's messages suggest them.
+BatchOptionNames ToolNames() {
+    return {OptionName(kRecursiveOption), OptionName(kKeepExtensionOption), OptionName(kFollowLinksOption)};
 }
 
 int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &settings) {
@@ -101,10 +80,10 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     options.keepExtension = args.keepExtension;
     options.skipExisting = args.skipExisting;
     options.followLinks = args.followLinks;
+    options.names = ToolNames();
     const BatchPlan plan = PlanBatch(inputs, options);
-    // Every output already there is a batch already done.
-    if (plan.jobs.empty() && plan.existing == 0) throw HostError("no images to convert" + SkippedText(plan));
-    InputGuard guard(args.force);
+    CheckBatchHasWork(plan, options.names);
+    InputGuard guard(args.force, OptionName(kForceOption));
     for (const BatchJob &job : plan.jobs) guard.addInput(job.input);
     for (const BatchJob &job : plan.jobs) guard.checkOutput(job.output);
     CreateOutputFolders(plan, options);
@@ -120,22 +99,18 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
             throw CannotRead(plan.jobs[i].input, kOutOfMemory);
         }
     });
-    settings.alpha->print();
-    settings.runWarnings->print();
-    for (const std::vector<std::string> &lines : warnings) {
-        for (const std::string &line : lines) PrintWarning(line);
-    }
+    PrintWarning(settings.alpha->text());
+    PrintWarnings(settings.runWarnings->lines());
+    for (const std::vector<std::string> &lines : warnings) PrintWarnings(lines);
     for (const std::string &line : result.errors) PrintError(line);
-    const std::string taken = Seconds(std::chrono::steady_clock::now() - start);
+    const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string summary =
+        BatchSummary(plan.jobs.size(), result.failed, taken, folder, SkippedText(plan, options.names));
     if (result.failed > 0) {
-        PrintError(std::to_string(result.failed) + " of " + Plural(plan.jobs.size(), "file", "files") + " failed, in " +
-                   taken + SkippedText(plan));
+        PrintError(summary);
         return 1;
     }
-    if (!args.quiet) {
-        platform::WriteText(stdout, "converted " + Plural(plan.jobs.size(), "file", "files") + " into " +
-                                        ForDisplay(folder) + " in " + taken + ForDisplay(SkippedText(plan)) + "\n");
-    }
+    if (!args.quiet) platform::WriteText(stdout, ForDisplay(summary) + "\n");
     return 0;
 }
 
@@ -144,14 +119,12 @@ int RunConvert(const ConvertArgs &args) {
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
     RunWarnings runWarnings;
-    const ConvertSettings settings{static_cast<int32_t>(ParseInteger(args.frame, 0, INT32_MAX, "--frame")),
-                                   args.qbx || metadata.any(),
-                                   &metadata,
-                                   &alpha,
-                                   &runWarnings,
-                                   args.output.settings()};
-    const unsigned jobs =
-        args.jobsOption->count() > 0 ? static_cast<unsigned>(ParseInteger(args.jobs, 1, 1024, "--jobs")) : 0;
+    const auto frame = static_cast<int32_t>(ParseWholeNumber(args.frame, kFrameOption, OptionName(kFrameOption)));
+    const ConvertSettings settings{frame,        args.qbx || metadata.any(), &metadata, &alpha,
+                                   &runWarnings, args.output.settings()};
+    const auto jobs = static_cast<unsigned>(args.jobsOption->count() > 0
+                                                ? ParseWholeNumber(args.jobs, kJobsOption, OptionName(kJobsOption))
+                                                : kJobsOption.byDefault);
 
     const std::string &in = args.paths.front();
     const std::string &out = args.paths.back();
@@ -166,68 +139,66 @@ int RunConvert(const ConvertArgs &args) {
     // A bad extension fails before any decoding.
     const OutputTarget target =
         toStandardOutput ? TargetOfSuffix(OutputFile::NameOf(out), SuffixOf(args.to)) : TargetFor(out);
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     guard.checkOutput(out);
     // The input is closed before the output is written, so that --force can replace it.
     const std::vector<std::string> warnings = ConvertFile(in, out, RequestFor(target, settings));
-    alpha.print();
-    runWarnings.print();
-    for (const std::string &line : warnings) PrintWarning(line);
+    PrintWarning(alpha.text());
+    PrintWarnings(runWarnings.lines());
+    PrintWarnings(warnings);
     return 0;
 }
 
 Runner DeclareConvert(CLI::App &app) {
     auto args = std::make_shared<ConvertArgs>();
-    AddValue(app, "--frame", args->frame);
+    AddValue(app, kFrameOption, args->frame);
     AddFlag(app, "--qbx", args->qbx);
     args->toOption = AddValue(app, "--to", args->to);
-    args->jobsOption = AddValue(app, "--jobs", args->jobs);
-    AddFlag(app, "--force", args->force);
+    args->jobsOption = AddValue(app, kJobsOption, args->jobs);
+    AddFlag(app, kForceOption, args->force);
     AddFlag(app, "--quiet", args->quiet);
-    AddFlag(app, "--recursive", args->recursive);
-    AddFlag(app, "--keep-extension", args->keepExtension);
-    AddFlag(app, "--skip-existing", args->skipExisting);
-    AddFlag(app, "--follow-links", args->followLinks);
+    AddFlag(app, kRecursiveOption, args->recursive);
+    AddFlag(app, kKeepExtensionOption, args->keepExtension);
+    AddFlag(app, kSkipExistingOption, args->skipExisting);
+    AddFlag(app, kFollowLinksOption, args->followLinks);
     args->container.declare(app);
     args->output.declare(app, OutputArgs::kAll);
     AddPaths(app, args->paths);
     return [args] { return RunConvert(*args); };
 }
 
+std::string ConvertUsage() {
+    constexpr size_t column = 20;
+    return "Usage: pvimage convert [options] IN OUT\n"
+           "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
+           "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
+           "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
+           "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
+           "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
+           "input; OUT - writes standard output in the format --to names.\n"
+           "With several inputs, or a folder, every file is converted into OUTDIR\n"
+           "under its own name with the extension EXT (default png), on N worker\n"
+           "threads (default: one per core). Files in a folder whose first bytes are\n"
+           "no image signature are skipped and counted, not failed; so are symbolic\n"
+           "links in a folder (links named as IN are followed). Outputs stay inside\n"
+           "OUTDIR: a symbolic link to a folder below it is refused. Two inputs that\n"
+           "would write one output are refused, both named, before any work starts.\n"
+           "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
+           "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n" +
+           HelpLines(kFrameOption, column) +
+           HelpLines("  --qbx", "wrap the output in a QBX container (implied by the options below)", column) +
+           HelpLines("  --to EXT", "batch or standard output format: png, jpg, bmp, raw, png.qbx, ...", column) +
+           HelpLines(kJobsOption, column) + HelpLines(kRecursiveOption, column) +
+           HelpLines(kKeepExtensionOption, column) + HelpLines(kSkipExistingOption, column) +
+           HelpLines(kFollowLinksOption, column) + HelpLines(kForceOption, column) +
+           HelpLines("  --quiet", "no progress line on a terminal and no summary line", column) + FullOutputHelp() +
+           ContainerHelp();
+}
+
 }  // namespace
 
-const Command kConvertCommand = {
-    "convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
-    "Usage: pvimage convert [options] IN OUT\n"
-    "       pvimage convert [options] [--to EXT] [--jobs N] IN... OUTDIR\n"
-    "Decodes frame 0 of IN (or --frame N) and writes it in the format that\n"
-    "OUT's extension names: .png, .jpg or .jpeg, .bmp, or .raw (the BGRA rows,\n"
-    "4 x width bytes each, top row first, no header). OUT ending in .qbx, as\n"
-    "in icon.png.qbx, wraps the image in a QBX container. IN - reads standard\n"
-    "input; OUT - writes standard output in the format --to names.\n"
-    "With several inputs, or a folder, every file is converted into OUTDIR\n"
-    "under its own name with the extension EXT (default png), on N worker\n"
-    "threads (default: one per core). Files in a folder whose first bytes are\n"
-    "no image signature are skipped and counted, not failed; so are symbolic\n"
-    "links in a folder (links named as IN are followed). Outputs stay inside\n"
-    "OUTDIR: a symbolic link to a folder below it is refused. Two inputs that\n"
-    "would write one output are refused, both named, before any work starts.\n"
-    "An image with transparency written as BMP or JPEG gives a warning: a BMP\n"
-    "keeps the alpha bytes, but reads back opaque; JPEG drops them.\n"
-    "  --frame N     the frame to decode (GIF frames; a container's rectangles)\n"
-    "  --qbx         wrap the output in a QBX container (implied by the options below)\n"
-    "  --to EXT      batch or standard output format: png, jpg, bmp, raw, png.qbx, ...\n"
-    "  --jobs N      batch worker threads\n"
-    "  --recursive   convert the folders inside the input folders too, into\n"
-    "                folders of the same names under OUTDIR\n"
-    "  --keep-extension  name outputs after the whole input name (a.png.bmp,\n"
-    "                    a.jpg.bmp), so that a.png and a.jpg both go through\n"
-    "  --skip-existing   leave an output that exists already as it is, and\n"
-    "                    count it (outputs appear only when complete)\n"
-    "  --follow-links    convert symbolic links to files inside the folders\n"
-    "  --force       write over an input (refused otherwise)\n"
-    "  --quiet       no progress line on a terminal and no summary line\n" PVTOOL_OUTPUT_HELP PVTOOL_CONTAINER_HELP,
-    DeclareConvert};
+const Command kConvertCommand = {"convert", "write a frame as PNG, JPEG, BMP or raw BGRA; batches in parallel",
+                                 ConvertUsage, DeclareConvert};
 
 }  // namespace pvtool

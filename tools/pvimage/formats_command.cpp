@@ -61,11 +61,14 @@ Runner DeclareFormats(CLI::App &app) {
 }  // namespace
 
 const Command kFormatsCommand = {"formats", "list what each format reads and writes",
-                                 "Usage: pvimage formats [--json]\n"
-                                 "Prints one line per format: what the tool reads of it and what it writes.\n"
-                                 "An output's extension names its format: .png, .jpg or .jpeg, .bmp, .raw,\n"
-                                 "and .qbx behind one of them for a container.\n"
-                                 "  --json   a JSON array with the format's name, extensions, reads, writes\n",
+                                 [] {
+                                     return std::string(
+                                         "Usage: pvimage formats [--json]\n"
+                                         "Prints one line per format: what the tool reads of it and what it writes.\n"
+                                         "An output's extension names its format: .png, .jpg or .jpeg, .bmp, .raw,\n"
+                                         "and .qbx behind one of them for a container.\n"
+                                         "  --json   a JSON array with the format's name, extensions, reads, writes\n");
+                                 },
                                  DeclareFormats};
 
 }  // namespace pvtool

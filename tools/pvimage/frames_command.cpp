@@ -1,8 +1,6 @@
 // `pvimage frames IN OUTDIR`: every frame (or the one due at a time) as a
 // numbered PNG file.
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "commands.h"
@@ -13,6 +11,8 @@
 #include "image_source.h"
 #include "image_writer.h"
 #include "input_guard.h"
+#include "messages.h"
+#include "number_text.h"
 #include "output_options.h"
 #include "platform.h"
 #include "shaped_decode.h"
@@ -21,17 +21,10 @@ namespace pvtool {
 using namespace pvhost;
 namespace {
 
-namespace fs = std::filesystem;
+// The output options frames takes.
+constexpr int kFramesOutput = OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kKeep | OutputArgs::kDct;
 
-// Seconds to the library's hundredths, refusing what is not a time.
-uint32_t ParseSeconds(const std::string &text) {
-    char *end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 42949672.0) {
-        throw UsageError("--at wants a time in seconds, not '" + text + "'");
-    }
-    return static_cast<uint32_t>(std::lround(seconds * 100));
-}
+namespace fs = std::filesystem;
 
 struct FramesArgs {
     Args paths;
@@ -46,14 +39,14 @@ int RunFrames(const FramesArgs &args) {
     const std::string &in = args.paths[0];
     const std::string &folder = args.paths[1];
     const bool at = args.atOption->count() > 0;
-    const uint32_t time = at ? ParseSeconds(args.at) : 0;
+    const uint32_t time = at ? ParseSeconds(args.at, OptionName(kAtOption)) : 0;
 
     const OutputSettings settings = args.output.settings();
     ImageSource source(in);
     std::error_code error;
     fs::create_directories(platform::FilePath(folder), error);
     if (error) throw CannotWrite(folder, LowerFirst(error.message()));
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     PrepareDecode(source, 0, settings);
 
@@ -81,36 +74,38 @@ int RunFrames(const FramesArgs &args) {
         platform::WriteText(stdout, ForDisplay(out) + "\n");
         for (const std::string &line : warnings) PrintWarning(line);
     }
-    runWarnings.print();
+    PrintWarnings(runWarnings.lines());
     return 0;
 }
 
 Runner DeclareFrames(CLI::App &app) {
     auto args = std::make_shared<FramesArgs>();
-    args->atOption = AddValue(app, "--at", args->at);
+    args->atOption = AddValue(app, kAtOption, args->at);
     AddFlag(app, "--no-loop", args->noLoop);
-    AddFlag(app, "--force", args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kSize | OutputArgs::kKeep | OutputArgs::kDct);
+    AddFlag(app, kForceOption, args->force);
+    args->output.declare(app, kFramesOutput);
     AddPaths(app, args->paths);
     return [args] { return RunFrames(*args); };
 }
 
+std::string FramesUsage() {
+    constexpr size_t column = 16;
+    return "Usage: pvimage frames [options] IN OUTDIR\n"
+           "Writes every frame of IN as OUTDIR/NAME_000.png, NAME_001.png, ... where\n"
+           "NAME is IN's name without its extension (stdin for -). The frames of an\n"
+           "animated GIF are composed as a player shows them; a container with a frame\n"
+           "delay and rectangles gives one frame per rectangle; a still image has\n"
+           "frame 0 only.\n" +
+           HelpLines(kAtOption, column) +
+           HelpLines("  --no-loop",
+                     "with --at: play once, so late times give the last frame (by default the animation loops)",
+                     column) +
+           HelpLines(kForceOption, column) + OutputHelp(kFramesOutput);
+}
+
 }  // namespace
 
-const Command kFramesCommand = {"frames", "write the frames of an animation as numbered PNG files",
-                                "Usage: pvimage frames [options] IN OUTDIR\n"
-                                "Writes every frame of IN as OUTDIR/NAME_000.png, NAME_001.png, ... where\n"
-                                "NAME is IN's name without its extension (stdin for -). The frames of an\n"
-                                "animated GIF are composed as a player shows them; a container with a frame\n"
-                                "delay and rectangles gives one frame per rectangle; a still image has\n"
-                                "frame 0 only.\n"
-                                "  --at SECONDS  write only the frame due at this time (GIF delays are in\n"
-                                "                hundredths of a second; a container's delay counts the same)\n"
-                                "  --no-loop     with --at: play once, so late times give the last frame\n"
-                                "                (by default the animation loops)\n"
-                                "  --force       write over an input (refused otherwise)\n"
-                                "output options:\n" PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_DCT_HELP
-                                    PVTOOL_KEEP_HELP,
+const Command kFramesCommand = {"frames", "write the frames of an animation as numbered PNG files", FramesUsage,
                                 DeclareFrames};
 
 }  // namespace pvtool

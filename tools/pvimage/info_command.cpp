@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "header_report.h"
 #include "image_source.h"
+#include "messages.h"
 #include "platform.h"
 #include "report.h"
 
@@ -118,27 +119,30 @@ Runner DeclareInfo(CLI::App &app) {
 }  // namespace
 
 const Command kInfoCommand = {"info", "print what the library reports about each image, and what its header says",
-                              "Usage: pvimage info [--json] FILE...\n"
-                              "Prints each file's format, size in bytes, width, height, hasAlpha (the\n"
-                              "library's flag: a PNG colour type with alpha), transparency (whether the\n"
-                              "decoded pixels can be transparent: also through a PNG tRNS chunk, a GIF's\n"
-                              "transparent index or disposal to the background, or pixels that a file\n"
-                              "leaves undrawn) and frame count (1 for a still image); how much arrived\n"
-                              "of a file that ends early (truncated); for an animation its length, the\n"
-                              "start time and the delay of each frame, in hundredths of a second and in\n"
-                              "seconds; what the file's own header says (PNG bit depth, colour type and\n"
-                              "interlacing; JPEG coding, precision and subsampling; BMP header, bit\n"
-                              "count, compression and row order; GIF version and loop count; the image\n"
-                              "inside a container); what the file carries beside its pixels (the ICC\n"
-                              "profile's description, colour space and size; EXIF's camera, date,\n"
-                              "orientation and whether it holds GPS tags, which say where a photo was\n"
-                              "taken; XMP's size; the density; blocks left out as damaged, and why);\n"
-                              "and a container's metadata: user values, nine-grid\n"
-                              "margins, key bytes, rectangles, frame delay and the tags and sizes of its\n"
-                              "opaque chunks. FILE - reads standard input.\n"
-                              "  --json   one JSON array with an object per file, in the order given; file\n"
-                              "           names that are not valid UTF-8 have each stray byte replaced by\n"
-                              "           U+FFFD\n",
+                              [] {
+                                  return std::string(
+                                      "Usage: pvimage info [--json] FILE...\n"
+                                      "Prints each file's format, size in bytes, width, height, hasAlpha (the\n"
+                                      "library's flag: a PNG colour type with alpha), transparency (whether the\n"
+                                      "decoded pixels can be transparent: also through a PNG tRNS chunk, a GIF's\n"
+                                      "transparent index or disposal to the background, or pixels that a file\n"
+                                      "leaves undrawn) and frame count (1 for a still image); how much arrived\n"
+                                      "of a file that ends early (truncated); for an animation its length, the\n"
+                                      "start time and the delay of each frame, in hundredths of a second and in\n"
+                                      "seconds; what the file's own header says (PNG bit depth, colour type and\n"
+                                      "interlacing; JPEG coding, precision and subsampling; BMP header, bit\n"
+                                      "count, compression and row order; GIF version and loop count; the image\n"
+                                      "inside a container); what the file carries beside its pixels (the ICC\n"
+                                      "profile's description, colour space and size; EXIF's camera, date,\n"
+                                      "orientation and whether it holds GPS tags, which say where a photo was\n"
+                                      "taken; XMP's size; the density; blocks left out as damaged, and why);\n"
+                                      "and a container's metadata: user values, nine-grid\n"
+                                      "margins, key bytes, rectangles, frame delay and the tags and sizes of its\n"
+                                      "opaque chunks. FILE - reads standard input.\n"
+                                      "  --json   one JSON array with an object per file, in the order given; file\n"
+                                      "           names that are not valid UTF-8 have each stray byte replaced by\n"
+                                      "           U+FFFD\n");
+                              },
                               DeclareInfo};
 
 }  // namespace pvtool

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -55,21 +56,21 @@ int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
         CLI::App app(command.summary, std::string("pvimage ") + command.name);
         const pvtool::Runner run = command.declare(app);
         if (!pvtool::ParseCommandLine(app, args)) {
-            std::fputs(command.usage, stdout);
+            std::fputs(command.usage().c_str(), stdout);
             return 0;
         }
         return run();
     } catch (const pvhost::UsageError &error) {
-        pvhost::PrintError(error.what() + see);
+        pvtool::PrintError(error.what() + see);
         return 2;
     } catch (const pvhost::HostError &error) {
-        pvhost::PrintError(error.what());
+        pvtool::PrintError(error.what());
         return 1;
     } catch (const std::bad_alloc &) {
-        pvhost::PrintError(pvhost::kOutOfMemory);
+        pvtool::PrintError(pvhost::kOutOfMemory);
         return 1;
     } catch (const std::exception &error) {
-        pvhost::PrintError(pvhost::LowerFirst(error.what()));
+        pvtool::PrintError(pvhost::LowerFirst(error.what()));
         return 1;
     }
 }
@@ -86,15 +87,18 @@ pvtool::Runner DeclareHelp(CLI::App &app) {
         }
         const pvtool::Command *command = FindCommand(names->front());
         if (command == nullptr) throw pvhost::UsageError("unknown command " + names->front());
-        std::fputs(command->usage, stdout);
+        std::fputs(command->usage().c_str(), stdout);
         return 0;
     };
 }
 
 const pvtool::Command kHelpCommand = {"help", "print the tool's usage, or a command's",
-                                      "Usage: pvimage help [COMMAND]\n"
-                                      "Prints the list of commands, or with COMMAND what that command takes\n"
-                                      "(the same as pvimage COMMAND --help).\n",
+                                      [] {
+                                          return std::string(
+                                              "Usage: pvimage help [COMMAND]\n"
+                                              "Prints the list of commands, or with COMMAND what that command takes\n"
+                                              "(the same as pvimage COMMAND --help).\n");
+                                      },
                                       DeclareHelp};
 
 }  // namespace
@@ -115,6 +119,6 @@ int main(int argc, char **argv) {
         return RunCommand(*command, pvtool::Args(args.begin() + 2, args.end()));
     }
     const bool option = args[1].size() > 1 && args[1][0] == '-';
-    pvhost::PrintError((option ? "unknown option " : "unknown command ") + args[1] + " (see pvimage --help)");
+    pvtool::PrintError((option ? "unknown option " : "unknown command ") + args[1] + " (see pvimage --help)");
     return 2;
 }

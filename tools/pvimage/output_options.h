@@ -1,8 +1,9 @@
-// The output options that `convert`, `sheet` and `frames` share: the JPEG
-// inverse DCT, JPEG quality, PNG compression, resize and fit, and the EXIF
-// orientation. The
+// The output options that `convert`, `sheet` and `frames` share: JPEG
+// quality, PNG compression, resize and fit, the EXIF orientation, the JPEG
+// inverse DCT, and what is kept of the input's metadata and in which colour
+// space. The
 // host library parses their values, under the same rules as the Python
-// module's keywords.
+// module's keywords, and holds their ranges, defaults and help.
 #pragma once
 
 #include <string>
@@ -26,38 +27,11 @@ struct OutputArgs {
     pvhost::OutputSettings settings() const;
 };
 
-// Their --help text, for joining onto a subcommand's usage.
-#define PVTOOL_QUALITY_HELP "  --quality N      JPEG quality, 1 to 100 (default 90; 50 is the library's writer)\n"
-#define PVTOOL_COMPRESSION_HELP                                                     \
-    "  --compression N  PNG deflate level, 0 to 9 (default 6; 0 is the library's\n" \
-    "                   own writer, uncompressed)\n"
-#define PVTOOL_SIZE_HELP                                                              \
-    "  --resize WxH     resample to exactly W x H pixels\n"                           \
-    "  --fit WxH        resample to fit inside W x H, keeping the aspect ratio and\n" \
-    "                   never enlarging; W or H may be left out (--fit 256x)\n"       \
-    "                   (either decodes a JPEG at 1/2, 1/4 or 1/8 of its size\n"      \
-    "                   where that still leaves a reduction by 2 or more)\n"
-#define PVTOOL_DCT_HELP "  --dct METHOD     " PVHOST_DCT_HELP "\n"
-#define PVTOOL_ORIENT_HELP                                                            \
-    "  --auto-orient    turn a JPEG upright as its EXIF orientation says (before a\n" \
-    "                   resize or fit)\n"
+// The --help lines of the options in `taken`, under `heading`.
+std::string OutputHelp(int taken, const std::string &heading = "output options:");
 
-#define PVTOOL_KEEP_HELP                                                           \
-    "  --keep LIST      " PVHOST_KEEP_WORDS                                        \
-    "; kept in JPEG and PNG output\n"                                              \
-    "                   (EXIF may say where a photo was taken, in its GPS tags)\n" \
-    "  --strip          keep none of them, nor the density (--keep none)\n"        \
-    "  --colour SPACE   " PVHOST_COLOUR_WORDS "\n"
-
-// All of them, as `convert` takes them.
-#define PVTOOL_OUTPUT_HELP                                                                              \
-    "PNG is written compressed, in the smallest colour type that loses nothing\n"                       \
-    "(grey, without alpha, or a palette of at most 256 colours, when the\n"                             \
-    "pixels allow); JPEG at quality 90.\n"                                                              \
-    "The input's ICC profile, EXIF, XMP and density are kept in JPEG and PNG\n"                         \
-    "output (after --auto-orient the EXIF orientation says 1, after a resize\n"                         \
-    "the EXIF pixel dimensions are the output's); BMP and raw keep none.\n"                             \
-    "output options:\n" PVTOOL_QUALITY_HELP PVTOOL_COMPRESSION_HELP PVTOOL_SIZE_HELP PVTOOL_ORIENT_HELP \
-        PVTOOL_DCT_HELP PVTOOL_KEEP_HELP
+// All of them, as `convert` takes them, after a word on what it writes by
+// default.
+std::string FullOutputHelp();
 
 }  // namespace pvtool

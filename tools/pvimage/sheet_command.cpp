@@ -13,6 +13,8 @@
 #include "image_writer.h"
 #include "input_guard.h"
 #include "label_font.h"
+#include "messages.h"
+#include "number_text.h"
 #include "output_options.h"
 #include "pvimage.h"
 #include "shaped_decode.h"
@@ -20,6 +22,10 @@
 namespace pvtool {
 using namespace pvhost;
 namespace {
+
+// The output options sheet takes.
+constexpr int kSheetOutput =
+    OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kKeep | OutputArgs::kDct;
 
 constexpr int kGap = 6;    // pixels around and between cells
 constexpr int kScale = 2;  // label glyphs at twice their size
@@ -86,7 +92,7 @@ int RunSheet(const SheetArgs &args) {
     const std::string &out = args.paths[1];
     const OutputTarget target = TargetFor(out);
     const OutputSettings settings = args.output.settings();
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     guard.checkOutput(out);
 
@@ -95,7 +101,9 @@ int RunSheet(const SheetArgs &args) {
     const int32_t count = source.frameCount();
     const int64_t square = std::lround(std::ceil(std::sqrt(count)));
     const int columns =
-        static_cast<int>(args.columnsOption->count() > 0 ? ParseInteger(args.columns, 1, count, "--columns") : square);
+        static_cast<int>(args.columnsOption->count() > 0
+                             ? ParseWholeNumber(args.columns, kColumnsOption.low, count, OptionName(kColumnsOption))
+                             : square);
     const Layout layout = LayOut(source, columns, settings);
     PrepareDecode(source, 0, settings);
     if (layout.width > PV_MAX_DIMENSION || layout.height > PV_MAX_DIMENSION) {
@@ -130,35 +138,36 @@ int RunSheet(const SheetArgs &args) {
     // OUT.png.qbx wraps the sheet in a container without metadata, as convert does.
     ContainerInfo container;
     WriteOutput(sheet.view(), target.format, settings, target.container ? container.info() : nullptr, out, carried);
-    runWarnings.print();
+    PrintWarnings(runWarnings.lines());
     for (const std::string &line : warnings) PrintWarning(line);
     return 0;
 }
 
 Runner DeclareSheet(CLI::App &app) {
     auto args = std::make_shared<SheetArgs>();
-    args->columnsOption = AddValue(app, "--columns", args->columns);
-    AddFlag(app, "--force", args->force);
-    args->output.declare(app, OutputArgs::kCompression | OutputArgs::kQuality | OutputArgs::kSize | OutputArgs::kKeep |
-                                  OutputArgs::kDct);
+    args->columnsOption = AddValue(app, kColumnsOption, args->columns);
+    AddFlag(app, kForceOption, args->force);
+    args->output.declare(app, kSheetOutput);
     AddPaths(app, args->paths);
     return [args] { return RunSheet(*args); };
 }
 
+std::string SheetUsage() {
+    constexpr size_t column = 16;
+    return "Usage: pvimage sheet [options] IN OUT.png\n"
+           "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
+           "transparency, with its frame number and start time in seconds under it.\n"
+           "OUT may also be .jpg, .bmp or .raw; OUT.png.qbx wraps it in a container.\n"
+           "A sheet more than " +
+           std::to_string(PV_MAX_DIMENSION) +
+           " pixels wide or high is refused before any frame\n"
+           "is decoded.\n" +
+           HelpLines(kColumnsOption, column) + HelpLines(kForceOption, column) +
+           OutputHelp(kSheetOutput, "output options (--resize and --fit size each frame's cell):");
+}
+
 }  // namespace
 
-const Command kSheetCommand = {
-    "sheet", "lay out all frames of an animation in one picture",
-    "Usage: pvimage sheet [options] IN OUT.png\n"
-    "Draws every frame of IN in a grid, each over a checkerboard that shows\n"
-    "transparency, with its frame number and start time in seconds under it.\n"
-    "OUT may also be .jpg, .bmp or .raw; OUT.png.qbx wraps it in a container.\n"
-    "A sheet more than 16383 pixels wide or high is refused before any frame\n"
-    "is decoded.\n"
-    "  --columns N   frames per row (default: a square-ish grid)\n"
-    "  --force       write over the input (refused otherwise)\n"
-    "output options (--resize and --fit size each frame's cell):\n" PVTOOL_COMPRESSION_HELP PVTOOL_QUALITY_HELP
-        PVTOOL_SIZE_HELP PVTOOL_DCT_HELP PVTOOL_KEEP_HELP,
-    DeclareSheet};
+const Command kSheetCommand = {"sheet", "lay out all frames of an animation in one picture", SheetUsage, DeclareSheet};
 
 }  // namespace pvtool

@@ -18,7 +18,7 @@ struct UnwrapArgs {
 int RunUnwrap(const UnwrapArgs &args) {
     if (args.paths.size() != 2) throw UsageError("unwrap needs IN.qbx and OUT");
     const std::string &in = args.paths[0];
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     guard.checkOutput(args.paths[1]);
     InputBytes input(in);
@@ -32,7 +32,7 @@ int RunUnwrap(const UnwrapArgs &args) {
 
 Runner DeclareUnwrap(CLI::App &app) {
     auto args = std::make_shared<UnwrapArgs>();
-    AddFlag(app, "--force", args->force);
+    AddFlag(app, kForceOption, args->force);
     AddPaths(app, args->paths);
     return [args] { return RunUnwrap(*args); };
 }
@@ -40,10 +40,13 @@ Runner DeclareUnwrap(CLI::App &app) {
 }  // namespace
 
 const Command kUnwrapCommand = {"unwrap", "write the image inside a QBX container, unchanged",
-                                "Usage: pvimage unwrap [--force] IN.qbx OUT\n"
-                                "Writes the embedded image of the container IN, byte for byte, to OUT.\n"
-                                "IN - reads standard input, OUT - writes standard output.\n"
-                                "  --force   write over the input (refused otherwise)\n",
+                                [] {
+                                    return std::string(
+                                        "Usage: pvimage unwrap [--force] IN.qbx OUT\n"
+                                        "Writes the embedded image of the container IN, byte for byte, to OUT.\n"
+                                        "IN - reads standard input, OUT - writes standard output.\n"
+                                        "  --force   write over the input (refused otherwise)\n");
+                                },
                                 DeclareUnwrap};
 
 }  // namespace pvtool

@@ -21,9 +21,12 @@ Runner DeclareVersion(CLI::App &app) {
 }  // namespace
 
 const Command kVersionCommand = {"version", "print the tool's and the library's version",
-                                 "Usage: pvimage version\n"
-                                 "Prints the version of the tool and of the pvImage library it was built\n"
-                                 "with (also: pvimage --version).\n",
+                                 [] {
+                                     return std::string(
+                                         "Usage: pvimage version\n"
+                                         "Prints the version of the tool and of the pvImage library it was built\n"
+                                         "with (also: pvimage --version).\n");
+                                 },
                                  DeclareVersion};
 
 }  // namespace pvtool

@@ -21,7 +21,7 @@ int RunWrap(const WrapArgs &args) {
     const std::string &in = args.paths[0];
     const std::string &out = args.paths[1];
     const ContainerOptions metadata(args.container);
-    InputGuard guard(args.force);
+    InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     for (const std::string &chunk : args.container.chunks) guard.addInput(chunk.substr(chunk.find(':') + 1));
     guard.checkOutput(out);
@@ -34,20 +34,23 @@ int RunWrap(const WrapArgs &args) {
 
 Runner DeclareWrap(CLI::App &app) {
     auto args = std::make_shared<WrapArgs>();
-    AddFlag(app, "--force", args->force);
+    AddFlag(app, kForceOption, args->force);
     args->container.declare(app);
     AddPaths(app, args->paths);
     return [args] { return RunWrap(*args); };
 }
 
+std::string WrapUsage() {
+    return "Usage: pvimage wrap [--force] [container options] IN OUT.qbx\n"
+           "Writes IN byte for byte behind a QBX container header that carries the\n"
+           "metadata given below. IN - reads standard input, OUT - writes standard\n"
+           "output.\n" +
+           HelpLines(kForceOption, 20) + ContainerHelp();
+}
+
 }  // namespace
 
-const Command kWrapCommand = {"wrap", "put an image, unchanged, into a QBX container with metadata",
-                              "Usage: pvimage wrap [--force] [container options] IN OUT.qbx\n"
-                              "Writes IN byte for byte behind a QBX container header that carries the\n"
-                              "metadata given below. IN - reads standard input, OUT - writes standard\n"
-                              "output.\n"
-                              "  --force           write over an input (refused otherwise)\n" PVTOOL_CONTAINER_HELP,
+const Command kWrapCommand = {"wrap", "put an image, unchanged, into a QBX container with metadata", WrapUsage,
                               DeclareWrap};
 
 }  // namespace pvtool

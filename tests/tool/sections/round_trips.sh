@@ -56,6 +56,10 @@ done
 expect 0 "" -- pvimage frames anim.qbx rects
 [ "$(ls rects | tr '\n' ' ')" = "anim_000.png anim_001.png " ] || fail "frames of anim.qbx: $(ls rects)"
 expect 0 "" -- pvimage sheet anim.qbx anim-sheet.png
+# A delay of 0 is what the container stores for no animation: no delay at all.
+expect 0 "" -- pvimage wrap --uv 0,0,48,32 --delay 0 sample.bmp still0.qbx
+expect 0 "" -- pvimage wrap --uv 0,0,48,32 sample.bmp still.qbx
+cmp -s still0.qbx still.qbx || fail "--delay 0 wrote another container than no --delay"
 
 # A still image has frame 0 only.
 expect 1 "pvimage: cannot read sample.bmp: there is only frame 0" -- pvimage convert --frame 1 sample.bmp x.png
