@@ -14,7 +14,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   # deps.sh updates the package lists before it installs the i386 packages.
 fi
 "$root/scripts/deps.sh" g++-multilib \
-  libpng-dev:i386 libjpeg62-turbo-dev:i386 libgif-dev:i386 zlib1g-dev:i386 libgtest-dev:i386
+  libpng-dev:i386 libjpeg62-turbo-dev:i386 libgif-dev:i386 zlib1g-dev:i386 libgtest-dev:i386 liblcms2-dev:i386
 
 "$root/scripts/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i386.cmake"
 
