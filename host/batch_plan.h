@@ -61,9 +61,10 @@ struct BatchPlan {
     std::string token;
 };
 
-// Plans a batch before anything is written. Paths are joined with "/", which
-// Windows takes as well, so that messages name files the same way
-// everywhere. Hidden files and folders are left out without counting; links
+// Plans a batch before anything is written. The paths it builds keep the
+// form of the inputs and the output folder as given (a share, a "\\?\"
+// prefix, the separators typed) and join names to them with the platform's
+// separator ('\' on Windows), as platform::PathText does. Hidden files and folders are left out without counting; links
 // named in `inputs` are followed like the files and folders they lead to.
 // Throws HostError when a folder cannot be read, when two inputs would
 // write the same output (naming both), or when an output's folder below

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "commands.h"
 #include "diagnosis.h"
@@ -11,6 +10,7 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_arguments.h"
 #include "input_guard.h"
 #include "output_options.h"
 #include "picture_transform.h"
@@ -19,8 +19,6 @@
 namespace pvtool {
 using namespace pvhost;
 namespace {
-
-namespace fs = std::filesystem;
 
 // Seconds to the library's hundredths, refusing what is not a time.
 uint32_t ParseSeconds(const std::string &text) {
@@ -41,17 +39,16 @@ struct FramesArgs {
 };
 
 int RunFrames(const FramesArgs &args) {
-    if (args.paths.size() != 2) throw UsageError("frames needs IN and OUTDIR");
-    const std::string &in = args.paths[0];
-    const std::string &folder = args.paths[1];
+    const Args paths = ExpandOneInput(args.paths, "frames");
+    if (paths.size() != 2) throw UsageError("frames needs IN and OUTDIR");
+    const std::string &in = paths[0];
+    const std::string &folder = paths[1];
     const bool at = args.atOption->count() > 0;
     const uint32_t time = at ? ParseSeconds(args.at) : 0;
 
     const OutputSettings settings = args.output.settings();
     ImageSource source(in);
-    std::error_code error;
-    fs::create_directories(platform::FilePath(folder), error);
-    if (error) throw CannotWrite(folder, LowerFirst(error.message()));
+    if (!platform::CreateFolders(folder)) throw CannotWriteFile(folder);
     InputGuard guard(args.force);
     guard.addInput(in);
 
