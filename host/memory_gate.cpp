@@ -56,6 +56,11 @@ void JobMemoryGate::leave(uint64_t bytes) {
     changed_.notify_all();
 }
 
+unsigned JobMemoryGate::waiting() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<unsigned>(nextTicket_ - serving_);
+}
+
 bool JobMemoryGate::held() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return held_;

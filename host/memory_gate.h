@@ -51,6 +51,8 @@ public:
     Pass enter(uint64_t bytes);
 
     uint64_t limit() const { return limit_; }
+    // The jobs waiting now, for memory or for their turn.
+    unsigned waiting() const;
     // Whether a job had to wait for memory, and the fewest jobs running
     // (itself included) when such a job started: what the batch ran at
     // once at worst.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "errors.h"
 #include "name_folding.h"
@@ -64,12 +65,16 @@ std::vector<std::string> ExpandWildcard(const std::string &pattern) {
     const std::string folder = pattern.substr(0, pattern.size() - name.size());
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder.empty() ? "." : folder, entries)) throw CannotReadFile(pattern);
-    std::vector<std::string> paths;
+    NameFolding blind;
+    blind.caseBlind = true;
+    std::vector<std::pair<std::string, std::string>> found;  // (folded name, path), in the order Windows lists names
     for (const platform::FolderEntry &entry : entries) {
-        if (MatchesWildcard(entry.name, name)) paths.push_back(folder + entry.name);
+        if (MatchesWildcard(entry.name, name)) found.emplace_back(FoldedName(entry.name, blind), folder + entry.name);
     }
-    if (paths.empty()) throw CannotRead(pattern, "no file matches it", ErrorKind::File, ENOENT);
-    std::sort(paths.begin(), paths.end());
+    if (found.empty()) throw CannotRead(pattern, "no file matches it", ErrorKind::File, ENOENT);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto &match : found) paths.push_back(std::move(match.second));
     return paths;
 }
 

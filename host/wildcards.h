@@ -19,7 +19,8 @@ bool MatchesWildcard(const std::string &name, const std::string &pattern);
 bool HasWildcard(const std::string &path);
 
 // The paths that `pattern` names: its folder part as written, followed by
-// each name in that folder that its last name matches, in name order.
+// each name in that folder that its last name matches, in name order
+// blind to case.
 // Throws HostError naming `pattern` when the folder cannot be listed or no
 // name matches.
 std::vector<std::string> ExpandWildcard(const std::string &pattern);
