@@ -156,7 +156,7 @@ public:
     // else stays empty.
     bool open(const std::string &root, const std::string &below, bool create, std::string &refused);
     bool isOpen() const;
-    // root/below, as messages name the folder.
+    // `below` joined to `root`, as messages name the folder.
     const std::string &path() const { return path_; }
     // What the folder's file system makes of two names: creates the file
     // `made` in the folder, tells whether `other` then names a file too (so

@@ -254,12 +254,15 @@ fs::file_type MissingOrUnknown(DWORD error) {
 }
 
 // Where `path` leads, by a handle: a device or a pipe has no attributes of
-// its own to tell.
+// its own to tell. A link whose target is missing is not found; a file that
+// cannot be opened otherwise (locked, refused) is what its attributes say.
 fs::file_type FollowedType(const std::string &path, DWORD attributes) {
     HANDLE handle = OpenForInspection(path, 0);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        return attributes != INVALID_FILE_ATTRIBUTES ? TypeOfAttributes(attributes) : MissingOrUnknown(error);
+        const fs::file_type missing = MissingOrUnknown(::GetLastError());
+        return missing == fs::file_type::not_found || attributes == INVALID_FILE_ATTRIBUTES
+                   ? missing
+                   : TypeOfAttributes(attributes);
     }
     fs::file_type type = fs::file_type::unknown;
     BY_HANDLE_FILE_INFORMATION info;

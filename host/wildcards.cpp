@@ -74,6 +74,7 @@ std::vector<std::string> ExpandWildcard(const std::string &pattern) {
     if (found.empty()) throw CannotRead(pattern, "no file matches it", ErrorKind::File, ENOENT);
     std::sort(found.begin(), found.end());
     std::vector<std::string> paths;
+    paths.reserve(found.size());
     for (auto &match : found) paths.push_back(std::move(match.second));
     return paths;
 }
