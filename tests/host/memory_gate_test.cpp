@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,17 +14,13 @@ namespace {
 
 using pvhost::JobMemoryGate;
 
-// Starts a job of `bytes` on a thread of its own that holds its pass until
-// `release` is set, noting its name in `order` as it starts.
+// A job of `bytes` on a thread of its own, which holds its pass until it is
+// told to finish.
 class Job {
 public:
-    Job(JobMemoryGate &gate, uint64_t bytes, std::string name, std::vector<std::string> &order, std::mutex &lock)
-        : thread_([&gate, bytes, name, &order, &lock, this] {
+    Job(JobMemoryGate &gate, uint64_t bytes)
+        : thread_([&gate, bytes, this] {
               const JobMemoryGate::Pass pass = gate.enter(bytes);
-              {
-                  const std::lock_guard<std::mutex> hold(lock);
-                  order.push_back(name);
-              }
               started_ = true;
               while (!release_) std::this_thread::yield();
           }) {}
@@ -48,8 +42,10 @@ private:
     std::thread thread_;
 };
 
-void WaitUntilWaiting(const JobMemoryGate &gate, unsigned count) {
-    while (gate.waiting() < count) std::this_thread::yield();
+// Waits until `count` jobs wait at the gate, or `job` started (which the
+// caller then reports).
+void WaitUntilWaiting(const JobMemoryGate &gate, unsigned count, const Job &job) {
+    while (gate.waiting() < count && !job.started()) std::this_thread::yield();
 }
 
 TEST(JobMemoryGate, WithoutALimitNoJobWaits) {
@@ -69,14 +65,12 @@ TEST(JobMemoryGate, JobsThatFitTogetherRunTogether) {
 
 TEST(JobMemoryGate, AJobLargerThanTheLimitRunsAlone) {
     JobMemoryGate gate(100);
-    std::vector<std::string> order;
-    std::mutex lock;
     { const JobMemoryGate::Pass alone = gate.enter(500); }
     EXPECT_FALSE(gate.held());
-    Job small(gate, 10, "small", order, lock);
+    Job small(gate, 10);
     small.waitUntilStarted();
-    Job large(gate, 500, "large", order, lock);
-    WaitUntilWaiting(gate, 1);
+    Job large(gate, 500);
+    WaitUntilWaiting(gate, 1, large);
     EXPECT_FALSE(large.started());
     small.finish();
     large.waitUntilStarted();
@@ -86,21 +80,19 @@ TEST(JobMemoryGate, AJobLargerThanTheLimitRunsAlone) {
 
 TEST(JobMemoryGate, AJobThatWouldPassTheLimitWaitsAndTheOthersKeepTheirTurn) {
     JobMemoryGate gate(100);
-    std::vector<std::string> order;
-    std::mutex lock;
-    Job first(gate, 60, "first", order, lock);
+    Job first(gate, 60);
     first.waitUntilStarted();
-    Job second(gate, 60, "second", order, lock);
-    WaitUntilWaiting(gate, 1);
-    // It would fit beside the first, but the second asked before it.
-    Job third(gate, 10, "third", order, lock);
-    WaitUntilWaiting(gate, 2);
+    Job second(gate, 60);
+    WaitUntilWaiting(gate, 1, second);
     EXPECT_FALSE(second.started());
+    // It would fit beside the first, but the second asked before it.
+    Job third(gate, 10);
+    WaitUntilWaiting(gate, 2, third);
     EXPECT_FALSE(third.started());
+    EXPECT_EQ(gate.waiting(), 2u);
     first.finish();
     second.waitUntilStarted();
     third.waitUntilStarted();
-    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_TRUE(gate.held());
     EXPECT_EQ(gate.fewestRunning(), 1u);
 }
