@@ -31,7 +31,11 @@ void PrintUsage(std::FILE *out) {
                  "Usage: pvimage COMMAND [ARGS]...\n"
                  "Reads, converts and lays out BMP, JPEG, PNG, GIF and QBX images with the\n"
                  "pvImage library (pvimage COMMAND --help for the details of a command).\n"
-                 "A FILE of - is standard input, or standard output where it is written.\n"
+                 "A FILE of - is standard input, or standard output where it is written.\n");
+    if (pvhost::platform::ProgramExpandsWildcards()) {
+        std::fprintf(out, "The tool expands the wildcards * and ? in the last name of an input.\n");
+    }
+    std::fprintf(out,
                  "\n"
                  "Commands:\n");
     for (const pvtool::Command *command : kCommands) std::fprintf(out, "  %-8s %s\n", command->name, command->summary);
