@@ -101,9 +101,7 @@ void CheckFrameBudget(pvhost::ImageSource &source, const pvhost::OutputSettings 
                       uint64_t maxBytes) {
     if (maxBytes == 0) return;
     source.checkDecodable();
-    const int orientation = settings.autoOrient ? pvhost::OrientationOf(source.facts()) : 0;
-    const pvhost::JobMemory needs = pvhost::EstimateJobMemory(source.facts(), source.context().width,
-                                                              source.context().height, orientation, settings, format);
+    const pvhost::JobMemory needs = pvhost::EstimateConversion(source.facts(), settings, format);
     if (needs.total() <= maxBytes) return;
     constexpr uint64_t kMiB = uint64_t{1} << 20;
     throw pvhost::CannotRead(source.name(),

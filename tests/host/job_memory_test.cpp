@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/gif_builder.h"
 #include "support/jpeg_builder.h"
 #include "support/png_builder.h"
 
@@ -96,6 +97,27 @@ TEST(JobMemory, CountsTheTurnedCopyAndOnlyTheHostsWritersOutput) {
     EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Jpeg).encoded, 0u);
     EXPECT_GT(pvhost::EstimateJobMemory(none, 100, 50, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Png).encoded,
               frame);
+}
+
+// The GIF decoder makes its canvas of the logical screen as it reads the
+// header, and keeps it beside the frame; a screen with a side past 4096 is
+// never drawn and gets none. (A one-pixel GIF on a 4096 x 4096 screen peaks
+// at 147 MB converted to PNG: the canvas, the frame, a small output.)
+TEST(JobMemory, CountsTheGifCanvasFromTheHeader) {
+    struct Case {
+        uint16_t width, height;
+        uint64_t canvas;
+    };
+    const Case cases[] = {{4096, 4096, uint64_t{64} * kMiB}, {4097, 16, 0}, {300, 200, uint64_t{4} * 300 * 200}};
+    for (const Case &c : cases) {
+        pvtest::GifBuilder gif(c.width, c.height, pvtest::DistinctColours(2));
+        gif.image(pvtest::SolidImage(0, 0, 1, 1, 1)).trailer();
+        const pvhost::JobMemory memory =
+            pvhost::EstimateConversion(FactsOf(gif.bytes()), pvhost::OutputSettings(), pvhost::OutputFormat::Bmp);
+        EXPECT_EQ(memory.frame, uint64_t{4} * c.width * c.height) << c.width;
+        EXPECT_EQ(memory.decoder, c.canvas) << c.width;
+        EXPECT_EQ(memory.text().find("the GIF canvas") != std::string::npos, c.canvas > 0) << memory.text();
+    }
 }
 
 }  // namespace
