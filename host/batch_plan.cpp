@@ -30,8 +30,7 @@ bool MayBeImage(const fs::path &path, platform::FileIdentity &identity) {
 }
 
 bool IsLink(const fs::path &path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::symlink;
+    return platform::FileType(platform::PathText(path), false) == fs::file_type::symlink;
 }
 
 // The first folder from the output folder's child down to `folder` below
@@ -81,9 +80,11 @@ public:
             const std::string link = LinkBelow(options_.outputFolder, folder);
             if (!link.empty()) throw LinkRefused(output, link, options_.outputFolder);
         }
-        std::error_code error;
-        if (options_.skipExisting &&
-            fs::symlink_status(platform::FilePath(output), error).type() != fs::file_type::not_found && !error) {
+        const auto present = [&output] {
+            const fs::file_type type = platform::FileType(output, false);
+            return type != fs::file_type::not_found && type != fs::file_type::none;
+        };
+        if (options_.skipExisting && present()) {
             ++plan_.existing;
             return;
         }
@@ -92,30 +93,27 @@ public:
 
     void addFolder(const fs::path &folder, const fs::path &relativeFolder) {
         std::set<fs::path> files, subfolders;  // name order
-        std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const fs::path &path = it->path();
-            if (platform::PathText(path.filename())[0] == '.') continue;
-            std::error_code kind;
-            const fs::file_type type = it->symlink_status(kind).type();
-            if (type == fs::file_type::directory) {
+        std::vector<platform::FolderEntry> entries;
+        if (!platform::ListFolder(platform::PathText(folder), entries))
+            throw CannotReadFile(platform::PathText(folder));
+        for (const platform::FolderEntry &entry : entries) {
+            if (entry.name[0] == '.') continue;
+            const fs::path path = folder / platform::FilePath(entry.name);
+            if (entry.type == fs::file_type::directory) {
                 subfolders.insert(path);
-            } else if (type == fs::file_type::regular) {
+            } else if (entry.type == fs::file_type::regular) {
                 files.insert(path);
-            } else if (type == fs::file_type::symlink) {
+            } else if (entry.type == fs::file_type::symlink) {
                 // A link could lead anywhere: to a folder above this one, or
                 // to a file someone else would not have converted.
-                const fs::file_type target = it->status(kind).type();
-                if (target == fs::file_type::directory)
+                if (entry.target == fs::file_type::directory)
                     ++plan_.folderLinks;
-                else if (target == fs::file_type::regular && options_.followLinks)
+                else if (entry.target == fs::file_type::regular && options_.followLinks)
                     files.insert(path);
                 else if (!options_.followLinks)
                     ++plan_.fileLinks;
             }
         }
-        if (error)
-            throw CannotRead(platform::PathText(folder), LowerFirst(error.message()), ErrorKind::File, error.value());
         for (const fs::path &file : files) {
             platform::FileIdentity identity;
             if (MayBeImage(file, identity))
@@ -147,9 +145,8 @@ BatchPlan PlanBatch(const std::vector<std::string> &inputs, const BatchOptions &
     Planner planner(options);
     planner.setToken(NewBatchToken());
     for (const std::string &input : inputs) {
-        std::error_code error;
         const fs::path path = platform::FilePath(input);
-        if (fs::is_directory(path, error))
+        if (platform::FileType(input, true) == fs::file_type::directory)
             planner.addFolder(path, fs::path());
         else
             planner.addFile(path, fs::path());
@@ -194,15 +191,18 @@ std::string BatchSummary(size_t attempted, size_t failed, double seconds, const 
     return "converted " + files + " into " + outputFolder + " in " + taken + skipped;
 }
 
+std::string FewerWorkersText(size_t workers, size_t asked) {
+    return "ran " + Plural(workers, "worker thread", "worker threads") + ", not " + std::to_string(asked) +
+           ": the system would start no more";
+}
+
 std::string BatchProgress(size_t done, size_t total, size_t failed) {
     return std::to_string(done) + " of " + std::to_string(total) + " done, " + std::to_string(failed) + " failed";
 }
 
 void CreateOutputFolders(const BatchPlan &plan, const BatchOptions &options) {
     if (plan.jobs.empty()) return;
-    std::error_code error;
-    fs::create_directories(platform::FilePath(options.outputFolder), error);
-    if (error) throw CannotWrite(options.outputFolder, LowerFirst(error.message()));
+    if (!platform::CreateFolders(options.outputFolder)) throw CannotWriteFile(options.outputFolder);
     std::map<std::string, NameFolding> foldings;  // by folder below the output folder
     for (const BatchJob &job : plan.jobs) {
         if (foldings.count(job.folder) > 0) continue;

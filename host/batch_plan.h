@@ -67,9 +67,10 @@ struct BatchPlan {
     std::string token;
 };
 
-// Plans a batch before anything is written. Paths are joined with "/", which
-// Windows takes as well, so that messages name files the same way
-// everywhere. Hidden files and folders are left out without counting; links
+// Plans a batch before anything is written. The paths it builds keep the
+// form of the inputs and the output folder as given (a share, a "\\?\"
+// prefix, the separators typed) and join names to them with the platform's
+// separator ('\' on Windows), as platform::PathText does. Hidden files and folders are left out without counting; links
 // named in `inputs` are followed like the files and folders they lead to.
 // Throws HostError when a folder cannot be read, when two inputs would
 // write the same output (naming both), or when an output's folder below
@@ -94,6 +95,10 @@ void CheckBatchHasWork(const BatchPlan &plan, const BatchOptionNames &names);
 // files failed, in 0.03 s", then `skipped` (SkippedText).
 std::string BatchSummary(size_t attempted, size_t failed, double seconds, const std::string &outputFolder,
                          const std::string &skipped);
+
+// "ran 3 worker threads, not 8: the system would start no more", for a batch
+// that got fewer threads than it asked for.
+std::string FewerWorkersText(size_t workers, size_t asked);
 
 // The progress line while a batch runs: "3 of 10 done, 1 failed".
 std::string BatchProgress(size_t done, size_t total, size_t failed);

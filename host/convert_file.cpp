@@ -2,6 +2,7 @@
 
 #include "diagnosis.h"
 #include "image_writer.h"
+#include "job_memory.h"
 #include "shaped_decode.h"
 
 namespace pvhost {
@@ -42,7 +43,18 @@ std::vector<std::string> ConvertJob(const BatchPlan &plan, size_t job, const Bat
     const BatchJob &planned = plan.jobs.at(job);
     if (steps) steps(JobStep::Started);
     CheckOutputFolders(planned, options);
-    ImageSource source(OpenJobInput(planned));
+    JobMemoryGate::Pass memory;  // given back once the source and its frames are gone
+    InputBytes input = OpenJobInput(planned);
+    if (request.memory != nullptr && request.memory->limit() > 0) {
+        // Before the library reads the header: its GIF decoder makes its
+        // canvas then.
+        const ReadAt read = [&input](uint64_t offset, uint8_t *into, size_t count) {
+            return input.readAt(offset, into, count);
+        };
+        const HeaderFacts facts = ReadHeaderFacts(read, input.size());
+        memory = request.memory->enter(EstimateConversion(facts, request.settings, request.format).total());
+    }
+    ImageSource source(std::move(input));
     return ConvertSource(source, PlaceOf(planned, options, plan.token, steps), request);
 }
 

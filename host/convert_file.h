@@ -10,6 +10,7 @@
 #include "batch_plan.h"
 #include "image_source.h"
 #include "lost_alpha_warning.h"
+#include "memory_gate.h"
 #include "output_metadata.h"
 #include "output_settings.h"
 #include "output_target.h"
@@ -25,6 +26,9 @@ struct ConvertRequest {
     const QbxInfo *container = nullptr;  // wrap the output in a container when set
     LostAlphaWarning *alpha = nullptr;   // notes lost transparency when set
     RunWarnings *runWarnings = nullptr;  // notes what is said once per run when set
+    // For a batch job (ConvertJob): when set, the job waits there, once its
+    // header is read, until the memory it needs fits beside the others'.
+    JobMemoryGate *memory = nullptr;
 };
 
 // Writes `request.frame` of `input` into `output`, with the blocks beside

@@ -79,30 +79,29 @@ InputBytes::InputBytes(const std::string &path, StreamContent content) : path_(p
         return;
     }
     // fopen opens a folder for reading on some systems; say what it is.
-    std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(platform::FilePath(path), error).type();
+    const std::filesystem::file_type type = platform::FileType(path, true);
     if (type == std::filesystem::file_type::directory)
         throw CannotRead(path, SystemError(EISDIR), ErrorKind::File, EISDIR);
-    std::FILE *file = platform::OpenFile(path, "rb");
-    if (file == nullptr) throw CannotReadFile(path);
-    if (!error && type != std::filesystem::file_type::regular) {
-        // A pipe or a device: no size to check against, and no seeking.
-        const FileStream closer(file);
-        memory_ = std::make_unique<MemoryStream>(ReadFile(file, path, content));
-        size_ = memory_->bytes().size();
+    if (type == std::filesystem::file_type::regular) {
+        platform::FileIdentity identity;
+        std::FILE *file = platform::OpenRegularFile(path, identity, size_);
+        if (file == nullptr) throw CannotReadFile(path);
+        file_ = std::make_unique<FileStream>(file);
         return;
     }
-    file_ = std::make_unique<FileStream>(file);
-    const uintmax_t size = std::filesystem::file_size(platform::FilePath(path), error);
-    size_ = error ? 0 : static_cast<uint64_t>(size);
+    std::FILE *file = platform::OpenFile(path, "rb");
+    if (file == nullptr) throw CannotReadFile(path);
+    // A pipe or a device: no size to check against, and no seeking.
+    const FileStream closer(file);
+    memory_ = std::make_unique<MemoryStream>(ReadFile(file, path, content));
+    size_ = memory_->bytes().size();
 }
 
 namespace {
 
 // What `path` is now, for the message that refuses it.
 std::string KindOf(const std::string &path) {
-    std::error_code error;
-    switch (std::filesystem::status(platform::FilePath(path), error).type()) {
+    switch (platform::FileType(path, true)) {
         case std::filesystem::file_type::fifo:
             return "a FIFO";
         case std::filesystem::file_type::socket:

@@ -1,8 +1,10 @@
 #include "job_memory.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "picture_transform.h"
+#include "pvimage.h"
 
 namespace pvhost {
 namespace {
@@ -12,6 +14,8 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 uint64_t Pixels(int32_t width, int32_t height) {
     return static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
 }
+
+int32_t Side(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX)); }
 
 uint64_t RoundUp(uint64_t value, uint64_t step) { return (value + step - 1) / step * step; }
 
@@ -48,24 +52,29 @@ std::string MiB(uint64_t bytes) {
 
 std::string JobMemory::text() const {
     std::string text = "the " + std::to_string(width) + " x " + std::to_string(height) + " frame " + MiB(frame);
-    if (decoder > 0) text += ", libjpeg's coefficients " + MiB(decoder);
+    if (decoder > 0) text += std::string(gifCanvas ? ", the GIF canvas " : ", libjpeg's coefficients ") + MiB(decoder);
     if (copies > 0) text += ", the turned or resized copy " + MiB(copies);
     if (encoded > 0) text += ", the encoded output " + MiB(encoded);
     return text;
 }
 
-JobMemory EstimateJobMemory(const HeaderFacts &facts, int32_t width, int32_t height, int32_t scaleDenominator,
-                            int orientation, const OutputSettings &settings, OutputFormat format) {
+JobMemory EstimateJobMemory(const HeaderFacts &facts, int32_t width, int32_t height, int orientation,
+                            const OutputSettings &settings, OutputFormat format) {
     JobMemory memory;
-    // A scaled side rounds up, as libjpeg's does.
-    const int32_t scale = std::max(scaleDenominator, 1);
-    memory.width = width > 0 ? (width + scale - 1) / scale : width;
-    memory.height = height > 0 ? (height + scale - 1) / scale : height;
-    memory.frame = 4 * Pixels(memory.width, memory.height);
-    memory.decoder = JpegCoefficients(facts.innermost().jpeg, width, height);
+    memory.width = width;
+    memory.height = height;
+    memory.frame = 4 * Pixels(width, height);
+    const HeaderFacts &image = facts.innermost();
+    memory.decoder = JpegCoefficients(image.jpeg, width, height);
+    // The GIF decoder composes in a canvas of the logical screen, made as it
+    // reads the header; a screen with a side past the limit is never drawn.
+    if (image.format == "GIF" && image.width <= PV_MAX_GIF_SCREEN && image.height <= PV_MAX_GIF_SCREEN) {
+        memory.decoder = 4 * Pixels(Side(image.width), Side(image.height));
+        memory.gifCanvas = true;
+    }
     int32_t outWidth = width, outHeight = height;
     if (ShapedSize(width, height, orientation, settings, outWidth, outHeight)) {
-        // Turned first (a copy of the decoded frame's size), then resized into a
+        // Turned first (a copy of the frame's size), then resized into a
         // picture of its own while the turned one lives.
         const bool turns = settings.autoOrient && orientation > 1 && orientation <= 8;
         const bool swapped = turns && orientation >= 5;
@@ -80,6 +89,12 @@ JobMemory EstimateJobMemory(const HeaderFacts &facts, int32_t width, int32_t hei
     if (hostPng) memory.encoded = 4 * outPixels + outPixels / 100 + 1024;  // stored deflate blocks of noise
     if (hostJpeg) memory.encoded = 3 * outPixels;  // three bytes a pixel bounds even noise at quality 100
     return memory;
+}
+
+JobMemory EstimateConversion(const HeaderFacts &facts, const OutputSettings &settings, OutputFormat format) {
+    const HeaderFacts &image = facts.innermost();
+    const int orientation = settings.autoOrient ? OrientationOf(facts) : 0;
+    return EstimateJobMemory(facts, Side(image.width), Side(image.height), orientation, settings, format);
 }
 
 }  // namespace pvhost

@@ -9,7 +9,9 @@
 // Windows the narrow interfaces (fopen, main's argv, std::filesystem::path
 // from a std::string) read text in the ANSI code page, which holds few of
 // the characters a name can have, so the Windows branch uses the
-// wide-character ones and converts at this door.
+// wide-character ones and converts at this door. There a path of 248
+// characters or more reaches the system in its "\\?\" form, which has no
+// length limit, whether or not the system's long paths are switched on.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +26,56 @@ namespace pvhost::platform {
 // come from the wide command line and `argc` and `argv` are not used.
 std::vector<std::string> CommandLineArguments(int argc, char **argv);
 
+// Whether the program expands the wildcards '*' and '?' in the file names
+// it is given: Windows shells hand them over as typed (and no Windows name
+// can hold either), POSIX shells expand them before the program starts.
+bool ProgramExpandsWildcards();
+
 // std::fopen for a UTF-8 path.
 std::FILE *OpenFile(const std::string &path, const char *mode);
 
-// The std::filesystem path of a UTF-8 path, and back: the text in the
-// generic form (folders apart by '/').
+// The std::filesystem path of a UTF-8 path, and back. The text keeps the
+// path's own form: its root (a drive, a share "\\server\share", a "\\?\"
+// prefix) and its separators as written, and the platform's separator ('\'
+// on Windows) wherever the path was joined. So a path the hosts build from
+// the user's stays one that the system reads the same way, and messages show
+// what the user typed.
 std::filesystem::path FilePath(const std::string &path);
 std::string PathText(const std::filesystem::path &path);
+
+// Whether `c` separates folders in a path: '/', and '\' on Windows.
+bool IsSeparator(char c);
+
+// What `path` names, as std::filesystem tells file types apart: regular,
+// directory, symlink (with `followLinks` false only: a symbolic link, or on
+// Windows a junction too), the other kinds, not_found; none when it cannot
+// be looked at. On Windows through the system's own calls, which take every
+// form of path (the C runtime's stat refuses "\\?\" ones).
+std::filesystem::file_type FileType(const std::string &path, bool followLinks);
+
+// One entry of a folder.
+struct FolderEntry {
+    std::string name;
+    std::filesystem::file_type type;    // the entry itself: a link is a symlink
+    std::filesystem::file_type target;  // what a symlink leads to (not_found: nothing); else `type`
+};
+
+// The entries of the folder `path`, "." and ".." left out, in no order.
+// False with errno set when it cannot be listed. On Windows through
+// FindFirstFileExW, which lists folders of any path length (the C runtime's
+// folder reading stops at 260 characters).
+bool ListFolder(const std::string &path, std::vector<FolderEntry> &entries);
+
+// Makes the folder `path` and every missing folder above it. False with
+// errno set on failure (ENOTDIR when a file has one of the names).
+bool CreateFolders(const std::string &path);
+
+// The bytes of address space still free for the process to allocate: on a
+// 32-bit build what the system gives it (2 or 3 GiB, 4 GiB for a
+// large-address-aware program on 64-bit Windows) less what it uses; on
+// POSIX no more than its address-space limit (ulimit -v) allows. UINT64_MAX
+// when nothing bounds it below what a 64-bit process can address.
+uint64_t AddressSpaceLeft();
 
 // Writes UTF-8 `text` to `stream` (standard output or error). Bytes go out
 // unchanged to pipes and files; a Windows console gets the characters
@@ -104,14 +149,14 @@ public:
     ConfinedFolder(const ConfinedFolder &) = delete;
     ConfinedFolder &operator=(const ConfinedFolder &) = delete;
 
-    // Opens the folder `below` ('/' between names; "" for `root` itself)
+    // Opens the folder `below` (names apart by separators; "" for `root` itself)
     // under `root`, which is followed as named; with `create`, makes each
     // folder that is missing on the way. False with errno set on failure;
     // `refused` names the part that is a link or no folder (ELOOP, ENOTDIR),
     // else stays empty.
     bool open(const std::string &root, const std::string &below, bool create, std::string &refused);
     bool isOpen() const;
-    // root/below, as messages name the folder.
+    // `below` joined to `root`, as messages name the folder.
     const std::string &path() const { return path_; }
     // What the folder's file system makes of two names: creates the file
     // `made` in the folder, tells whether `other` then names a file too (so

@@ -2,9 +2,11 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -83,11 +85,59 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+bool ProgramExpandsWildcards() { return false; }
+
 std::FILE *OpenFile(const std::string &path, const char *mode) { return std::fopen(path.c_str(), mode); }
 
 std::filesystem::path FilePath(const std::string &path) { return std::filesystem::path(path); }
 
-std::string PathText(const std::filesystem::path &path) { return path.generic_string(); }
+std::string PathText(const std::filesystem::path &path) { return path.string(); }
+
+bool IsSeparator(char c) { return c == '/'; }
+
+std::filesystem::file_type FileType(const std::string &path, bool followLinks) {
+    std::error_code error;
+    return (followLinks ? std::filesystem::status(path, error) : std::filesystem::symlink_status(path, error)).type();
+}
+
+bool ListFolder(const std::string &path, std::vector<FolderEntry> &entries) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        FolderEntry entry{it->path().filename().string(), it->symlink_status(kind).type(), fs::file_type::none};
+        entry.target = entry.type == fs::file_type::symlink ? it->status(kind).type() : entry.type;
+        entries.push_back(std::move(entry));
+    }
+    errno = error.value();
+    return !error;
+}
+
+bool CreateFolders(const std::string &path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    errno = error.value();
+    return !error;
+}
+
+uint64_t AddressSpaceLeft() {
+    // A 32-bit process gets 3 GiB of a 32-bit kernel's 4 (all 4 on a 64-bit
+    // kernel): the smaller is assumed.
+    constexpr uint64_t kThreeGiB = uint64_t{3} << 30;
+    uint64_t limit = sizeof(void *) < 8 ? kThreeGiB : UINT64_MAX;
+    struct rlimit allowed {};
+    if (::getrlimit(RLIMIT_AS, &allowed) == 0 && allowed.rlim_cur != RLIM_INFINITY)
+        limit = std::min<uint64_t>(limit, allowed.rlim_cur);
+    if (limit == UINT64_MAX) return limit;
+    // The address space in use: the first number of /proc/self/statm, in pages.
+    uint64_t used = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1) used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+        std::fclose(statm);
+    }
+    return limit > used ? limit - used : 0;
+}
 
 void WriteText(std::FILE *stream, const std::string &text) { std::fwrite(text.data(), 1, text.size(), stream); }
 

@@ -48,12 +48,43 @@ int ErrnoOf(DWORD error) {
             return EINVAL;
         case ERROR_FILENAME_EXCED_RANGE:
             return ENAMETOOLONG;
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ENOSPC;
         default:
             return EIO;
     }
+}
+
+// `path` as the system calls take it: wide, and when the full path is 248
+// characters or longer (CreateDirectoryW's limit in the plain form, 260 the
+// other calls') in the "\\?\" form of the full path, which the system takes
+// at any length. Shorter paths go as written: the plain form also reads
+// device names (NUL, CON) and keeps a relative path relative.
+std::wstring SystemPath(const std::string &path) {
+    std::wstring wide = Widen(path);
+    constexpr size_t kPlainLimit = MAX_PATH - 12;
+    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0 || size - 1 < kPlainLimit) return wide;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return wide;
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    return L"\\\\?\\" + full;
+}
+
+// `name` in `folder`, with the folder's own form kept: nothing added after
+// a separator or a drive ("C:" + "a" is "C:a", as the drive's current
+// folder holds it).
+std::string Join(const std::string &folder, const std::string &name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    const bool drive = folder.size() == 2 && folder[1] == ':';
+    return folder + (last == '\\' || last == '/' || drive ? "" : "\\") + name;
 }
 
 }  // namespace
@@ -78,17 +109,20 @@ std::string FinalPath(HANDLE handle) {
 }
 
 // Whether the file at `finalPath` lies right inside the folder at
-// `folderPath`; Windows names compare without regard to case.
+// `folderPath`; Windows names compare without regard to case. A drive's
+// root folder is named with its separator ("\\?\C:\").
 bool LiesIn(const std::string &finalPath, const std::string &folderPath) {
     const size_t slash = finalPath.find_last_of('\\');
     if (folderPath.empty() || slash == std::string::npos) return false;
-    const std::wstring folder = Widen(folderPath), parent = Widen(finalPath.substr(0, slash));
+    std::string folderText = folderPath;
+    if (folderText.back() == '\\') folderText.pop_back();
+    const std::wstring folder = Widen(folderText), parent = Widen(finalPath.substr(0, slash));
     return ::CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), parent.c_str(),
                                   static_cast<int>(parent.size()), TRUE) == CSTR_EQUAL;
 }
 
 HANDLE OpenForInspection(const std::string &path, DWORD flags) {
-    return ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
@@ -96,14 +130,14 @@ HANDLE OpenForInspection(const std::string &path, DWORD flags) {
 
 namespace detail {
 
-void RemoveTemporary(const char *path, int) { ::DeleteFileW(Widen(path).c_str()); }
+void RemoveTemporary(const char *path, int) { ::DeleteFileW(SystemPath(path).c_str()); }
 
 namespace {
 
 HANDLE CreateNewHandle(const std::string &path) {
     // Shared for deleting, so that the cleanup on Ctrl-C removes a file that
     // a worker still has open: Windows deletes it as the process ends.
-    return ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+    return ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -146,7 +180,7 @@ std::FILE *CreateNewFile(const std::string &path) {
 }
 
 bool RenameReplacing(const std::string &from, const std::string &to) {
-    if (::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
     errno = ErrnoOf(::GetLastError());
     return false;
 }
@@ -189,13 +223,135 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
     return arguments;
 }
 
+bool ProgramExpandsWildcards() { return true; }
+
 std::FILE *OpenFile(const std::string &path, const char *mode) {
-    return ::_wfopen(Widen(path).c_str(), Widen(mode).c_str());
+    return ::_wfopen(SystemPath(path).c_str(), Widen(mode).c_str());
 }
 
 std::filesystem::path FilePath(const std::string &path) { return std::filesystem::path(Widen(path)); }
 
-std::string PathText(const std::filesystem::path &path) { return Narrow(path.generic_wstring()); }
+std::string PathText(const std::filesystem::path &path) { return Narrow(path.wstring()); }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Symbolic links and junctions lead elsewhere; other reparse points (cloud
+// placeholders, deduplicated files) are the files they stand for.
+bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+
+fs::file_type TypeOfAttributes(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? fs::file_type::directory : fs::file_type::regular;
+}
+
+fs::file_type MissingOrUnknown(DWORD error) {
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+    return missing ? fs::file_type::not_found : fs::file_type::none;
+}
+
+// Where `path` leads, by a handle: a device or a pipe has no attributes of
+// its own to tell. A link whose target is missing is not found; a file that
+// cannot be opened otherwise (locked, refused) is what its attributes say.
+fs::file_type FollowedType(const std::string &path, DWORD attributes) {
+    HANDLE handle = OpenForInspection(path, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const fs::file_type missing = MissingOrUnknown(::GetLastError());
+        return missing == fs::file_type::not_found || attributes == INVALID_FILE_ATTRIBUTES
+                   ? missing
+                   : TypeOfAttributes(attributes);
+    }
+    fs::file_type type = fs::file_type::unknown;
+    BY_HANDLE_FILE_INFORMATION info;
+    switch (::GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            type = ::GetFileInformationByHandle(handle, &info) != 0 ? TypeOfAttributes(info.dwFileAttributes)
+                                                                    : fs::file_type::none;
+            break;
+        case FILE_TYPE_CHAR:
+            type = fs::file_type::character;
+            break;
+        case FILE_TYPE_PIPE:
+            type = fs::file_type::fifo;
+            break;
+        default:
+            break;
+    }
+    ::CloseHandle(handle);
+    return type;
+}
+
+}  // namespace
+
+fs::file_type FileType(const std::string &path, bool followLinks) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const bool found = ::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data) != 0;
+    const DWORD attributes = found ? data.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+    if (followLinks) return FollowedType(path, attributes);
+    if (!found) return MissingOrUnknown(::GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return TypeOfAttributes(attributes);
+    HANDLE handle = OpenForInspection(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool tagged = handle != INVALID_HANDLE_VALUE &&
+                        ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0;
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    return tagged && IsLinkTag(tag.ReparseTag) ? fs::file_type::symlink : TypeOfAttributes(attributes);
+}
+
+bool ListFolder(const std::string &path, std::vector<FolderEntry> &entries) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(SystemPath(Join(path, "*")).c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A drive's empty root folder has no "." to find.
+        if (error == ERROR_FILE_NOT_FOUND) return true;
+        errno = ErrnoOf(error);
+        return false;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        FolderEntry entry{Narrow(name), TypeOfAttributes(found.dwFileAttributes), fs::file_type::none};
+        // dwReserved0 holds the reparse tag of a reparse point.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkTag(found.dwReserved0))
+            entry.type = fs::file_type::symlink;
+        entry.target = entry.type == fs::file_type::symlink ? FileType(Join(path, entry.name), true) : entry.type;
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(search, &found) != 0);
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error == ERROR_NO_MORE_FILES) return true;
+    errno = ErrnoOf(error);
+    return false;
+}
+
+bool CreateFolders(const std::string &path) {
+    if (FileType(path, true) == fs::file_type::directory) return true;
+    const std::wstring wide = SystemPath(path);
+    if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return true;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) {
+        // Its parent first, named as the path names it.
+        const std::string parent = PathText(FilePath(path).parent_path());
+        if (parent.empty() || parent == path || !CreateFolders(parent)) return false;
+        if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return true;
+        error = ::GetLastError();
+    }
+    if (error == ERROR_ALREADY_EXISTS && FileType(path, true) == fs::file_type::directory) return true;
+    errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : ErrnoOf(error);
+    return false;
+}
+
+uint64_t AddressSpaceLeft() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (::GlobalMemoryStatusEx(&status) == 0) return UINT64_MAX;
+    return status.ullAvailVirtual;
+}
 
 void WriteText(std::FILE *stream, const std::string &text) {
     HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
@@ -242,7 +398,7 @@ uint32_t FoldCase(uint32_t point) {
 
 bool IdentifyFile(const std::string &path, FileIdentity &identity) {
     // Backup semantics let a folder be opened too.
-    HANDLE handle = ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
@@ -257,7 +413,7 @@ bool IdentifyFile(const std::string &path, FileIdentity &identity) {
 std::FILE *OpenRegularFile(const std::string &path, FileIdentity &identity, uint64_t &size) {
     // Opening a file never waits on Windows; what is opened is then looked at.
     HANDLE handle =
-        ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = ErrnoOf(::GetLastError());
@@ -295,19 +451,19 @@ bool ConfinedFolder::open(const std::string &root, const std::string &below, boo
     // The output folder itself is followed as named.
     HANDLE at = OpenForInspection(root, 0);
     for (size_t start = 0; at != INVALID_HANDLE_VALUE && start < below.size();) {
-        size_t end = below.find('/', start);
+        size_t end = below.find_first_of("/\\", start);
         if (end == std::string::npos) end = below.size();
         const std::string name = below.substr(start, end - start);
         start = end + 1;
         if (name.empty() || name == ".") continue;
         ::CloseHandle(at);
-        path_ += "/" + name;
+        path_ = Join(path_, name);
         if (name == "..") {
             refused = path_;
             errno = ELOOP;
             return false;
         }
-        if (create && ::CreateDirectoryW(Widen(path_).c_str(), nullptr) == 0 &&
+        if (create && ::CreateDirectoryW(SystemPath(path_).c_str(), nullptr) == 0 &&
             ::GetLastError() != ERROR_ALREADY_EXISTS) {
             errno = ErrnoOf(::GetLastError());
             return false;
@@ -340,12 +496,12 @@ bool ConfinedFolder::open(const std::string &root, const std::string &below, boo
 bool ConfinedFolder::isOpen() const { return !finalPath_.empty(); }
 
 bool ConfinedFolder::namesOneFile(const std::string &made, const std::string &other, bool &same) const {
-    HANDLE handle = ::CreateFileW(Widen(path_ + "/" + made).c_str(), GENERIC_READ | DELETE,
+    HANDLE handle = ::CreateFileW(SystemPath(Join(path_, made)).c_str(), GENERIC_READ | DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     // Found at all: the names are the caller's own and nothing else has them.
-    same = ::GetFileAttributesW(Widen(path_ + "/" + other).c_str()) != INVALID_FILE_ATTRIBUTES;
+    same = ::GetFileAttributesW(SystemPath(Join(path_, other)).c_str()) != INVALID_FILE_ATTRIBUTES;
     ::CloseHandle(handle);
     return true;
 }
@@ -384,10 +540,10 @@ bool ConfinedFolder::renameReplacing(const std::string &from, const std::string 
         errno = ELOOP;
         return false;
     }
-    return detail::RenameReplacing(final, finalPath_ + "\\" + to);
+    return detail::RenameReplacing(final, Join(finalPath_, to));
 }
 
-std::string ConfinedFolder::registryPath(const std::string &name) const { return path_ + "/" + name; }
+std::string ConfinedFolder::registryPath(const std::string &name) const { return Join(path_, name); }
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 

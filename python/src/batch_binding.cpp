@@ -19,7 +19,6 @@
 #include "input_guard.h"
 #include "job_memory.h"
 #include "output_file.h"
-#include "shaped_decode.h"
 
 namespace pvpython {
 namespace {
@@ -103,11 +102,7 @@ void CheckFrameBudget(pvhost::ImageSource &source, const pvhost::OutputSettings 
                       uint64_t maxBytes) {
     if (maxBytes == 0) return;
     source.checkDecodable();
-    const int orientation = settings.autoOrient ? pvhost::OrientationOf(source.facts()) : 0;
-    pvhost::PrepareDecode(source, orientation, settings);
-    const pvhost::JobMemory needs =
-        pvhost::EstimateJobMemory(source.facts(), source.reportedWidth(), source.reportedHeight(),
-                                  source.scaleDenominator(), orientation, settings, format);
+    const pvhost::JobMemory needs = pvhost::EstimateConversion(source.facts(), settings, format);
     if (needs.total() <= maxBytes) return;
     constexpr uint64_t kMiB = uint64_t{1} << 20;
     throw pvhost::CannotRead(source.name(),

@@ -28,6 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using pvhost::JobStep;
 
+// What the plan puts between the output folder and a name.
+#ifdef _WIN32
+constexpr const char *kSeparator = "\\";
+#else
+constexpr const char *kSeparator = "/";
+#endif
+
 std::vector<uint8_t> SmallPng() {
     pvtest::PngLayout layout;
     layout.width = 2;
@@ -253,8 +260,9 @@ TEST_F(BatchJob, OutputsAFolderTakesAsOneAreRefusedNamingBothInputs) {
     EXPECT_EQ(check(pvhost::NameFolding{}), "");
     // --keep-extension would give Photo.png.bmp and photo.png.bmp: one name
     // there too, so it is not suggested.
-    EXPECT_EQ(check(pvhost::NameFolding{true, false}), "cannot write " + options_.outputFolder + "/photo.bmp: both " +
-                                                           first + " and " + second + " would write it");
+    EXPECT_EQ(check(pvhost::NameFolding{true, false}), "cannot write " + options_.outputFolder + kSeparator +
+                                                           "photo.bmp: both " + first + " and " + second +
+                                                           " would write it");
     options_.keepExtension = true;
     const pvhost::BatchPlan kept = pvhost::PlanBatch({first, second}, options_);
     EXPECT_THROW(pvhost::CheckFoldedClashes(kept, options_,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/gif_builder.h"
 #include "support/jpeg_builder.h"
 #include "support/png_builder.h"
 
@@ -53,33 +54,17 @@ TEST(JobMemory, CountsLibjpegsCoefficientsForProgressiveFiles) {
     for (const Case &c : cases) {
         const pvhost::HeaderFacts facts = FactsOf(ClaimedHugeJpeg(c.colour, c.sampling, c.progressive));
         const pvhost::JobMemory memory =
-            pvhost::EstimateJobMemory(facts, kSide, kSide, 1, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Bmp);
+            pvhost::EstimateJobMemory(facts, kSide, kSide, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Bmp);
         EXPECT_EQ(memory.frame, uint64_t{4} * kSide * kSide);
         EXPECT_EQ(memory.decoder / kMiB, c.coefficientsMiB);
         EXPECT_EQ(memory.copies + memory.encoded, 0u);
     }
 }
 
-// A scaled decode (a JPEG headed for a fit) holds a frame of the scaled
-// size, but libjpeg still keeps the coefficients of the whole image.
-TEST(JobMemory, AScaledDecodeShrinksTheFrameButNotTheCoefficients) {
-    const pvhost::HeaderFacts facts = FactsOf(ClaimedHugeJpeg(pvtest::JpegColour::YCbCr, 2, true));
-    pvhost::OutputSettings fit;
-    fit.fit = {256, 256};
-    fit.autoOrient = true;
-    const pvhost::JobMemory memory =
-        pvhost::EstimateJobMemory(facts, kSide, kSide, 8, 6, fit, pvhost::OutputFormat::Bmp);
-    EXPECT_EQ(memory.width, 2048);  // 16383 / 8, rounded up
-    EXPECT_EQ(memory.height, 2048);
-    EXPECT_EQ(memory.frame, uint64_t{4} * 2048 * 2048);
-    EXPECT_EQ(memory.decoder / kMiB, 768u);
-    EXPECT_EQ(memory.copies, memory.frame + uint64_t{4} * 256 * 256);  // turned, then resized
-}
-
 TEST(JobMemory, RefusesTheCraftedFilesOnTheWorkersTheyKilled) {
     const pvhost::HeaderFacts cmyk = FactsOf(ClaimedHugeJpeg(pvtest::JpegColour::CmykAdobe, 1, true));
     const pvhost::OutputSettings defaults;
-    EXPECT_GT(pvhost::EstimateJobMemory(cmyk, kSide, kSide, 1, 0, defaults, pvhost::OutputFormat::Png).total(),
+    EXPECT_GT(pvhost::EstimateJobMemory(cmyk, kSide, kSide, 0, defaults, pvhost::OutputFormat::Png).total(),
               5 * kGiB / 2);
 
     pvtest::PngLayout one;
@@ -89,7 +74,7 @@ TEST(JobMemory, RefusesTheCraftedFilesOnTheWorkersTheyKilled) {
     pvhost::OutputSettings resize;
     resize.resize = {kSide, kSide};
     const pvhost::JobMemory memory =
-        pvhost::EstimateJobMemory(FactsOf(pvtest::BuildPng(one)), 1, 1, 1, 0, resize, pvhost::OutputFormat::Png);
+        pvhost::EstimateJobMemory(FactsOf(pvtest::BuildPng(one)), 1, 1, 0, resize, pvhost::OutputFormat::Png);
     EXPECT_EQ(memory.copies, uint64_t{4} * kSide * kSide);
     EXPECT_GT(memory.total(), kGiB);
     EXPECT_EQ(memory.text(),
@@ -102,17 +87,37 @@ TEST(JobMemory, CountsTheTurnedCopyAndOnlyTheHostsWritersOutput) {
     turn.autoOrient = true;
     const uint64_t frame = uint64_t{4} * 100 * 50;
     // Orientation 6 turns a quarter: a copy of the frame, and no resize.
-    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 1, 6, turn, pvhost::OutputFormat::Bmp).copies, frame);
-    EXPECT_EQ(
-        pvhost::EstimateJobMemory(none, 100, 50, 1, 6, pvhost::OutputSettings(), pvhost::OutputFormat::Bmp).copies, 0u);
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 6, turn, pvhost::OutputFormat::Bmp).copies, frame);
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 6, pvhost::OutputSettings(), pvhost::OutputFormat::Bmp).copies,
+              0u);
     pvhost::OutputSettings library;
     library.compression = 0;
     library.quality = 50;
-    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 1, 0, library, pvhost::OutputFormat::Png).encoded, 0u);
-    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 1, 0, library, pvhost::OutputFormat::Jpeg).encoded, 0u);
-    EXPECT_GT(
-        pvhost::EstimateJobMemory(none, 100, 50, 1, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Png).encoded,
-        frame);
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Png).encoded, 0u);
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Jpeg).encoded, 0u);
+    EXPECT_GT(pvhost::EstimateJobMemory(none, 100, 50, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Png).encoded,
+              frame);
+}
+
+// The GIF decoder makes its canvas of the logical screen as it reads the
+// header, and keeps it beside the frame; a screen with a side past 4096 is
+// never drawn and gets none. (A one-pixel GIF on a 4096 x 4096 screen peaks
+// at 147 MB converted to PNG: the canvas, the frame, a small output.)
+TEST(JobMemory, CountsTheGifCanvasFromTheHeader) {
+    struct Case {
+        uint16_t width, height;
+        uint64_t canvas;
+    };
+    const Case cases[] = {{4096, 4096, uint64_t{64} * kMiB}, {4097, 16, 0}, {300, 200, uint64_t{4} * 300 * 200}};
+    for (const Case &c : cases) {
+        pvtest::GifBuilder gif(c.width, c.height, pvtest::DistinctColours(2));
+        gif.image(pvtest::SolidImage(0, 0, 1, 1, 1)).trailer();
+        const pvhost::JobMemory memory =
+            pvhost::EstimateConversion(FactsOf(gif.bytes()), pvhost::OutputSettings(), pvhost::OutputFormat::Bmp);
+        EXPECT_EQ(memory.frame, uint64_t{4} * c.width * c.height) << c.width;
+        EXPECT_EQ(memory.decoder, c.canvas) << c.width;
+        EXPECT_EQ(memory.text().find("the GIF canvas") != std::string::npos, c.canvas > 0) << memory.text();
+    }
 }
 
 }  // namespace

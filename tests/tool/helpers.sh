@@ -28,6 +28,9 @@ pvsample() { ${emulator:+"$emulator"} "$sample_program" "$@"; }
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 skip() { skipped+=("$*"); }
 native() { [ -z "$emulator" ]; }
+# The separator the tool puts between the names of a path it joins: '\' on
+# Windows (the emulated build), '/' elsewhere; what a path typed holds stays.
+if native; then sep=/; else sep='\'; fi
 # Address-space limits (ulimit -v) tell memory use apart only for a native
 # tool built without AddressSanitizer, which reserves terabytes up front.
 memory_limits_apply() { native && ! ldd "$tool_program" 2>/dev/null | grep -q libasan; }

@@ -13,6 +13,12 @@
 # which SCOPED_TRACE does. Such a run has already printed GoogleTest's
 # "[  PASSED  ]" line. Only that case is run again, at most twice; any other
 # failure or crash is reported as it is.
+#
+# Under load, Wine also now and then ends a process it was starting with
+# status 1 before the program prints a byte (about once in a thousand starts
+# of a parallel suite). The tests' programs always say something when they
+# fail (GoogleTest its banner, the tool its reason), so a run that fails
+# without a byte on either stream is started again, at most twice.
 set -uo pipefail
 loader_of() {
   local header machine
@@ -35,6 +41,9 @@ for attempt in 1 2 3; do
   if [ "$status" -eq 139 ] && [ "$attempt" -lt 3 ] &&
      grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output"; then
     echo "run_under_wine.sh: Wine crashed at exit after the tests passed; running again" >&2
+    continue
+  fi
+  if [ "$status" -ne 0 ] && [ "$attempt" -lt 3 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
     continue
   fi
   break

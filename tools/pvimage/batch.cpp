@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "batch_plan.h"
@@ -37,12 +38,22 @@ BatchResult RunBatch(size_t count, unsigned workers, bool progress, const std::f
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+    BatchResult result;
+    result.asked = result.workers = workers;
+    for (unsigned w = 1; w < workers; ++w) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            // No more threads to be had (a 32-bit address space full of
+            // stacks, a process limit): the batch runs on the ones there are.
+            result.workers = w;
+            break;
+        }
+    }
     work();
     for (std::thread &thread : pool) thread.join();
     if (progress && count > 0) std::fprintf(stderr, "\r\033[K");
 
-    BatchResult result;
     result.failed = failed;
     for (std::string &error : errors) {
         if (!error.empty()) result.errors.push_back(std::move(error));

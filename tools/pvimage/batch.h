@@ -9,6 +9,9 @@
 namespace pvtool {
 
 struct BatchResult {
+    // The worker threads it meant to run and ran: fewer when the system
+    // would start no more.
+    unsigned asked = 0, workers = 0;
     size_t failed = 0;
     std::vector<std::string> errors;  // one line per failed job, in job order
 };

@@ -10,9 +10,11 @@
 #include "convert_file.h"
 #include "display_text.h"
 #include "errors.h"
+#include "input_arguments.h"
 #include "input_bytes.h"
 #include "input_guard.h"
 #include "lost_alpha_warning.h"
+#include "memory_gate.h"
 #include "messages.h"
 #include "number_text.h"
 #include "output_file.h"
@@ -63,10 +65,18 @@ BatchOptionNames ToolNames() {
     return {OptionName(kRecursiveOption), OptionName(kKeepExtensionOption), OptionName(kFollowLinksOption)};
 }
 
-int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &settings) {
+// Said once, after the batch.
+std::string HeldText(const JobMemoryGate &memory) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    return "ran as few as " + std::to_string(memory.fewestRunning()) +
+           " jobs at once, fewer than asked: together their images needed more than the " +
+           std::to_string(memory.limit() / kMiB) + " MiB of address space the batch can use";
+}
+
+int ConvertBatch(const ConvertArgs &args, const Args &paths, unsigned jobs, const ConvertSettings &settings) {
     const auto start = std::chrono::steady_clock::now();
-    const Args inputs(args.paths.begin(), args.paths.end() - 1);
-    const std::string &folder = args.paths.back();
+    const Args inputs(paths.begin(), paths.end() - 1);
+    const std::string &folder = paths.back();
     for (const std::string &input : inputs) {
         if (InputBytes::IsStandardInput(input)) throw UsageError("a batch cannot read standard input");
     }
@@ -90,7 +100,9 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
 
     const bool progress = !args.quiet && platform::StandardErrorIsTerminal();
     std::vector<std::vector<std::string>> warnings(plan.jobs.size());  // one slot per job: no lock
-    const ConvertRequest request = RequestFor(target, settings);
+    ConvertRequest request = RequestFor(target, settings);
+    JobMemoryGate memory(BatchMemoryLimit());
+    request.memory = &memory;
     const JobStepObserver steps = StopAtStepFromEnvironment();
     const BatchResult result = RunBatch(plan.jobs.size(), jobs, progress, [&](size_t i) {
         try {
@@ -101,6 +113,10 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
     });
     PrintWarning(settings.alpha->text());
     PrintWarnings(settings.runWarnings->lines());
+    if (result.workers < result.asked) {
+        PrintWarning(FewerWorkersText(result.workers, result.asked));
+    }
+    if (memory.held()) PrintWarning(HeldText(memory));
     for (const std::vector<std::string> &lines : warnings) PrintWarnings(lines);
     for (const std::string &line : result.errors) PrintError(line);
     const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -116,6 +132,7 @@ int ConvertBatch(const ConvertArgs &args, unsigned jobs, const ConvertSettings &
 
 int RunConvert(const ConvertArgs &args) {
     if (args.paths.size() < 2) throw UsageError("convert needs IN and OUT");
+    const Args paths = ExpandInputs(args.paths, args.paths.size() - 1);
     const ContainerOptions metadata(args.container);
     LostAlphaWarning alpha;
     RunWarnings runWarnings;
@@ -126,14 +143,13 @@ int RunConvert(const ConvertArgs &args) {
                                                 ? ParseWholeNumber(args.jobs, kJobsOption, OptionName(kJobsOption))
                                                 : kJobsOption.byDefault);
 
-    const std::string &in = args.paths.front();
-    const std::string &out = args.paths.back();
+    const std::string &in = paths.front();
+    const std::string &out = paths.back();
     const bool toStandardOutput = OutputFile::IsStandardOutput(out);
-    std::error_code error;
-    const bool batch = args.paths.size() > 2 || fs::is_directory(platform::FilePath(in), error) ||
+    const bool batch = paths.size() > 2 || platform::FileType(in, true) == fs::file_type::directory ||
                        (args.toOption->count() > 0 && !toStandardOutput);
     if (batch && toStandardOutput) throw UsageError("a batch writes into a folder, not to standard output");
-    if (batch) return ConvertBatch(args, jobs, settings);
+    if (batch) return ConvertBatch(args, paths, jobs, settings);
 
     if (toStandardOutput && args.toOption->count() == 0) throw UsageError("standard output needs --to EXT");
     // A bad extension fails before any decoding.

@@ -1,7 +1,6 @@
 // `pvimage frames IN OUTDIR`: every frame (or the one due at a time) as a
 // numbered PNG file.
 #include <cstdio>
-#include <filesystem>
 
 #include "commands.h"
 #include "convert_file.h"
@@ -10,6 +9,7 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_arguments.h"
 #include "input_guard.h"
 #include "messages.h"
 #include "number_text.h"
@@ -35,17 +35,16 @@ struct FramesArgs {
 };
 
 int RunFrames(const FramesArgs &args) {
-    if (args.paths.size() != 2) throw UsageError("frames needs IN and OUTDIR");
-    const std::string &in = args.paths[0];
-    const std::string &folder = args.paths[1];
+    const Args paths = ExpandOneInput(args.paths, "frames");
+    if (paths.size() != 2) throw UsageError("frames needs IN and OUTDIR");
+    const std::string &in = paths[0];
+    const std::string &folder = paths[1];
     const bool at = args.atOption->count() > 0;
     const uint32_t time = at ? ParseSeconds(args.at, OptionName(kAtOption)) : 0;
 
     const OutputSettings settings = args.output.settings();
     ImageSource source(in);
-    std::error_code error;
-    fs::create_directories(platform::FilePath(folder), error);
-    if (error) throw CannotWrite(folder, LowerFirst(error.message()));
+    if (!platform::CreateFolders(folder)) throw CannotWriteFile(folder);
     InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
     PrepareDecode(source, 0, settings);

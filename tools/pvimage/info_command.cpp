@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "header_report.h"
 #include "image_source.h"
+#include "input_arguments.h"
 #include "messages.h"
 #include "platform.h"
 #include "report.h"
@@ -91,19 +92,34 @@ int RunInfo(const InfoArgs &args) {
     if (args.paths.empty()) throw UsageError("no FILE given");
     Report files = Report::array();
     bool allOk = true;
-    for (const std::string &path : args.paths) {
-        Report file = Report::object();
-        if (args.json) file["file"] = ValidUtf8(path);
+    const auto failed = [&](Report &file, const HostError &error) {
+        PrintError(error.what());
+        file["error"] = ValidUtf8(error.what());
+        allOk = false;
+    };
+    for (const std::string &named : args.paths) {
+        Args paths;
         try {
-            ImageSource source(path);
-            AddInfo(file, source);
-            if (!args.json) platform::WriteText(stdout, ForDisplay(source.name()) + "\n" + ReportText(file, 2));
-        } catch (const HostError &error) {
-            PrintError(error.what());
-            file["error"] = ValidUtf8(error.what());
-            allOk = false;
+            paths = ExpandInputs({named}, 1);
+        } catch (const HostError &error) {  // a pattern that names nothing fails as a file would
+            Report file = Report::object();
+            if (args.json) file["file"] = ValidUtf8(named);
+            failed(file, error);
+            files.push_back(std::move(file));
+            continue;
         }
-        files.push_back(std::move(file));
+        for (const std::string &path : paths) {
+            Report file = Report::object();
+            if (args.json) file["file"] = ValidUtf8(path);
+            try {
+                ImageSource source(path);
+                AddInfo(file, source);
+                if (!args.json) platform::WriteText(stdout, ForDisplay(source.name()) + "\n" + ReportText(file, 2));
+            } catch (const HostError &error) {
+                failed(file, error);
+            }
+            files.push_back(std::move(file));
+        }
     }
     if (args.json) platform::WriteText(stdout, ReportJson(files) + "\n");
     return allOk ? 0 : 1;

@@ -32,30 +32,37 @@ void PrintUsage(std::FILE *out) {
                  "Usage: pvimage COMMAND [ARGS]...\n"
                  "Reads, converts and lays out BMP, JPEG, PNG, GIF and QBX images with the\n"
                  "pvImage library (pvimage COMMAND --help for the details of a command).\n"
-                 "A FILE of - is standard input, or standard output where it is written.\n"
+                 "A FILE of - is standard input, or standard output where it is written.\n");
+    if (pvhost::platform::ProgramExpandsWildcards()) {
+        std::fprintf(out, "The tool expands the wildcards * and ? in the last name of an input.\n");
+    }
+    std::fprintf(out,
                  "\n"
                  "Commands:\n");
     for (const pvtool::Command *command : kCommands) std::fprintf(out, "  %-8s %s\n", command->name, command->summary);
     std::fprintf(out,
                  "\n"
                  "Options:\n"
-                 "  -h, --help   the commands and what they do (pvimage help COMMAND, or\n"
-                 "               pvimage COMMAND --help, for one command)\n"
-                 "  --version    the tool's and the library's version\n"
+                 "  -h, --help, /?  the commands and what they do (pvimage help COMMAND, or\n"
+                 "                  pvimage COMMAND --help, for one command)\n"
+                 "  --version       the tool's and the library's version\n"
                  "\n"
                  "Exit status:\n"
                  "  0 done, 1 a file failed, 2 a wrong command line; a signal ends the tool\n"
                  "  with 128 + its number, its temporary files removed.\n");
 }
 
-bool IsHelp(const std::string &arg) { return arg == "--help" || arg == "-h"; }
+// "/?" is how Windows programs are asked for their help.
+bool IsHelp(const std::string &arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
 int RunCommand(const pvtool::Command &command, const pvtool::Args &args) {
     const std::string see = " (see pvimage " + std::string(command.name) + " --help)";
     try {
         CLI::App app(command.summary, std::string("pvimage ") + command.name);
         const pvtool::Runner run = command.declare(app);
-        if (!pvtool::ParseCommandLine(app, args)) {
+        // Alone after a command, "/?" asks for its help: no file has that
+        // name on Windows.
+        if ((args.size() == 1 && args[0] == "/?") || !pvtool::ParseCommandLine(app, args)) {
             std::fputs(command.usage().c_str(), stdout);
             return 0;
         }

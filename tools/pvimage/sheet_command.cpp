@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_arguments.h"
 #include "input_guard.h"
 #include "label_font.h"
 #include "messages.h"
@@ -87,9 +88,10 @@ struct SheetArgs {
 };
 
 int RunSheet(const SheetArgs &args) {
-    if (args.paths.size() != 2) throw UsageError("sheet needs IN and OUT.png");
-    const std::string &in = args.paths[0];
-    const std::string &out = args.paths[1];
+    const Args paths = ExpandOneInput(args.paths, "sheet");
+    if (paths.size() != 2) throw UsageError("sheet needs IN and OUT.png");
+    const std::string &in = paths[0];
+    const std::string &out = paths[1];
     const OutputTarget target = TargetFor(out);
     const OutputSettings settings = args.output.settings();
     InputGuard guard(args.force, OptionName(kForceOption));

@@ -3,6 +3,7 @@
 #include "container_info.h"
 #include "errors.h"
 #include "image_writer.h"
+#include "input_arguments.h"
 #include "input_bytes.h"
 #include "input_guard.h"
 
@@ -16,17 +17,18 @@ struct UnwrapArgs {
 };
 
 int RunUnwrap(const UnwrapArgs &args) {
-    if (args.paths.size() != 2) throw UsageError("unwrap needs IN.qbx and OUT");
-    const std::string &in = args.paths[0];
+    const Args paths = ExpandOneInput(args.paths, "unwrap");
+    if (paths.size() != 2) throw UsageError("unwrap needs IN.qbx and OUT");
+    const std::string &in = paths[0];
     InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);
-    guard.checkOutput(args.paths[1]);
+    guard.checkOutput(paths[1]);
     InputBytes input(in);
     const std::vector<uint8_t> bytes = input.readAll();
     input.close();  // so that --force can replace it
     const size_t offset = EmbeddedImageOffset(bytes.data(), bytes.size(), input.name());
     WriteBytes(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()), nullptr,
-               args.paths[1]);
+               paths[1]);
     return 0;
 }
 

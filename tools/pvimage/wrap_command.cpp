@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "image_source.h"
 #include "image_writer.h"
+#include "input_arguments.h"
 #include "input_guard.h"
 
 namespace pvtool {
@@ -17,9 +18,10 @@ struct WrapArgs {
 };
 
 int RunWrap(const WrapArgs &args) {
-    if (args.paths.size() != 2) throw UsageError("wrap needs IN and OUT.qbx");
-    const std::string &in = args.paths[0];
-    const std::string &out = args.paths[1];
+    const Args paths = ExpandOneInput(args.paths, "wrap");
+    if (paths.size() != 2) throw UsageError("wrap needs IN and OUT.qbx");
+    const std::string &in = paths[0];
+    const std::string &out = paths[1];
     const ContainerOptions metadata(args.container);
     InputGuard guard(args.force, OptionName(kForceOption));
     guard.addInput(in);

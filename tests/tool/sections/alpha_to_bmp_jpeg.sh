@@ -16,7 +16,7 @@ expect 0 "" -- pvimage convert clear.bmp back.png
 expect 0 "" -- pvimage convert back.png back.raw
 [ "$(od -An -tu1 -j3 -N1 back.raw | tr -d ' ')" = 255 ] || fail "a BMP read back kept its alpha: $(od -An -tx1 back.raw)"
 mkdir -p clear-in && cp clear.gif clear-in/a.gif && cp clear.gif clear-in/b.gif && cp sample.bmp clear-in/c.bmp
-expect 0 "pvimage: warning: clear-in/a.gif has transparent pixels: a BMP stores its alpha, but reads back opaque" -- \
+expect 0 "pvimage: warning: clear-in${sep}a.gif has transparent pixels: a BMP stores its alpha, but reads back opaque" -- \
   pvimage convert --quiet --to bmp --jobs 1 clear-in clear-out
 expect 0 "" -- pvimage convert sample.bmp opaque.jpg
 

@@ -17,8 +17,8 @@ cp no-ihdr.png batch-in/b.png
 echo "checksums" >batch-in/SHA256SUMS
 pvimage convert --jobs 2 batch-in batch-out >/dev/null 2>err.txt
 [ $? -eq 1 ] || fail "a failed batch did not exit with status 1"
-[ "$(sed -E 's/in [0-9]+\.[0-9]{2} s/in TIME/' err.txt)" = "pvimage: cannot read batch-in/a.png: PNG header refused: damaged or unsupported (its IHDR checksum is wrong)
-pvimage: cannot read batch-in/b.png: PNG header refused: damaged or unsupported (no IHDR chunk first)
+[ "$(sed -E 's/in [0-9]+\.[0-9]{2} s/in TIME/' err.txt)" = "pvimage: cannot read batch-in${sep}a.png: PNG header refused: damaged or unsupported (its IHDR checksum is wrong)
+pvimage: cannot read batch-in${sep}b.png: PNG header refused: damaged or unsupported (no IHDR chunk first)
 pvimage: 2 of 2 files failed, in TIME; skipped 1 file that is not an image" ] || fail "a failed batch reported: $(cat err.txt)"
 [ -z "$(ls -A batch-out)" ] || fail "a failed batch left files in its output folder"
 rm batch-in/a.png batch-in/b.png
@@ -50,13 +50,13 @@ expect 0 "" -- pvimage convert --quiet --to bmp "$work/good" "$work/rooted-out"
 [ "$(ls rooted-out | tr '\n' ' ')" = "one.bmp three.bmp two.bmp " ] || fail "a batch from /paths wrote $(ls rooted-out)"
 expect 0 "" -- pvimage convert "$work/sample.bmp" "$work/rooted.png"
 [ -f rooted.png ] || fail "convert of /paths wrote no rooted.png"
-expect 1 "pvimage: cannot write clash/one.png: good/one.bmp is named twice" -- \
+expect 1 "pvimage: cannot write clash${sep}one.png: good/one.bmp is named twice" -- \
   pvimage convert good/one.bmp good/deeper/four.bmp own/same.bmp sample.bmp good/one.bmp clash
 # Inputs that would write one output are refused before anything is
 # written, both named; --keep-extension names the outputs a.bmp.png and
 # a.gif.png instead.
 mkdir -p ke-in && cp sample.bmp ke-in/a.bmp && cp sample.gif ke-in/a.gif
-expect 1 "pvimage: cannot write ke-out/a.png: both ke-in/a.bmp and ke-in/a.gif would write it (--keep-extension keeps them apart)" \
+expect 1 "pvimage: cannot write ke-out${sep}a.png: both ke-in${sep}a.bmp and ke-in${sep}a.gif would write it (--keep-extension keeps them apart)" \
   -- pvimage convert ke-in ke-out
 [ ! -e ke-out ] || fail "a refused clash wrote $(ls ke-out)"
 expect 0 "" -- pvimage convert --keep-extension --quiet ke-in ke-out

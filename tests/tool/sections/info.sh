@@ -106,9 +106,9 @@ expect 0 "" -- pvimage info --json "scripts ü/файл.bmp" "sp ace ü.png"
 has out.txt '"file": "scripts ü/файл.bmp"'
 has out.txt '"file": "sp ace ü.png"'
 expect 0 "" -- pvimage frames "scripts ü/动画 é.gif" "帧 ü"
-[ "$(head -n 1 out.txt)" = "帧 ü/动画 é_000.png" ] || fail "frames printed $(cat out.txt)"
+[ "$(head -n 1 out.txt)" = "帧 ü${sep}动画 é_000.png" ] || fail "frames printed $(cat out.txt)"
 [ "$(wc -l <out.txt)" -eq "$(find "帧 ü" -type f | wc -l)" ] || fail "frames printed $(cat out.txt) but wrote $(ls "帧 ü")"
-while read -r frame; do [ -f "$frame" ] || fail "frames printed $frame but did not write it"; done <out.txt
+while read -r frame; do [ -f "${frame//\\//}" ] || fail "frames printed $frame but did not write it"; done <out.txt
 expect 1 "pvimage: cannot read nö 图.png: no such file or directory" -- pvimage info "nö 图.png"
 expect 1 "pvimage: cannot write scripts ü/图像.bmp: it is an input (--force writes over it)" -- \
   pvimage convert "scripts ü/图像.bmp" "scripts ü/图像.bmp"

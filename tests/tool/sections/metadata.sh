@@ -82,8 +82,8 @@ expect 2 "pvimage: --keep wants all, none, or a comma-separated list of icc, exi
 # Formats without a place for them say so, once per run.
 mkdir -p batch-in && cp tagged.jpg batch-in/a.jpg && cp tagged.jpg batch-in/b.jpg
 expect 0 "pvimage: warning: BMP output keeps no ICC profile, EXIF or XMP: they are left out
-pvimage: warning: batch-in/a.jpg: its EXIF orientation (6) is not kept, so the output shows turned (--auto-orient turns the pixels upright)
-pvimage: warning: batch-in/b.jpg: its EXIF orientation (6) is not kept, so the output shows turned (--auto-orient turns the pixels upright)" \
+pvimage: warning: batch-in${sep}a.jpg: its EXIF orientation (6) is not kept, so the output shows turned (--auto-orient turns the pixels upright)
+pvimage: warning: batch-in${sep}b.jpg: its EXIF orientation (6) is not kept, so the output shows turned (--auto-orient turns the pixels upright)" \
   -- pvimage convert --quiet --to bmp batch-in batch-out
 expect 0 "pvimage: warning: the library's own PNG writer (compression 0) keeps no ICC profile, EXIF or XMP: they are left out" \
   -- pvimage convert --compression 0 --auto-orient tagged.jpg library.png

@@ -13,7 +13,7 @@ expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes ove
   pvimage convert own/same.bmp own/same.bmp
 expect 1 "pvimage: cannot write linked.bmp: it is the input ./own/same.bmp (--force writes over it)" -- \
   pvimage convert ./own/same.bmp linked.bmp
-expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
+expect 1 "pvimage: cannot write own${sep}same.bmp: it is an input (--force writes over it)" -- \
   pvimage convert --to bmp own own
 expect 1 "pvimage: cannot write own/same.bmp: it is an input (--force writes over it)" -- \
   pvimage sheet own/same.bmp own/same.bmp

@@ -49,8 +49,8 @@ expect 0 "pvimage: warning: cut.gif: truncated: frame 0 ends early; the rows tha
 expect 0 "pvimage: warning: cut.bmp: truncated: 2 of 4 rows" -- pvimage frames cut.bmp cut-frames
 expect 0 "pvimage: warning: cut.bmp: truncated: 2 of 4 rows" -- pvimage sheet cut.bmp cut-sheet.png
 mkdir -p cut-in && cp cut.bmp cut-in/a.bmp && cp whole.bmp cut-in/b.bmp && cp cut.bmp cut-in/c.bmp
-expect 0 "pvimage: warning: cut-in/a.bmp: truncated: 2 of 4 rows
-pvimage: warning: cut-in/c.bmp: truncated: 2 of 4 rows" -- pvimage convert --quiet --jobs 2 cut-in cut-out
+expect 0 "pvimage: warning: cut-in${sep}a.bmp: truncated: 2 of 4 rows
+pvimage: warning: cut-in${sep}c.bmp: truncated: 2 of 4 rows" -- pvimage convert --quiet --jobs 2 cut-in cut-out
 expect 0 "" -- pvimage convert whole.bmp whole.png
 # An opaque GIF written as JPEG warns of nothing; a GIF frame 0 smaller than
 # its screen leaves transparent pixels, which JPEG loses.
