@@ -124,7 +124,7 @@ struct Colour {
             carried.blocks = &withoutProfile;
             picture = converted.view();
         } else if (given.warnings != nullptr) {
-            given.warnings->push_back(given.input + ": " + why + ": its pixels are left as they are");
+            given.warnings->push_back(UnconvertedWarning(given.input, why));
         }
     }
     Colour(const Colour &) = delete;

@@ -225,15 +225,16 @@ def _check_out(out):
 
 @_with_option_help
 def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
-         auto_orient=False, dct=None):
-    """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
+         auto_orient=False, dct=None, colour=None):
+    """Decodes one frame of ``src`` into a uint8 array: (H, W, 4), (H, W, 3), or (H, W) for "L".
 
     ``frame``: a GIF's frame, composed as a player shows it, or a
     container's rectangle where its delay makes them an animation (as the
     tool's --frame); IndexError, with the host's reason, for a frame the
-    image does not have. ``mode``: "RGBA"
-    (swapped from the library's order in C, GIL released) or "BGRA" (the
-    library's own order, no copy). ``out``: a C-contiguous (H, W, 4) uint8
+    image does not have. ``mode``: "RGBA" (the default), "BGRA" (the
+    library's own order), "RGB", "BGR" (OpenCV's order) or "L" (grey, the
+    ITU-R 601-2 luma as Pillow's convert("L") computes it); made in C, in the
+    pass that writes the array, GIL released. ``out``: a C-contiguous uint8
     array of the result's shape to decode into. Raises LimitError when the
     image, or what ``resize`` or ``fit`` makes of it, has more than
     ``max_pixels`` pixels, checked after the header and before anything is
@@ -248,14 +249,17 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     the resample a reduction by 2 or more (the result has the same size).
 
     ``dct``: {dct} (the tool's --dct; None is the default).
+    ``colour``: "srgb" converts the pixels from the file's ICC profile to
+    sRGB (the tool's --colour srgb; after a resize); "asis" or None leaves
+    them as they are.
     """
-    rgba = _check_mode(mode)
-    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct)
+    _pvimage.check_mode(mode)
+    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct, colour=colour)
     _check_out(out)
     source = _open_source(src)
     frame = source.check_frame(frame)
     _check_size(source, max_pixels, settings, frame)
-    return source.decode(frame, rgba, out, settings)
+    return source.decode(frame, mode, out, settings)
 
 
 def info(src):
@@ -288,10 +292,9 @@ class Animation:
     two threads on one animation wait for each other."""
 
     def __init__(self, source, loop, mode, settings):
-        self._rgba = _check_mode(mode)
         self.mode = mode
         self._name = source.name
-        self._anim = _pvimage.Animation(source, bool(loop), settings)
+        self._anim = _pvimage.Animation(source, bool(loop), mode, settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
         self._durations = tuple(d / 100 for d in self._anim.delays)
 
@@ -316,16 +319,16 @@ class Animation:
         return self.n_frames
 
     def frame(self, i, *, out=None):
-        """Frame ``i`` as a (H, W, 4) array in the animation's mode; IndexError, with the host's reason, for a frame
+        """Frame ``i`` as an array in the animation's mode; IndexError, with the host's reason, for a frame
         the image does not have."""
         _check_out(out)
-        return self._anim.frame(i, self._rgba, out)
+        return self._anim.frame(i, out)
 
     def at(self, seconds, *, out=None):
         """The frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
         (seconds truncated to hundredths, as written: 0.149 s is 14 hundredths)."""
         _check_out(out)
-        return self._anim.at(seconds, self._rgba, out)
+        return self._anim.at(seconds, out)
 
     def index_at(self, seconds):
         """The index of the frame due ``seconds`` after the start, as at() gives it."""
@@ -351,11 +354,12 @@ class Animation:
 
 
 @_with_option_help
-def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None):  # noqa: A001 - the package's verb
-    """Opens ``src`` for playing: an Animation, also a context manager.
-    ``dct``: {dct} (for a JPEG; None is the default)."""
-    _check_mode(mode)
-    settings = _pvimage.Settings(dct=dct)
+def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, colour=None):  # noqa: A001 - the verb
+    """Opens ``src`` for playing: an Animation, also a context manager, whose
+    frames come in ``mode`` (as read() takes it). ``dct``: {dct} (for a JPEG;
+    None is the default). ``colour``: as read() takes it."""
+    _pvimage.check_mode(mode)
+    settings = _pvimage.Settings(dct=dct, colour=colour)
     source = _open_source(src)
     _check_size(source, max_pixels)
     return Animation(source, loop, mode, settings)

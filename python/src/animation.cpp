@@ -13,9 +13,9 @@
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "frame_output.h"
 #include "image_source.h"
 #include "number_text.h"
-#include "pixels.h"
 #include "shaped_decode.h"
 #include "source.h"
 
@@ -25,8 +25,9 @@ namespace {
 class Animation {
 public:
     // `source` is a Source; an image that is no GIF keeps it for its frames,
-    // decoded with the DCT `settings` name (a GIF has none).
-    Animation(const py::object &source, bool loop, const pvhost::OutputSettings &settings);
+    // decoded with the DCT `settings` name (a GIF has none). Frames come in
+    // the pixel mode named `mode`, converted to sRGB when `settings` say so.
+    Animation(const py::object &source, bool loop, const std::string &mode, const pvhost::OutputSettings &settings);
     ~Animation() { releaseAnimation(); }
     Animation(const Animation &) = delete;
     Animation &operator=(const Animation &) = delete;
@@ -44,13 +45,13 @@ public:
     int32_t indexAt(const py::object &seconds) const;
 
     // Frame `index` (a Python integer) into `out` or a new array.
-    py::array_t<uint8_t> frame(const py::object &index, bool rgba, const py::object &out);
-    py::array_t<uint8_t> at(const py::object &seconds, bool rgba, const py::object &out);
+    py::array_t<uint8_t> frame(const py::object &index, const py::object &out);
+    py::array_t<uint8_t> at(const py::object &seconds, const py::object &out);
     void close();
 
 private:
     pvhost::Timeline timeline() const { return {starts_.data(), static_cast<int32_t>(starts_.size()), length_}; }
-    py::array_t<uint8_t> render(int32_t index, bool rgba, const py::object &out);
+    py::array_t<uint8_t> render(int32_t index, const py::object &out);
     void releaseAnimation();
     void checkOpen() const;
 
@@ -60,9 +61,12 @@ private:
     InputOrigin origin_;                         // keeps a Python buffer alive until close()
     std::unique_ptr<pvhost::InputBytes> input_;  // the GIF the animation reads again
     PvAnimation *anim_ = nullptr;
+    bool gif_ = false;         // frames from anim_, else from source_
     py::object sourceObject_;  // the Source of an image that is no GIF, dropped with the GIL held
     Source *source_ = nullptr;
     std::vector<uint8_t> canvas_;  // a GIF's frame drawn last, BGRA
+    PixelMode mode_;
+    std::unique_ptr<pvhost::SrgbConversion> colour_;  // used under the lock
     int32_t width_ = 0, height_ = 0;
     uint32_t length_ = 0;
     std::vector<uint32_t> starts_;
@@ -72,12 +76,15 @@ private:
     std::atomic<bool> closed_{false};
 };
 
-Animation::Animation(const py::object &object, bool loop, const pvhost::OutputSettings &settings) : loop_(loop) {
+Animation::Animation(const py::object &object, bool loop, const std::string &mode,
+                     const pvhost::OutputSettings &settings)
+    : mode_(PixelModeNamed(mode)), loop_(loop) {
     Source &source = object.cast<Source &>();
     name_ = source.image().name();
     facts_ = source.facts();
     origin_ = source.origin();
     source.image().checkDecodable();
+    colour_ = source.colourConversion(settings);
     if (!source.isGif()) pvhost::PrepareDecode(source.image(), 0, settings);
     width_ = source.context().width;
     height_ = source.context().height;
@@ -90,6 +97,7 @@ Animation::Animation(const py::object &object, bool loop, const pvhost::OutputSe
         source_ = &source;
         return;
     }
+    gif_ = true;
     const py::gil_scoped_release release;
     input_ = std::make_unique<pvhost::InputBytes>(origin_.open());
     anim_ = pvCreateAnim(input_->stream(), loop);
@@ -132,49 +140,42 @@ int32_t Animation::indexAt(const py::object &seconds) const {
     return timeline().frameAt(time, loop_);
 }
 
-py::array_t<uint8_t> Animation::frame(const py::object &index, bool rgba, const py::object &out) {
+py::array_t<uint8_t> Animation::frame(const py::object &index, const py::object &out) {
     checkOpen();
-    return render(FrameIndex(index, name_, frameCount()), rgba, out);
+    return render(FrameIndex(index, name_, frameCount()), out);
 }
 
-py::array_t<uint8_t> Animation::at(const py::object &seconds, bool rgba, const py::object &out) {
+py::array_t<uint8_t> Animation::at(const py::object &seconds, const py::object &out) {
     checkOpen();
-    return render(indexAt(seconds), rgba, out);
+    return render(indexAt(seconds), out);
 }
 
-py::array_t<uint8_t> Animation::render(int32_t index, bool rgba, const py::object &out) {
-    if (source_ != nullptr) {
-        // The host's frame: the still image, or a container's rectangle of its size.
-        pvhost::PictureView view;
-        {
-            const py::gil_scoped_release release;
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (closed_) throw py::value_error("the animation is closed");
-            view = source_->image().frame(index);
-        }
-        py::array_t<uint8_t> array = FrameArray(out, view.width, view.height);
-        uint8_t *pixels = array.mutable_data();
+py::array_t<uint8_t> Animation::render(int32_t index, const py::object &out) {
+    int32_t width = width_, height = height_;
+    if (!gif_) {
+        // A container's rectangle has a size of its own, known without decoding.
         const py::gil_scoped_release release;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (closed_) throw py::value_error("the animation is closed");
-        // Another thread may have asked for another frame meanwhile.
-        view = source_->image().frame(index);
-        const size_t row = static_cast<size_t>(view.width) * 4;
-        for (int32_t y = 0; y < view.height; ++y) CopyPixels(view.row(y), pixels + y * row, view.width, rgba);
-        return array;
+        checkOpen();
+        source_->image().frameSize(index, width, height);
     }
-    py::array_t<uint8_t> array = FrameArray(out, width_, height_);
-    uint8_t *pixels = array.mutable_data();
+    FrameOutput output(out, width, height, mode_);
     {
         const py::gil_scoped_release release;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (closed_) throw py::value_error("the animation is closed");
-        if (!SetAnimCurrFrame(anim_, index, canvas_.data(), 4 * width_)) {
-            throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, index, true), pvhost::ErrorKind::Decode);
+        checkOpen();
+        output.setColour(colour_.get());
+        if (!gif_) {
+            // The host's frame: the still image, or a container's rectangle.
+            output.copy(source_->image().frame(index));
+        } else {
+            if (!SetAnimCurrFrame(anim_, index, canvas_.data(), 4 * width_)) {
+                throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, index, true), pvhost::ErrorKind::Decode);
+            }
+            output.copy(pvhost::PictureView{canvas_.data(), width_, height_, 4 * width_});
         }
-        CopyPixels(canvas_.data(), pixels, static_cast<size_t>(width_) * static_cast<size_t>(height_), rgba);
     }
-    return array;
+    return output.array();
 }
 
 void Animation::close() {
@@ -195,7 +196,8 @@ void Animation::close() {
 
 void DefineAnimation(py::module_ &m) {
     py::class_<Animation>(m, "Animation", "An image played by frame or time (private: use pvimage.open).")
-        .def(py::init<const py::object &, bool, const pvhost::OutputSettings &>(), py::arg("source"), py::arg("loop"),
+        .def(py::init<const py::object &, bool, const std::string &, const pvhost::OutputSettings &>(),
+             py::arg("source"), py::arg("loop"), py::arg("mode") = "RGBA",
              py::arg("settings") = pvhost::OutputSettings())
         .def_property_readonly("width", &Animation::width)
         .def_property_readonly("height", &Animation::height)
@@ -206,8 +208,8 @@ void DefineAnimation(py::module_ &m) {
         .def_property("loop", &Animation::loop, &Animation::setLoop)
         .def_property_readonly("closed", &Animation::closed)
         .def("index_at", &Animation::indexAt, py::arg("seconds"))
-        .def("frame", &Animation::frame, py::arg("index"), py::arg("rgba"), py::arg("out") = py::none())
-        .def("at", &Animation::at, py::arg("seconds"), py::arg("rgba"), py::arg("out") = py::none())
+        .def("frame", &Animation::frame, py::arg("index"), py::arg("out") = py::none())
+        .def("at", &Animation::at, py::arg("seconds"), py::arg("out") = py::none())
         .def("close", &Animation::close);
 }
 

@@ -60,9 +60,9 @@ struct InputOrigin {
     pvhost::InputBytes open() const;
 };
 
-// A C-contiguous, writable (height, width, 4) uint8 array: `out` when it is
-// one (ValueError when it is not), else a new one.
-py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height);
+// Issues a UserWarning with this text (the GIL held); throws when the
+// warning is made an error.
+void Warn(const std::string &text);
 
 // The output settings from the module's keywords (quality=, compression=,
 // resize=, fit=, auto_orient=, keep=, colour=, dct=), parsed by the host

@@ -1,11 +1,10 @@
 // Opening inputs, their information, and decoding frames into numpy arrays.
-#include <cstring>
-
 #include "diagnosis.h"
 #include "errors.h"
+#include "frame_output.h"
 #include "header_report.h"
 #include "picture_transform.h"
-#include "pixels.h"
+#include "pixel_modes.h"
 #include "shaped_decode.h"
 #include "source.h"
 
@@ -48,25 +47,15 @@ std::unique_ptr<Source> OpenPath(const py::bytes &path) {
     return std::make_unique<Source>(std::move(origin));
 }
 
-// What a container's rectangle frame becomes under `settings`, copied into
-// `out` or a new array: the host's own frame view, as the tool converts it.
-py::array_t<uint8_t> DecodeRectangle(pvhost::ImageSource &image, int32_t frame, int orientation, bool rgba,
-                                     const py::object &out, const pvhost::OutputSettings &settings) {
-    pvhost::Picture storage;
-    pvhost::PictureView view;
-    {
-        const py::gil_scoped_release release;
-        pvhost::PrepareDecode(image, orientation, settings);  // the DCT: rectangles take no scale
-        view = pvhost::ShapedFrame(image, frame, orientation, settings, storage);
-    }
-    py::array_t<uint8_t> array = FrameArray(out, view.width, view.height);
-    uint8_t *pixels = array.mutable_data();
-    {
-        const py::gil_scoped_release release;
-        const size_t row = static_cast<size_t>(view.width) * 4;
-        for (int32_t y = 0; y < view.height; ++y) CopyPixels(view.row(y), pixels + y * row, view.width, rgba);
-    }
-    return array;
+// What a container's rectangle frame becomes under `settings`, written into
+// `output`: the host's own frame view, as the tool converts it.
+void DecodeRectangle(pvhost::ImageSource &image, int32_t frame, int orientation, const pvhost::OutputSettings &settings,
+                     FrameOutput &output) {
+    pvhost::PrepareDecode(image, orientation, settings);  // the DCT: rectangles take no scale
+    int32_t width, height;
+    image.fullFrameSize(frame, width, height);
+    pvhost::ShapedSize(width, height, orientation, settings, width, height);
+    pvhost::ShapeInto(image.frame(frame), orientation, settings, width, height, output);
 }
 
 std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &name) {
@@ -99,59 +88,60 @@ pvhost::InputBytes InputOrigin::open() const {
     return pvhost::InputBytes(path);
 }
 
-py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height) {
-    const std::vector<py::ssize_t> shape{height, width, 4};
-    if (out.is_none()) return py::array_t<uint8_t>(shape);
-    auto array = py::reinterpret_borrow<py::array>(out);
-    const bool fits = py::isinstance<py::array_t<uint8_t>>(out) && array.ndim() == 3 && array.shape(0) == height &&
-                      array.shape(1) == width && array.shape(2) == 4 && (array.flags() & py::array::c_style) != 0 &&
-                      array.writeable();
-    if (!fits) throw py::value_error("out= is not a writable C-contiguous uint8 array of the frame's shape");
-    return py::reinterpret_borrow<py::array_t<uint8_t>>(out);
-}
-
 Source::Source(InputOrigin origin) : origin_(std::move(origin)) {
     const py::gil_scoped_release release;
     image_ = std::make_unique<pvhost::ImageSource>(origin_.open());
     image_->facts();  // bounded reads of the header, done here without the GIL
 }
 
-py::array_t<uint8_t> Source::decode(int32_t frame, bool rgba, const py::object &out,
+std::unique_ptr<pvhost::SrgbConversion> Source::colourConversion(const pvhost::OutputSettings &settings) {
+    const std::vector<uint8_t> &profile = facts().innermost().metadata.icc;
+    if (settings.colour != pvhost::OutputColour::Srgb || profile.empty()) return nullptr;
+    std::string why;
+    std::unique_ptr<pvhost::SrgbConversion> conversion = pvhost::SrgbConversion::From(profile, why);
+    if (!conversion) Warn(pvhost::UnconvertedWarning(image_->name(), why));
+    return conversion;
+}
+
+py::array_t<uint8_t> Source::decode(int32_t frame, const std::string &modeName, const py::object &out,
                                     const pvhost::OutputSettings &settings) {
+    const PixelMode mode = PixelModeNamed(modeName);
     image_->checkDecodable();  // before anything is allocated
     const int orientation = settings.autoOrient ? pvhost::OrientationOf(facts()) : 0;
-    if (image_->isRectangleAnimation()) return DecodeRectangle(*image_, frame, orientation, rgba, out, settings);
-    // At full scale, whatever scale PrepareDecode takes.
     int32_t width, height;
-    const bool shaped =
-        pvhost::ShapedSize(image_->reportedWidth(), image_->reportedHeight(), orientation, settings, width, height);
-    py::array_t<uint8_t> array = FrameArray(out, width, height);
-    uint8_t *pixels = array.mutable_data();
+    image_->fullFrameSize(frame, width, height);
+    // An empty rectangle of a container: its reason before any word on out=.
+    if (width <= 0 || height <= 0) image_->frame(frame);
+    const bool shaped = pvhost::ShapedSize(width, height, orientation, settings, width, height);
+    FrameOutput output(out, width, height, mode);
+    const std::unique_ptr<pvhost::SrgbConversion> colour = colourConversion(settings);
+    output.setColour(colour.get());
     {
         const py::gil_scoped_release release;
-        pvhost::PrepareDecode(*image_, orientation, settings);
-        if (!shaped) {
-            // What the file leaves undrawn (a GIF's gaps, the rows a cut BMP
-            // never delivers, pixels run-length data skips) keeps the buffer:
-            // transparent black, as the tool gives it, never what the memory
-            // or the caller's array held before.
-            const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-            std::memset(pixels, 0, count * 4);
-            image_->decodeInto(frame, pixels, 4 * width);
-            if (rgba) SwapRedBlue(pixels, count);
+        if (image_->isRectangleAnimation()) {
+            DecodeRectangle(*image_, frame, orientation, settings, output);
+        } else if (!shaped) {
+            pvhost::PrepareDecode(*image_, orientation, settings);
+            image_->decodeInto(frame, output.canvas(), 4 * width);
+            output.finishCanvas();
         } else {
             // At the scale PrepareDecode took; zeroed, for what is left undrawn.
+            pvhost::PrepareDecode(*image_, orientation, settings);
             const DecodeContext &info = context();
             pvhost::Picture decoded(info.width, info.height);
             image_->decodeInto(frame, decoded.pixels.data(), decoded.pitch());
-            pvhost::Picture storage;
-            const pvhost::PictureView view =
-                pvhost::ShapeTo(decoded.view(), orientation, settings, width, height, storage);
-            // Shape's pictures are packed rows of the size worked out above.
-            CopyPixels(view.pixels, pixels, static_cast<size_t>(view.width) * static_cast<size_t>(view.height), rgba);
+            pvhost::ShapeInto(decoded.view(), orientation, settings, width, height, output);
         }
     }
-    return array;
+    return output.array();
+}
+
+void Warn(const std::string &text) {
+    // Through the warnings module, which takes the text as Python shows it (a
+    // file name's bytes that are no UTF-8 included); attributed to the caller
+    // of the package's function.
+    const py::object userWarning = py::reinterpret_borrow<py::object>(PyExc_UserWarning);
+    py::module_::import("warnings").attr("warn")(MessageText(text), userWarning, 2);
 }
 
 // (icc_profile, exif, xmp, density): bytes or None, the EXIF with the
@@ -214,8 +204,18 @@ void DefineDecode(py::module_ &m) {
                 return py::make_tuple(width, height);
             },
             py::arg("settings"), py::arg("frame") = 0)
-        .def("decode", &Source::decode, py::arg("frame"), py::arg("rgba"), py::arg("out") = py::none(),
+        .def("decode", &Source::decode, py::arg("frame"), py::arg("mode"), py::arg("out") = py::none(),
              py::arg("settings") = pvhost::OutputSettings());
+    m.def(
+        "check_mode",
+        [](const py::object &mode) {
+            if (!py::isinstance<py::str>(mode)) {
+                throw py::type_error("mode= is a str, not " +
+                                     std::string(py::str(py::type::handle_of(mode).attr("__name__"))));
+            }
+            PixelModeNamed(mode.cast<std::string>());
+        },
+        py::arg("mode"), "ValueError unless `mode` names a pixel mode of read() and open().");
     m.def(
         "sniff",
         [](const py::bytes &head) {

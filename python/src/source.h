@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "binding.h"
+#include "colour_transform.h"
 #include "image_source.h"
 
 namespace pvpython {
@@ -22,11 +23,16 @@ public:
     // A bare GIF, which plays; a container's GIF is decoded as a still image.
     bool isGif() { return facts().format == "GIF"; }
 
-    // Decodes frame `frame` into `out` (or a new array), swapping to RGBA
-    // when asked and turned and resized as `settings` say (the host's
-    // Shape), all with the GIL released. `out` has the result's shape.
-    py::array_t<uint8_t> decode(int32_t frame, bool rgba, const py::object &out,
+    // Decodes frame `frame` into `out` (or a new array) in the pixel mode
+    // named `mode` (pixel_modes.h), turned and resized as `settings` say
+    // (the host's Shape) and converted to sRGB when they say so, all with
+    // the GIL released. `out` has the result's shape.
+    py::array_t<uint8_t> decode(int32_t frame, const std::string &mode, const py::object &out,
                                 const pvhost::OutputSettings &settings);
+    // The conversion of the pixels to sRGB that `settings` ask for: null for
+    // none, for an image without a profile, and (with a UserWarning) for a
+    // profile that cannot be converted from.
+    std::unique_ptr<pvhost::SrgbConversion> colourConversion(const pvhost::OutputSettings &settings);
 
 private:
     InputOrigin origin_;
