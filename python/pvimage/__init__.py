@@ -169,15 +169,15 @@ def _is_buffer(src):
     return True
 
 
-def _open_source(src):
-    """A _pvimage.Source with the header read."""
+def _open_source(src, playing=False):
+    """A _pvimage.Source with the header read; for ``playing``, a GIF is left to the Animation to read."""
     if isinstance(src, (str, os.PathLike)):
-        return _pvimage.Source.open_path(_path_bytes(src))
+        return _pvimage.Source.open_path(_path_bytes(src), playing)
     # Buffers first: an mmap has read() too, but is used where it is.
     if _is_buffer(src):
-        return _pvimage.Source.open_buffer(src, "bytes")
+        return _pvimage.Source.open_buffer(src, "bytes", playing)
     if hasattr(src, "read"):
-        return _pvimage.Source.open_buffer(_pvimage.read_file_object(src, _name_of(src)), _name_of(src))
+        return _pvimage.Source.open_buffer(_pvimage.read_file_object(src, _name_of(src)), _name_of(src), playing)
     raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
 
@@ -360,7 +360,7 @@ def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, colour
     None is the default). ``colour``: as read() takes it."""
     _pvimage.check_mode(mode)
     settings = _pvimage.Settings(dct=dct, colour=colour)
-    source = _open_source(src)
+    source = _open_source(src, playing=True)
     _check_size(source, max_pixels)
     return Animation(source, loop, mode, settings)
 

@@ -28,7 +28,6 @@ public:
     // decoded with the DCT `settings` name (a GIF has none). Frames come in
     // the pixel mode named `mode`, converted to sRGB when `settings` say so.
     Animation(const py::object &source, bool loop, const std::string &mode, const pvhost::OutputSettings &settings);
-    ~Animation() { releaseAnimation(); }
     Animation(const Animation &) = delete;
     Animation &operator=(const Animation &) = delete;
 
@@ -41,6 +40,8 @@ public:
     bool loop() const { return loop_; }
     void setLoop(bool loop);
     bool closed() const { return closed_; }
+    // The Source it was made from, None once closed.
+    py::object source() const { return sourceObject_; }
     // The frame due at `seconds` (a Python number), by the host's rules.
     int32_t indexAt(const py::object &seconds) const;
 
@@ -58,11 +59,17 @@ private:
     std::mutex mutex_;
     std::string name_;
     pvhost::HeaderFacts facts_;
-    InputOrigin origin_;                         // keeps a Python buffer alive until close()
+    InputOrigin origin_;  // keeps a Python buffer alive until close()
+    struct Release {
+        void operator()(PvAnimation *anim) const { pvReleaseAnim(anim); }
+    };
     std::unique_ptr<pvhost::InputBytes> input_;  // the GIF the animation reads again
-    PvAnimation *anim_ = nullptr;
-    bool gif_ = false;         // frames from anim_, else from source_
-    py::object sourceObject_;  // the Source of an image that is no GIF, dropped with the GIL held
+    std::unique_ptr<PvAnimation, Release> anim_;
+    bool gif_ = false;  // frames from anim_, else from source_
+    // The Source: the facts the animation was made from (what a GIF's
+    // animation found among them), and a still image's frames; dropped with
+    // the GIL held.
+    py::object sourceObject_;
     Source *source_ = nullptr;
     std::vector<uint8_t> canvas_;  // a GIF's frame drawn last, BGRA
     PixelMode mode_;
@@ -80,39 +87,55 @@ Animation::Animation(const py::object &object, bool loop, const std::string &mod
                      const pvhost::OutputSettings &settings)
     : mode_(PixelModeNamed(mode)), loop_(loop) {
     Source &source = object.cast<Source &>();
-    name_ = source.image().name();
+    name_ = source.name();
     facts_ = source.facts();
     origin_ = source.origin();
-    source.image().checkDecodable();
+    sourceObject_ = object;  // its facts (and a still image's frames) until close()
     colour_ = source.colourConversion(settings);
-    if (!source.isGif()) pvhost::PrepareDecode(source.image(), 0, settings);
-    width_ = source.context().width;
-    height_ = source.context().height;
     if (!source.isGif()) {
-        const pvhost::ImageSource &image = source.image();
+        pvhost::ImageSource &image = source.image();
+        image.checkDecodable();
+        pvhost::PrepareDecode(image, 0, settings);
+        width_ = image.context().width;
+        height_ = image.context().height;
         starts_.resize(static_cast<size_t>(image.frameCount()));
         for (size_t i = 0; i < starts_.size(); ++i) starts_[i] = image.startTime(static_cast<int32_t>(i));
         length_ = image.length();
-        sourceObject_ = object;
         source_ = &source;
         return;
     }
     gif_ = true;
-    const py::gil_scoped_release release;
-    input_ = std::make_unique<pvhost::InputBytes>(origin_.open());
-    anim_ = pvCreateAnim(input_->stream(), loop);
-    if (anim_ == nullptr) throw pvhost::CannotRead(name_, "damaged or truncated data", pvhost::ErrorKind::Decode);
-    pvGetAnimSize(anim_, &width_, &height_);
-    length_ = pvGetAnimLength(anim_);
-    const int32_t count = pvGetAnimFrameCount(anim_);
-    starts_.assign(static_cast<size_t>(count > 0 ? count : 1), 0);
-    if (count > 0) pvGetAnimKeyFrameTime(anim_, starts_.data(), 0, count);
+    // A size the library refuses is refused before it reads the frames, with
+    // the reason read() gives (the header's, if the library refuses that).
+    if (facts_.width < 1 || facts_.height < 1 ||
+        !pvhost::WhySizeNotDecoded(facts_, static_cast<int32_t>(facts_.width), static_cast<int32_t>(facts_.height))
+             .empty()) {
+        source.image().checkDecodable();
+    }
+    {
+        const py::gil_scoped_release release;
+        // The bytes the source left to the animation: the library reads them once, here.
+        input_ = source.takeInput();
+        if (!input_) input_ = std::make_unique<pvhost::InputBytes>(origin_.open());
+        anim_.reset(pvCreateAnim(input_->stream(), loop));
+    }
+    if (!anim_) {
+        source.image().checkDecodable();
+        throw pvhost::CannotRead(name_, "damaged or truncated data", pvhost::ErrorKind::Decode);
+    }
+    pvGetAnimSize(anim_.get(), &width_, &height_);
+    length_ = pvGetAnimLength(anim_.get());
+    const int32_t count = pvGetAnimFrameCount(anim_.get());
+    std::vector<uint32_t> starts(static_cast<size_t>(count > 0 ? count : 0));
+    if (count > 0) pvGetAnimKeyFrameTime(anim_.get(), starts.data(), 0, count);
+    starts_ = starts;
+    if (starts_.empty()) starts_.push_back(0);
     canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    if (source.leftToAnimation()) source.played(width_, height_, std::move(starts), length_);
 }
 
 void Animation::releaseAnimation() {
-    if (anim_ != nullptr) pvReleaseAnim(anim_);
-    anim_ = nullptr;
+    anim_.reset();
     input_.reset();
     canvas_.clear();
     canvas_.shrink_to_fit();
@@ -132,7 +155,7 @@ void Animation::setLoop(bool loop) {
     const py::gil_scoped_release release;
     const std::lock_guard<std::mutex> lock(mutex_);
     loop_ = loop;
-    if (anim_ != nullptr) pvSetAnimLoop(anim_, loop);
+    if (anim_) pvSetAnimLoop(anim_.get(), loop);
 }
 
 int32_t Animation::indexAt(const py::object &seconds) const {
@@ -169,7 +192,7 @@ py::array_t<uint8_t> Animation::render(int32_t index, const py::object &out) {
             // The host's frame: the still image, or a container's rectangle.
             output.copy(source_->image().frame(index));
         } else {
-            if (!SetAnimCurrFrame(anim_, index, canvas_.data(), 4 * width_)) {
+            if (!SetAnimCurrFrame(anim_.get(), index, canvas_.data(), 4 * width_)) {
                 throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, index, true), pvhost::ErrorKind::Decode);
             }
             output.copy(pvhost::PictureView{canvas_.data(), width_, height_, 4 * width_});
@@ -207,6 +230,9 @@ void DefineAnimation(py::module_ &m) {
         .def_property_readonly("delays", &Animation::delays)
         .def_property("loop", &Animation::loop, &Animation::setLoop)
         .def_property_readonly("closed", &Animation::closed)
+        .def_property_readonly("source", &Animation::source,
+                               "The Source it plays, whose facts (pvimage._info_of) need no second reading; None "
+                               "once closed.")
         .def("index_at", &Animation::indexAt, py::arg("seconds"))
         .def("frame", &Animation::frame, py::arg("index"), py::arg("out") = py::none())
         .def("at", &Animation::at, py::arg("seconds"), py::arg("out") = py::none())

@@ -41,10 +41,15 @@ py::object JsonValue(const nlohmann::ordered_json &value) {
     }
 }
 
-std::unique_ptr<Source> OpenPath(const py::bytes &path) {
+std::unique_ptr<Source> Opened(InputOrigin origin, bool playing) {
+    if (playing) return Source::ForPlaying(std::move(origin));
+    return std::make_unique<Source>(std::move(origin));
+}
+
+std::unique_ptr<Source> OpenPath(const py::bytes &path, bool playing) {
     InputOrigin origin;
     origin.path = pvhost::PathAsFile(path);
-    return std::make_unique<Source>(std::move(origin));
+    return Opened(std::move(origin), playing);
 }
 
 // What a container's rectangle frame becomes under `settings`, written into
@@ -58,20 +63,21 @@ void DecodeRectangle(pvhost::ImageSource &image, int32_t frame, int orientation,
     pvhost::ShapeInto(image.frame(frame), orientation, settings, width, height, output);
 }
 
-std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &name) {
+std::unique_ptr<Source> OpenBuffer(const py::object &buffer, const std::string &name, bool playing) {
     InputOrigin origin;
     origin.name = name;
     origin.held = std::make_shared<HeldBuffer>(buffer);
     if (origin.held->size() > kMaxBufferBytes)
         throw pvhost::CannotRead(name, "more than 2 GiB", pvhost::ErrorKind::Limit);
-    return std::make_unique<Source>(std::move(origin));
+    return Opened(std::move(origin), playing);
 }
 
 // Each frame's (start, delay) in hundredths: (0, 0) alone for a still image.
 py::list FrameTimes(Source &source) {
     py::list times;
-    const pvhost::ImageSource &image = source.image();
-    for (int32_t i = 0; i < image.frameCount(); ++i) times.append(py::make_tuple(image.startTime(i), image.delay(i)));
+    const pvhost::Timeline timeline = source.timeline();
+    for (int32_t i = 0; i < source.frameCount(); ++i)
+        times.append(py::make_tuple(timeline.start(i), timeline.delay(i)));
     return times;
 }
 
@@ -92,6 +98,62 @@ Source::Source(InputOrigin origin) : origin_(std::move(origin)) {
     const py::gil_scoped_release release;
     image_ = std::make_unique<pvhost::ImageSource>(origin_.open());
     image_->facts();  // bounded reads of the header, done here without the GIL
+}
+
+std::unique_ptr<Source> Source::ForPlaying(InputOrigin origin) {
+    std::unique_ptr<Source> source(new Source());
+    source->origin_ = std::move(origin);
+    const py::gil_scoped_release release;
+    auto input = std::make_unique<pvhost::InputBytes>(source->origin_.open());
+    uint8_t head[16];
+    const size_t got = input->readAt(0, head, sizeof head);
+    if (pvhost::SniffFormat(head, got) != "GIF") {
+        source->image_ = std::make_unique<pvhost::ImageSource>(std::move(*input));
+        source->image_->facts();
+        return source;
+    }
+    const pvhost::ReadAt read = [&input](uint64_t offset, uint8_t *into, size_t count) {
+        return input->readAt(offset, into, count);
+    };
+    source->facts_ = std::make_unique<pvhost::HeaderFacts>(pvhost::ReadHeaderFacts(read, input->size()));
+    source->input_name_ = input->name();
+    source->input_ = std::move(input);
+    return source;
+}
+
+pvhost::ImageSource &Source::image() {
+    // Only a caller that wants more than the animation found gets here.
+    if (!image_) image_ = std::make_unique<pvhost::ImageSource>(origin_.open());
+    return *image_;
+}
+
+const pvhost::HeaderFacts &Source::facts() { return facts_ ? *facts_ : image().facts(); }
+
+int32_t Source::width() {
+    if (played_) return played_->width;
+    return facts_ && !image_ ? static_cast<int32_t>(facts_->width) : image().reportedWidth();
+}
+
+int32_t Source::height() {
+    if (played_) return played_->height;
+    return facts_ && !image_ ? static_cast<int32_t>(facts_->height) : image().reportedHeight();
+}
+
+// The library's GIF decoder raises no alpha flag; a GIF's transparency is in the facts.
+bool Source::hasAlpha() { return played_ ? false : context().hasAlpha != 0; }
+
+int32_t Source::frameCount() {
+    if (!played_) return image().frameCount();
+    return played_->starts.empty() ? 1 : static_cast<int32_t>(played_->starts.size());
+}
+
+pvhost::Timeline Source::timeline() {
+    if (!played_) return image().timeline();
+    return {played_->starts.data(), static_cast<int32_t>(played_->starts.size()), played_->length};
+}
+
+void Source::played(int32_t width, int32_t height, std::vector<uint32_t> starts, uint32_t length) {
+    played_ = Played{width, height, std::move(starts), length};
 }
 
 std::unique_ptr<pvhost::SrgbConversion> Source::colourConversion(const pvhost::OutputSettings &settings) {
@@ -163,29 +225,31 @@ py::tuple MetadataValues(const pvhost::ImageMetadata &metadata) {
 
 void DefineDecode(py::module_ &m) {
     py::class_<Source>(m, "Source", "An image opened for decoding (private: use pvimage.read and pvimage.info).")
-        .def_static("open_path", &OpenPath, py::arg("path"))
-        .def_static("open_buffer", &OpenBuffer, py::arg("buffer"), py::arg("name"))
-        .def_property_readonly("name", [](Source &s) { return MessageText(s.image().name()); })
+        .def_static("open_path", &OpenPath, py::arg("path"), py::arg("playing") = false,
+                    "With `playing` (for an Animation), a bare GIF is left to the animation to read.")
+        .def_static("open_buffer", &OpenBuffer, py::arg("buffer"), py::arg("name"), py::arg("playing") = false)
+        .def_property_readonly("name", [](Source &s) { return MessageText(s.name()); })
         .def_property_readonly("format", [](Source &s) { return s.facts().format; })
         .def_property_readonly("file_size", [](Source &s) { return s.facts().fileSize; })
-        .def_property_readonly("width", [](Source &s) { return s.image().reportedWidth(); })
-        .def_property_readonly("height", [](Source &s) { return s.image().reportedHeight(); })
-        .def_property_readonly("has_alpha", [](Source &s) { return s.context().hasAlpha != 0; })
-        .def_property_readonly("frame_count", [](Source &s) { return s.image().frameCount(); })
-        .def_property_readonly("length", [](Source &s) { return s.image().length(); })
+        .def_property_readonly("width", &Source::width)
+        .def_property_readonly("height", &Source::height)
+        .def_property_readonly("has_alpha", &Source::hasAlpha)
+        .def_property_readonly("frame_count", &Source::frameCount)
+        .def_property_readonly("length", [](Source &s) { return s.timeline().length; })
         .def_property_readonly("frame_times", &FrameTimes,
                                "Each frame's (start, delay) in hundredths, by the host's timeline.")
         .def(
             "check_frame",
-            [](Source &s, const py::object &index) {
-                return FrameIndex(index, s.image().name(), s.image().frameCount());
-            },
+            [](Source &s, const py::object &index) { return FrameIndex(index, s.name(), s.frameCount()); },
             py::arg("index"), "The frame index, as an int, when the image has that frame; IndexError otherwise.")
         .def_property_readonly("header", [](Source &s) { return JsonValue(pvhost::HeaderReport(s.facts())); })
-        .def_property_readonly("container", [](Source &s) { return ContainerValues(s.context().qbxInfo); })
-        .def_property_readonly(
-            "not_decoded",
-            [](Source &s) { return pvhost::WhySizeNotDecoded(s.facts(), s.context().width, s.context().height); })
+        .def_property_readonly("container",
+                               [](Source &s) {
+                                   // A bare GIF left to its animation is in no container.
+                                   return s.leftToAnimation() ? py::none() : ContainerValues(s.context().qbxInfo);
+                               })
+        .def_property_readonly("not_decoded",
+                               [](Source &s) { return pvhost::WhySizeNotDecoded(s.facts(), s.width(), s.height()); })
         .def_property_readonly("transparency", [](Source &s) { return s.facts().transparency; })
         .def_property_readonly("orientation",
                                [](Source &s) -> py::object {
