@@ -83,8 +83,9 @@ bool HostWrites(OutputFormat format, const OutputSettings &settings) {
 std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                               const std::string &name, const ImageMetadata &metadata) {
     try {
-        return format == OutputFormat::Png ? EncodePng(picture, settings.compression, &metadata)
-                                           : EncodeJpeg(picture, settings.quality, &metadata);
+        return format == OutputFormat::Png
+                   ? EncodePng(picture, settings.compression, &metadata)
+                   : EncodeJpeg(picture, settings.quality, &metadata, OptimizesHuffman(settings));
     } catch (const HostError &error) {
         throw CannotWrite(name, error.what(), error.kind);
     }

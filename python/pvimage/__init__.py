@@ -384,7 +384,7 @@ def _target(dst, format, container):
 
 @_with_option_help
 def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=None, compression=None, resize=None,
-          fit=None, icc_profile=None, exif=None, xmp=None, colour=None):
+          fit=None, icc_profile=None, exif=None, xmp=None, colour=None, optimize=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
     ``array``: (H, W, 4) in ``mode`` order, (H, W, 3) (alpha 255) or (H, W)
@@ -401,6 +401,7 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
       colour type that loses nothing; the library's writer is its bytes.
     - ``quality``: {quality}. Through libjpeg; the library's writer is its
       bytes.
+    - ``optimize``: True: {optimize}; False: {no_optimize}; None: the default.
     - ``resize`` and ``fit`` resample first, as read() takes them.
 
     ``icc_profile``, ``exif`` and ``xmp`` (bytes, as ImageInfo gives them)
@@ -417,7 +418,8 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     rgba = _check_mode(mode)
     if not isinstance(array, numpy.ndarray):
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
-    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour)
+    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour,
+                                 optimize=optimize)
     kind, container = _target(dst, format, container)
     info = container._info() if container is not None else None
     return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),
