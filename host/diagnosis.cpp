@@ -16,6 +16,10 @@ std::string Size(int32_t width, int32_t height) { return std::to_string(width) +
 std::string WhyHeaderRefused(const HeaderFacts &facts) {
     const HeaderFacts &image = facts.innermost();
     const std::string embedded = &image == &facts ? "" : "embedded ";
+    if (image.format == "unknown" && !image.foreign.empty()) {
+        return (embedded.empty() ? "" : "the embedded image is ") + image.foreign +
+               ", which this library does not read";
+    }
     if (image.format == "unknown" && !embedded.empty()) return "the embedded image is not one this library recognises";
     if (image.format == "unknown" && image.fileSize < 8) {
         return "too short to be an image (" + std::to_string(image.fileSize) + " bytes)";

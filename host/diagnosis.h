@@ -10,6 +10,7 @@
 namespace pvhost {
 
 // Why pvReadImageInfo refused: "not an image this library recognises",
+// "a WebP file, which this library does not read",
 // "PNG header refused: damaged or unsupported (its IHDR checksum is wrong)",
 // "damaged or truncated data", ...
 std::string WhyHeaderRefused(const HeaderFacts &facts);

@@ -5,6 +5,7 @@
 
 #include "core/format_signature.h"
 #include "facts_reading.h"
+#include "foreign_formats.h"
 #include "metadata_facts.h"
 
 namespace pvhost {
@@ -17,7 +18,11 @@ HeaderFacts ReadFacts(const ReadAt &read, uint64_t size, int depth) {
     uint8_t probe[Pavo::Image::kProbeSize];
     if (!in.get(0, probe, sizeof probe)) return facts;
     facts.format = SniffFormat(probe, sizeof probe);
-    if (facts.format == "QBX")
+    if (facts.format == "unknown") {
+        uint8_t head[kForeignProbeBytes];
+        const size_t count = size < sizeof head ? static_cast<size_t>(size) : sizeof head;
+        if (in.get(0, head, count)) facts.foreign = ForeignFormatOf(head, count);
+    } else if (facts.format == "QBX")
         ReadQbx(read, in, depth, facts);
     else if (facts.format == "PNG")
         ReadPng(in, facts);

@@ -7,6 +7,7 @@
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "foreign_formats.h"
 #include "header_facts.h"
 #include "platform.h"
 
@@ -55,6 +56,8 @@ std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &nam
     ReadUpTo(read, bytes, kSignatureBytes);
     // The same kinds as for a file holding the same bytes.
     if (content == StreamContent::Image && SniffFormat(bytes.data(), bytes.size()) == "unknown") {
+        // Enough more to name a format the library does not read.
+        if (MayBeForeignFormat(bytes.data(), bytes.size())) ReadUpTo(read, bytes, kForeignProbeBytes);
         throw CannotRead(name, WhyNoImage(bytes), ErrorKind::UnknownFormat);
     }
     // One byte past the ceiling tells a stream that is too long.

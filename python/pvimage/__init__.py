@@ -35,9 +35,11 @@ _FORMATS = {"png": _pvimage.FORMAT_PNG, "jpeg": _pvimage.FORMAT_JPEG, "jpg": _pv
             "bmp": _pvimage.FORMAT_BMP}
 
 
-class Error(Exception):
+class Error(OSError):
     """An image could not be read or written. The message is the reason the
-    host library works out, as the pvimage tool prints it."""
+    host library works out, as the pvimage tool prints it. An OSError, as
+    Pillow's UnidentifiedImageError is, so that ``except OSError`` catches
+    it; wrong arguments raise ValueError and TypeError instead."""
 
 
 class UnknownFormatError(Error):

@@ -1,5 +1,6 @@
 """Every error class, each with the host library's reason as its message."""
 
+import io
 import re
 
 import numpy
@@ -9,9 +10,51 @@ import pvimage
 from conftest import corpus_file, gif_bytes
 
 
-def test_the_classes_form_one_family():
+def test_the_classes_form_one_family_of_os_errors():
     for error in (pvimage.UnknownFormatError, pvimage.DecodeError, pvimage.EncodeError, pvimage.LimitError):
         assert issubclass(error, pvimage.Error)
+    assert issubclass(pvimage.Error, OSError)
+    with pytest.raises(OSError) as raised:
+        pvimage.read(b"hello, this is a text file")
+    assert type(raised.value) is pvimage.UnknownFormatError
+    assert (raised.value.errno, str(raised.value)) == (None, "cannot read bytes: not an image this library recognises")
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: pvimage.read(b"GIF89a", mode="ARGB"), ValueError),
+    (lambda: pvimage.read(42), TypeError),
+    (lambda: pvimage.write(numpy.zeros((2, 2, 4), numpy.uint8), format="png", quality=0), ValueError),
+])
+def test_argument_errors_are_no_os_errors(call, error):
+    with pytest.raises(error) as raised:
+        call()
+    assert not isinstance(raised.value, OSError)
+
+
+@pytest.mark.parametrize("name, head", [
+    ("a WebP file", b"RIFF\x24\0\0\0WEBPVP8 "),
+    ("a TIFF file", b"II*\0\x08\0\0\0"),
+    ("a HEIF file", b"\0\0\0\x18ftypheic\0\0\0\0mif1heic"),
+    ("an AVIF file", b"\0\0\0\x1cftypavif\0\0\0\0avifmif1miaf"),
+])
+def test_a_format_the_library_does_not_read_is_named_from_bytes_and_streams(name, head):
+    data = head + bytes(40)
+    for src in (data, io.BytesIO(data)):
+        with pytest.raises(pvimage.UnknownFormatError, match=f": {name}, which this library does not read$"):
+            pvimage.read(src)
+
+
+def test_pillows_webp_and_tiff_files_are_named(tmp_path):
+    Image = pytest.importorskip("PIL.Image")
+    picture = Image.new("RGB", (4, 4), (200, 10, 10))
+    for extension, name in ((".tif", "a TIFF file"), (".webp", "a WebP file")):
+        path = tmp_path / f"pillow{extension}"
+        try:
+            picture.save(path)
+        except (KeyError, OSError):
+            continue  # a Pillow built without this format
+        with pytest.raises(pvimage.UnknownFormatError, match=f"^cannot read {path}: {name}, which"):
+            pvimage.info(path)
 
 
 def test_bytes_that_are_no_image_are_an_unknown_format():
