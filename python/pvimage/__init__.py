@@ -367,7 +367,8 @@ def _target(dst, format, container):
     if format is not None:
         kind = _FORMATS.get(str(format).lower())
         if kind is None:
-            raise ValueError(f"format= is 'png', 'jpeg' or 'bmp', not {format!r}")
+            *others, last = map(repr, _FORMATS)
+            raise ValueError(f"format= is {', '.join(others)} or {last}, not {format!r}")
         wrap = False
     elif dst is None:
         raise ValueError("writing bytes needs format=")

@@ -146,18 +146,14 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
     return py::bytes(reinterpret_cast<const char *>(written.data()), written.size());
 }
 
-// (format, container) that a file name's extension names: the encoder's
-// kind, and whether it ends in .qbx.
+// (format, container) that a file name's extension names among the
+// formats write() makes: the encoder's kind, and whether it ends in .qbx.
 py::tuple TargetFor(const py::bytes &path) {
     pvhost::OutputTarget target{};
     try {
-        target = pvhost::TargetFor(pvhost::PathAsFile(path));
+        target = pvhost::TargetFor(pvhost::PathAsFile(path), pvhost::kEncodedOutputFormats);
     } catch (const pvhost::HostError &error) {
         throw pvhost::UsageError(error.what());  // a wrong argument, not a failed write
-    }
-    if (target.format == pvhost::OutputFormat::Raw) {
-        throw pvhost::UsageError("cannot write " + pvhost::PathAsFile(path) +
-                                 ": the module writes .png, .jpg and .bmp");
     }
     return py::make_tuple(static_cast<int>(target.format), target.container);
 }

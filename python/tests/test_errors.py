@@ -132,7 +132,22 @@ def test_bad_write_arguments_are_value_errors(kwargs):
         pvimage.write(__import__("numpy").zeros((2, 2, 4), "uint8"), **kwargs)
 
 
-def test_an_unknown_extension_is_a_value_error(tmp_path):
-    with pytest.raises(ValueError, match="unknown extension .xyz"):
-        pvimage.write(__import__("numpy").zeros((2, 2, 4), "uint8"), tmp_path / "a.xyz")
+@pytest.mark.parametrize("name", ["a.xyz", "a.webp", "a.raw", "a.raw.qbx"])
+def test_an_extension_write_does_not_take_is_a_value_error_listing_those_it_takes(tmp_path, name):
+    extension = name.split(".")[1]
+    with pytest.raises(ValueError, match=re.escape(
+            f"cannot write {tmp_path / name}: unknown extension .{extension} (known: .png, .jpg, .jpeg, .bmp, .qbx)")):
+        pvimage.write(numpy.zeros((2, 2, 4), "uint8"), tmp_path / name)
     assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("name, format", [("a.png", "PNG"), ("a.jpg", "JPEG"), ("a.JPEG", "JPEG"), ("a.bmp", "BMP"),
+                                          ("a.qbx", "QBX"), ("a.jpeg.qbx", "QBX")])
+def test_every_extension_the_message_lists_is_written(tmp_path, name, format):
+    pvimage.write(numpy.zeros((2, 2, 4), "uint8"), tmp_path / name)
+    assert pvimage.info(tmp_path / name).format == format
+
+
+def test_a_format_write_does_not_take_lists_those_it_takes():
+    with pytest.raises(ValueError, match=re.escape("format= is 'png', 'jpeg', 'jpg' or 'bmp', not 'tiff'")):
+        pvimage.write(numpy.zeros((2, 2, 4), "uint8"), format="tiff")
