@@ -29,8 +29,8 @@ std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &o
     const PictureView picture = ShapedFrame(source, request.frame, orientation, request.settings, shaped);
     if (request.alpha != nullptr) request.alpha->check(picture, source.facts(), request.format, source.name());
     std::vector<std::string> warnings;
-    const std::string truncated = TruncationNote(source.facts(), request.frame);
-    if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
+    const std::string truncated = TruncationWarning(source.name(), source.facts(), request.frame);
+    if (!truncated.empty()) warnings.push_back(truncated);
     const CarriedMetadata carried = CarriedFrom(source, width, height, orientation > 1, &warnings, request.runWarnings);
     source.closeInput();  // so that an output may replace it
     if (output.steps) output.steps(JobStep::Decoded);

@@ -18,6 +18,7 @@ with the GIL released.
 
 import operator
 import os
+import warnings
 from collections import namedtuple
 from dataclasses import dataclass
 
@@ -52,6 +53,13 @@ class DecodeError(Error):
 
 class EncodeError(Error):
     """The encoder refused the picture."""
+
+
+class TruncatedImageWarning(UserWarning):
+    """The file ends before the pixels of the frame read have all arrived:
+    the rows that arrived are decoded, the rest is transparent black. The
+    message is the tool's warning: "a.bmp: truncated: 31 of 64 rows".
+    ``strict=True`` raises DecodeError instead."""
 
 
 class LimitError(Error):
@@ -118,7 +126,12 @@ class ImageInfo:
     taken, in its GPS tags) and ``xmp`` (the XMP packet); ``density`` is
     ``(x, y, unit)`` with unit "dots per inch", "dots per centimetre" or
     "dots per metre", None when the file states none. A block that is damaged
-    or too large is None, and ``header["metadataLeftOut"]`` says why."""
+    or too large is None, and ``header["metadataLeftOut"]`` says why.
+
+    ``truncated`` says what the file's early end leaves out, as ``pvimage info``
+    says it ("31 of 64 rows"; for a GIF, whose rows are compressed, "frame 2
+    ends early; the rows that arrived of its 480 are drawn"), None when the
+    file is whole or nothing can tell before decoding."""
 
     format: str
     width: int
@@ -138,6 +151,7 @@ class ImageInfo:
     exif: object = None
     xmp: object = None
     density: object = None
+    truncated: object = None
 
     @property
     def is_animated(self):
@@ -227,7 +241,7 @@ def _check_out(out):
 
 @_with_option_help
 def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
-         auto_orient=False, dct=None):
+         auto_orient=False, dct=None, strict=False):
     """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
 
     ``frame``: a GIF's frame, composed as a player shows it, or a
@@ -250,6 +264,11 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     the resample a reduction by 2 or more (the result has the same size).
 
     ``dct``: {dct} (the tool's --dct; None is the default).
+
+    A file that ends before the frame's pixels have all arrived (a cut BMP
+    or GIF) decodes the rows that arrived, the rest transparent black, with a
+    TruncatedImageWarning; ``strict=True`` raises DecodeError instead, before
+    anything is decoded.
     """
     rgba = _check_mode(mode)
     settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct)
@@ -257,7 +276,16 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     source = _open_source(src)
     frame = source.check_frame(frame)
     _check_size(source, max_pixels, settings, frame)
-    return source.decode(frame, rgba, out, settings)
+    truncated = source.check_truncation(frame, bool(strict))
+    pixels = source.decode(frame, rgba, out, settings)
+    _warn_truncated(truncated)
+    return pixels
+
+
+def _warn_truncated(line, stacklevel=3):
+    if line:
+        # At the caller of read(), of an Animation's method or of its iterator.
+        warnings.warn(TruncatedImageWarning(line), stacklevel=stacklevel)
 
 
 def info(src):
@@ -268,17 +296,18 @@ def info(src):
 def _info_of(source):
     # The host's timeline: a still image is one frame of duration 0.
     starts, delays = zip(*source.frame_times)
-    container = source.container
-    header = source.header
-    icc_profile, exif, xmp, density = source.metadata
+    return _image_info(source.facts, source.width, source.height, source.has_alpha, source.container, starts,
+                       delays, source.length)
+
+
+def _image_info(facts, width, height, has_alpha, container, starts, delays, length):
+    """An ImageInfo from the header facts' values (FactValues), the size, the library's alpha flag, the container's
+    values and the timeline in hundredths."""
     return ImageInfo(
-        format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
-        transparency=source.transparency, orientation=source.orientation, n_frames=source.frame_count,
-        duration=source.length / 100, frame_starts=tuple(t / 100 for t in starts),
-        frame_durations=tuple(d / 100 for d in delays), delays=delays,
-        loop_count=header.get("loopCount"), header=header,
-        container=Container(*container) if container is not None else None,
-        icc_profile=icc_profile, exif=exif, xmp=xmp, density=density)
+        width=width, height=height, has_alpha=has_alpha, n_frames=len(starts), duration=length / 100,
+        frame_starts=tuple(t / 100 for t in starts), frame_durations=tuple(d / 100 for d in delays),
+        delays=tuple(delays), loop_count=facts["header"].get("loopCount"),
+        container=Container(*container) if container is not None else None, **facts)
 
 
 class Animation:
@@ -289,9 +318,10 @@ class Animation:
     again on demand) and one canvas, whatever the length. Its own lock makes
     two threads on one animation wait for each other."""
 
-    def __init__(self, source, loop, mode, settings):
+    def __init__(self, source, loop, mode, settings, strict=False):
         self._rgba = _check_mode(mode)
         self.mode = mode
+        self._strict = bool(strict)
         self._name = source.name
         self._anim = _pvimage.Animation(source, bool(loop), settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
@@ -319,15 +349,22 @@ class Animation:
 
     def frame(self, i, *, out=None):
         """Frame ``i`` as a (H, W, 4) array in the animation's mode; IndexError, with the host's reason, for a frame
-        the image does not have."""
+        the image does not have. A frame the file's end cuts warns (TruncatedImageWarning), or raises DecodeError
+        when the animation was opened with ``strict=True``."""
         _check_out(out)
-        return self._anim.frame(i, self._rgba, out)
+        return self._render(self._anim.check_index(i), out)
 
     def at(self, seconds, *, out=None):
         """The frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
         (seconds truncated to hundredths, as written: 0.149 s is 14 hundredths)."""
         _check_out(out)
-        return self._anim.at(seconds, self._rgba, out)
+        return self._render(self._anim.index_at(seconds), out)
+
+    def _render(self, index, out):
+        truncated = self._anim.check_truncation(index, self._strict)
+        pixels = self._anim.frame(index, self._rgba, out)
+        _warn_truncated(truncated, stacklevel=4)
+        return pixels
 
     def index_at(self, seconds):
         """The index of the frame due ``seconds`` after the start, as at() gives it."""
@@ -336,7 +373,7 @@ class Animation:
     def __iter__(self):
         """Frames 0 to n - 1, once, whatever ``loop``; a new array for each."""
         for i in range(self.n_frames):
-            yield Frame(i, self._starts[i], self._durations[i], self.frame(i))
+            yield Frame(i, self._starts[i], self._durations[i], self._render(i, None))
 
     def close(self):
         """Lets go of the source and the canvas; later frame requests raise ValueError."""
@@ -353,14 +390,15 @@ class Animation:
 
 
 @_with_option_help
-def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None):  # noqa: A001 - the package's verb
+def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, strict=False):  # noqa: A001 - the verb
     """Opens ``src`` for playing: an Animation, also a context manager.
-    ``dct``: {dct} (for a JPEG; None is the default)."""
+    ``dct``: {dct} (for a JPEG; None is the default). ``strict``: a frame
+    the file's end cuts raises DecodeError where it would warn."""
     _check_mode(mode)
     settings = _pvimage.Settings(dct=dct)
     source = _open_source(src)
     _check_size(source, max_pixels)
-    return Animation(source, loop, mode, settings)
+    return Animation(source, loop, mode, settings, strict)
 
 
 def _target(dst, format, container):
@@ -443,4 +481,5 @@ def unwrap(src):
     raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
 __all__ = ["__version__", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
+           "TruncatedImageWarning",
            "Container", "ImageInfo", "Animation", "Frame", "read", "info", "open", "write", "wrap", "unwrap"]

@@ -13,6 +13,7 @@
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "image_facts.h"
 #include "image_source.h"
 #include "number_text.h"
 #include "pixels.h"
@@ -43,9 +44,18 @@ public:
     // The frame due at `seconds` (a Python number), by the host's rules.
     int32_t indexAt(const py::object &seconds) const;
 
+    // The frame index `index` (a Python integer) as an int, by the host's
+    // rule; IndexError for a frame the image does not have.
+    int32_t checkIndex(const py::object &index) const { return FrameIndex(index, name_, frameCount()); }
+    // The warning for frame `index` when the file's end cuts it, "" when
+    // whole; with `strict`, DecodeError instead.
+    std::string checkTruncation(int32_t index, bool strict) const {
+        return CheckTruncation(facts_, name_, index, strict);
+    }
+    const pvhost::HeaderFacts &facts() const { return facts_; }
+
     // Frame `index` (a Python integer) into `out` or a new array.
     py::array_t<uint8_t> frame(const py::object &index, bool rgba, const py::object &out);
-    py::array_t<uint8_t> at(const py::object &seconds, bool rgba, const py::object &out);
     void close();
 
 private:
@@ -137,11 +147,6 @@ py::array_t<uint8_t> Animation::frame(const py::object &index, bool rgba, const 
     return render(FrameIndex(index, name_, frameCount()), rgba, out);
 }
 
-py::array_t<uint8_t> Animation::at(const py::object &seconds, bool rgba, const py::object &out) {
-    checkOpen();
-    return render(indexAt(seconds), rgba, out);
-}
-
 py::array_t<uint8_t> Animation::render(int32_t index, bool rgba, const py::object &out) {
     if (source_ != nullptr) {
         // The host's frame: the still image, or a container's rectangle of its size.
@@ -206,8 +211,15 @@ void DefineAnimation(py::module_ &m) {
         .def_property("loop", &Animation::loop, &Animation::setLoop)
         .def_property_readonly("closed", &Animation::closed)
         .def("index_at", &Animation::indexAt, py::arg("seconds"))
+        .def("check_index", &Animation::checkIndex, py::arg("index"))
+        .def(
+            "check_truncation",
+            [](const Animation &a, int32_t index, bool strict) {
+                return MessageText(a.checkTruncation(index, strict));
+            },
+            py::arg("index"), py::arg("strict"))
+        .def_property_readonly("facts", [](const Animation &a) { return FactValues(a.facts()); })
         .def("frame", &Animation::frame, py::arg("index"), py::arg("rgba"), py::arg("out") = py::none())
-        .def("at", &Animation::at, py::arg("seconds"), py::arg("rgba"), py::arg("out") = py::none())
         .def("close", &Animation::close);
 }
 
