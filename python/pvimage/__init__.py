@@ -16,6 +16,8 @@ shows the file's own hundredths. Every decode, encode and pixel swap runs
 with the GIL released.
 """
 
+import errno
+import io
 import operator
 import os
 import warnings
@@ -401,13 +403,21 @@ def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, strict
     return Animation(source, loop, mode, settings, strict)
 
 
-def _target(dst, format, container):
+def _target(dst, format, container, file=None):
+    """(the encoder's kind, the container or None) for a path `dst`, or for bytes or the file object `file` when
+    `dst` is None."""
     if format is not None:
         kind = _FORMATS.get(str(format).lower())
         if kind is None:
             *others, last = map(repr, _FORMATS)
             raise ValueError(f"format= is {', '.join(others)} or {last}, not {format!r}")
         wrap = False
+    elif file is not None:
+        # As Pillow's save(fp) does: the extension of an open file's name.
+        name = getattr(file, "name", None)
+        if not isinstance(name, (str, bytes)) or not os.path.splitext(name)[1]:
+            raise ValueError("writing to a file object needs format= (its name names no format)")
+        kind, wrap = _pvimage.target_for(_path_bytes(name))
     elif dst is None:
         raise ValueError("writing bytes needs format=")
     else:
@@ -429,7 +439,14 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     "bmp") or ``dst``'s extension (a name ending in .qbx, as icon.png.qbx,
     wraps the image in a container). ``dst`` None returns the bytes; a path
     is written through a temporary file and renamed, so a failure leaves
-    nothing behind. ``container``: wrap in a QBX container with this metadata.
+    nothing behind. ``dst`` may also be a binary file object (BytesIO, an
+    open file, a socket's makefile("wb")): the whole file is encoded first,
+    then given to its write() until every byte is taken (short writes are
+    continued; a write() that returns None is taken to have taken
+    everything, except on a non-blocking raw stream, which raises
+    BlockingIOError); without ``format=``, the extension of the object's
+    ``name`` names the format, as Pillow's save() reads it. ``container``:
+    wrap in a QBX container with this metadata.
 
     The tool's output settings, by the same code and with the same ranges
     and defaults (None: the default):
@@ -455,10 +472,44 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     if not isinstance(array, numpy.ndarray):
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
     settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour)
-    kind, container = _target(dst, format, container)
+    file = None
+    if dst is not None and not isinstance(dst, (str, bytes, os.PathLike)):
+        file, dst = _writable(dst), None
+    kind, container = _target(dst, format, container, file)
     info = container._info() if container is not None else None
-    return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),
-                          icc_profile=icc_profile, exif=exif, xmp=xmp)
+    written = _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),
+                             icc_profile=icc_profile, exif=exif, xmp=xmp)
+    if file is None:
+        return written
+    _write_all(file, written)
+    return None
+
+
+def _writable(file):
+    if not callable(getattr(file, "write", None)):
+        raise TypeError(f"dst is a path, a binary file object or None, not {type(file).__name__}")
+    if isinstance(file, io.TextIOBase):
+        raise TypeError("the file object is not opened in binary mode")
+    return file
+
+
+def _write_all(file, data):
+    """Gives `data` to file.write() until it has taken every byte."""
+    view = memoryview(data)
+    at = 0
+    while at < len(view):
+        # Bytes first, as writers that keep what they are given expect; a rest after a short write as a view.
+        taken = file.write(data if at == 0 else view[at:])
+        if taken is None:
+            if isinstance(file, io.RawIOBase):
+                raise BlockingIOError(errno.EAGAIN, f"the file object's write() took none of the last "
+                                                    f"{len(view) - at} bytes: a non-blocking stream that is full", at)
+            return  # a writer that counts nothing took it all, as print(), json.dump() and copyfileobj() assume
+        if isinstance(taken, bool) or not isinstance(taken, int):
+            raise TypeError(f"the file object's write() returned {type(taken).__name__}, not a count of bytes")
+        if not 0 < taken <= len(view) - at:
+            raise OSError(f"the file object's write() of {len(view) - at} bytes says it took {taken}")
+        at += taken
 
 
 def wrap(data, container, dst=None):
