@@ -64,6 +64,13 @@ class TruncatedImageWarning(UserWarning):
     ``strict=True`` raises DecodeError instead."""
 
 
+class LostAlphaWarning(UserWarning):
+    """write() was given transparent pixels for a format that loses them, as
+    the tool warns: JPEG has no alpha ("the array has transparent pixels:
+    JPEG has no alpha, so they turn opaque"), and a BMP keeps the alpha
+    bytes but the library reads every BMP back opaque."""
+
+
 class LimitError(Error):
     """The image is larger than a limit: ``max_pixels``, the library's sides
     (16383; GIF screens 4096) or the input size."""
@@ -464,6 +471,8 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     TIFF header, raises ValueError; what a format cannot keep (BMP, the
     library's own writers at ``compression=0``, a grey profile on colour
     pixels, EXIF beyond one JPEG segment) is left out with a UserWarning.
+    Transparent pixels written as JPEG or BMP warn (LostAlphaWarning), as the
+    tool warns.
     ``colour="srgb"`` converts the pixels from ``icc_profile`` to sRGB
     (perceptual intent, through lcms2) and writes no profile.
     """
@@ -532,5 +541,5 @@ def unwrap(src):
     raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
 __all__ = ["__version__", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
-           "TruncatedImageWarning",
+           "TruncatedImageWarning", "LostAlphaWarning",
            "Container", "ImageInfo", "Animation", "Frame", "read", "info", "open", "write", "wrap", "unwrap"]

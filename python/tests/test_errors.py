@@ -144,7 +144,7 @@ def test_an_extension_write_does_not_take_is_a_value_error_listing_those_it_take
 @pytest.mark.parametrize("name, format", [("a.png", "PNG"), ("a.jpg", "JPEG"), ("a.JPEG", "JPEG"), ("a.bmp", "BMP"),
                                           ("a.qbx", "QBX"), ("a.jpeg.qbx", "QBX")])
 def test_every_extension_the_message_lists_is_written(tmp_path, name, format):
-    pvimage.write(numpy.zeros((2, 2, 4), "uint8"), tmp_path / name)
+    pvimage.write(numpy.full((2, 2, 4), 255, "uint8"), tmp_path / name)
     assert pvimage.info(tmp_path / name).format == format
 
 
