@@ -171,15 +171,19 @@ case "$module" in
   *) fail "python3 imported pvimage from $module" ;;
 esac
 loads_system_library "$module"
+# The library's version is the packages'; the Python package's own is
+# set in python/CMakeLists.txt.
+package_version=$(sed -n 's/^set(PVIMAGE_PYTHON_PACKAGE_VERSION \(.*\))$/\1/p' "$root/python/CMakeLists.txt")
 (cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c '
 import sys, pvimage
-version = sys.argv[1]
-assert pvimage.__version__ == version.split("-")[0], pvimage.__version__
+version, package_version = sys.argv[1], sys.argv[4]
+assert pvimage.LIBRARY_VERSION == version.split("-")[0], pvimage.LIBRARY_VERSION
+assert pvimage.__version__ == package_version, (pvimage.__version__, package_version)
 gif = pvimage.info(sys.argv[2])
 pixels = pvimage.read(sys.argv[3])
 print(f"pvimage {pvimage.__version__}: sample.gif {gif.width} x {gif.height}, {gif.n_frames} frames; "
       f"sample.bmp {pixels.shape}")
-' "$version" "$work/sample.gif" "$work/sample.bmp")
+' "$version" "$work/sample.gif" "$work/sample.bmp" "$package_version")
 
 remove_packages
 echo "the packages were installed for $((SECONDS - installed_at)) s"

@@ -26,7 +26,11 @@ from dataclasses import dataclass
 
 from . import _pvimage
 
+#: The Python package's version; its API changes are listed in docs/python.md.
 __version__ = _pvimage.__version__
+#: The version of the pvImage library (and of the host library, the pvimage
+#: tool and the Debian packages) the module was built with.
+LIBRARY_VERSION = _pvimage.LIBRARY_VERSION
 
 #: The default pixel limit of read() and open(): width x height above this
 #: raises LimitError before anything is allocated (the same threshold as
@@ -325,7 +329,11 @@ class Animation:
     animation plays one rectangle per frame (each array of its rectangle's
     size). Made by pvimage.open(). Keeps its source (GIF frames are read
     again on demand) and one canvas, whatever the length. Its own lock makes
-    two threads on one animation wait for each other."""
+    two threads on one animation wait for each other.
+
+    ``anim[i]``, ``frame(i)``, ``at(seconds)`` and iteration give Frame
+    tuples (index, start, duration, pixels); ``anim[i]`` also takes negative
+    indices, counted from the end."""
 
     def __init__(self, source, loop, mode, settings, strict=False):
         self._rgba = _check_mode(mode)
@@ -335,6 +343,7 @@ class Animation:
         self._anim = _pvimage.Animation(source, bool(loop), settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
         self._durations = tuple(d / 100 for d in self._anim.delays)
+        self._info = None
 
     width = property(lambda self: self._anim.width, doc="The canvas width in pixels (a container's: its image's).")
     height = property(lambda self: self._anim.height, doc="The canvas height in pixels (a container's: its image's).")
@@ -343,6 +352,17 @@ class Animation:
     frame_starts = property(lambda self: self._starts, doc="Each frame's start in seconds.")
     frame_durations = property(lambda self: self._durations, doc="How long each frame shows, in seconds.")
     closed = property(lambda self: self._anim.closed)
+    format = property(lambda self: self._anim.format, doc='The format, as ImageInfo.format names it ("GIF", ...).')
+
+    @property
+    def info(self):
+        """What the image's header says, as pvimage.info() gives it, from what the animation read when it was
+        opened (the file is not read again; also after close())."""
+        if self._info is None:
+            anim = self._anim
+            self._info = _image_info(anim.facts, anim.width, anim.height, anim.has_alpha, anim.container,
+                                     anim.start_times, anim.delays, anim.length)
+        return self._info
 
     @property
     def loop(self):
@@ -356,24 +376,41 @@ class Animation:
     def __len__(self):
         return self.n_frames
 
+    def __getitem__(self, i):
+        """Frame ``i`` as a Frame; a negative ``i`` counts from the end (-1: the last frame). IndexError, with the
+        host's reason, past either end."""
+        if isinstance(i, slice):
+            raise TypeError("an Animation takes one frame index, not a slice")
+        index = i
+        if not isinstance(i, bool):
+            try:
+                index = operator.index(i)
+            except TypeError:
+                pass  # the host's check says what a frame index is
+            else:
+                if -self.n_frames <= index < 0:
+                    index += self.n_frames
+        return self._frame(self._anim.check_index(index), None)
+
     def frame(self, i, *, out=None):
-        """Frame ``i`` as a (H, W, 4) array in the animation's mode; IndexError, with the host's reason, for a frame
-        the image does not have. A frame the file's end cuts warns (TruncatedImageWarning), or raises DecodeError
-        when the animation was opened with ``strict=True``."""
+        """Frame ``i`` (0 to n - 1) as a Frame whose pixels are a (H, W, 4) array in the animation's mode (``out``
+        when given); IndexError, with the host's reason, for a frame the image does not have. A frame the file's
+        end cuts warns (TruncatedImageWarning), or raises DecodeError when the animation was opened with
+        ``strict=True``."""
         _check_out(out)
-        return self._render(self._anim.check_index(i), out)
+        return self._frame(self._anim.check_index(i), out)
 
     def at(self, seconds, *, out=None):
-        """The frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
+        """The Frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
         (seconds truncated to hundredths, as written: 0.149 s is 14 hundredths)."""
         _check_out(out)
-        return self._render(self._anim.index_at(seconds), out)
+        return self._frame(self._anim.index_at(seconds), out)
 
-    def _render(self, index, out):
+    def _frame(self, index, out):
         truncated = self._anim.check_truncation(index, self._strict)
         pixels = self._anim.frame(index, self._rgba, out)
         _warn_truncated(truncated, stacklevel=4)
-        return pixels
+        return Frame(index, self._starts[index], self._durations[index], pixels)
 
     def index_at(self, seconds):
         """The index of the frame due ``seconds`` after the start, as at() gives it."""
@@ -382,7 +419,7 @@ class Animation:
     def __iter__(self):
         """Frames 0 to n - 1, once, whatever ``loop``; a new array for each."""
         for i in range(self.n_frames):
-            yield Frame(i, self._starts[i], self._durations[i], self._render(i, None))
+            yield self._frame(i, None)
 
     def close(self):
         """Lets go of the source and the canvas; later frame requests raise ValueError."""
@@ -540,6 +577,6 @@ def unwrap(src):
         return _pvimage.unwrap(_pvimage.read_file_object(src, _name_of(src)), _name_of(src))
     raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
-__all__ = ["__version__", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
+__all__ = ["__version__", "LIBRARY_VERSION", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
            "TruncatedImageWarning", "LostAlphaWarning",
            "Container", "ImageInfo", "Animation", "Frame", "read", "info", "open", "write", "wrap", "unwrap"]

@@ -53,6 +53,9 @@ public:
         return CheckTruncation(facts_, name_, index, strict);
     }
     const pvhost::HeaderFacts &facts() const { return facts_; }
+    // The library's alpha flag and the container's values, as the source gave them.
+    bool hasAlpha() const { return hasAlpha_; }
+    const py::object &container() const { return container_; }
 
     // Frame `index` (a Python integer) into `out` or a new array.
     py::array_t<uint8_t> frame(const py::object &index, bool rgba, const py::object &out);
@@ -74,6 +77,8 @@ private:
     Source *source_ = nullptr;
     std::vector<uint8_t> canvas_;  // a GIF's frame drawn last, BGRA
     int32_t width_ = 0, height_ = 0;
+    bool hasAlpha_ = false;
+    py::object container_;
     uint32_t length_ = 0;
     std::vector<uint32_t> starts_;
     // Read with the GIL but without the lock (the properties), written under
@@ -87,6 +92,8 @@ Animation::Animation(const py::object &object, bool loop, const pvhost::OutputSe
     name_ = source.image().name();
     facts_ = source.facts();
     origin_ = source.origin();
+    hasAlpha_ = source.context().hasAlpha != 0;
+    container_ = ContainerValues(source.context().qbxInfo);
     source.image().checkDecodable();
     if (!source.isGif()) pvhost::PrepareDecode(source.image(), 0, settings);
     width_ = source.context().width;
@@ -219,6 +226,9 @@ void DefineAnimation(py::module_ &m) {
             },
             py::arg("index"), py::arg("strict"))
         .def_property_readonly("facts", [](const Animation &a) { return FactValues(a.facts()); })
+        .def_property_readonly("format", [](const Animation &a) { return a.facts().format; })
+        .def_property_readonly("has_alpha", &Animation::hasAlpha)
+        .def_property_readonly("container", &Animation::container)
         .def("frame", &Animation::frame, py::arg("index"), py::arg("rgba"), py::arg("out") = py::none())
         .def("close", &Animation::close);
 }

@@ -45,3 +45,8 @@ def test_every_example_of_the_page_runs(tmp_path, monkeypatch):
             exec(compile(block, f"{PAGE.name}, example {number}", "exec"), namespace)
         except Exception as error:
             pytest.fail(f"example {number} of {PAGE.name} raised {error!r}:\n{block}")
+
+
+def test_the_page_says_what_changed_in_this_version_and_which_library_it_carries(tool):
+    assert f"\n### {pvimage.__version__}\n" in PAGE.read_text(encoding="utf-8")
+    assert f"library: pvImage {pvimage.LIBRARY_VERSION}\n" in tool("version")

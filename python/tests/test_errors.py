@@ -92,7 +92,7 @@ def test_a_frame_out_of_range_is_an_index_error_and_leaves_the_source_usable():
     with pvimage.open(path) as anim:
         with pytest.raises(IndexError):
             anim.frame(1)
-        assert anim.frame(0).shape == (32, 32, 4)
+        assert anim.frame(0).pixels.shape == (32, 32, 4)
 
 
 @pytest.mark.parametrize("frame, error, message", [
@@ -110,7 +110,7 @@ def test_frame_indices_are_integers_the_image_has(tmp_path, frame, error, messag
     with pvimage.open(path) as anim:
         with pytest.raises(error, match=re.escape(message)):
             anim.frame(frame)
-        assert numpy.array_equal(anim.frame(numpy.int8(1)), pvimage.read(path, frame=numpy.uint64(1)))
+        assert numpy.array_equal(anim.frame(numpy.int8(1)).pixels, pvimage.read(path, frame=numpy.uint64(1)))
 
 
 @pytest.mark.parametrize("array, error", [

@@ -66,7 +66,7 @@ def test_an_mmap_is_a_buffer_used_in_place_and_released_at_close(tmp_path):
     assert numpy.array_equal(pvimage.read(mapped), expected)
     assert pvimage.unwrap(pvimage.wrap(mapped, pvimage.Container())) == path.read_bytes()
     with pvimage.open(mapped) as anim:
-        assert numpy.array_equal(anim.frame(0), expected)
+        assert numpy.array_equal(anim.frame(0).pixels, expected)
     mapped.close()  # no BufferError: close() let go of it
 
 

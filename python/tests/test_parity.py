@@ -94,5 +94,5 @@ def test_every_frame_has_the_tools_pixels(fixtures, name):
             assert run_tool("convert", "--frame", i, name, f"frame{i}.raw").returncode == 0
             expected = (fixtures / f"frame{i}.raw").read_bytes()
             assert pvimage.read(name, frame=i, mode="BGRA").tobytes() == expected
-            assert anim.frame(i).tobytes() == expected
-            assert anim.at(anim.frame_starts[i]).tobytes() == expected
+            assert anim.frame(i).pixels.tobytes() == expected
+            assert anim.at(anim.frame_starts[i]).pixels.tobytes() == expected
