@@ -100,8 +100,8 @@ python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_in
 for wanted in "python3 (>= $python_version~)" "python3-numpy"; do
   [[ ", $python_depends," == *", $wanted,"* ]] || fail "python3-pvimage does not depend on $wanted"
 done
-[ "$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Suggests)" = python3-distributed ] ||
-  fail "python3-pvimage does not suggest python3-distributed"
+[ "$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Suggests)" = "python3-distributed, python3-pil" ] ||
+  fail "python3-pvimage does not suggest python3-distributed and python3-pil"
 echo "ok: library under its soname, development files, docs, Multi-Arch, tool without RPATH, exact dependencies"
 
 echo "== lintian"
