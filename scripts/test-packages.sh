@@ -72,6 +72,12 @@ libpvimage-dev  usr/share/doc/libpvimage-dev/encoding.md
 pvimage-tools   usr/share/doc/pvimage-tools/tool.md.gz
 python3-pvimage usr/lib/python3/dist-packages/pvimage/__init__.py
 python3-pvimage usr/lib/python3/dist-packages/pvimage/$(basename "$build"/python/pvimage/_pvimage.*.so)
+python3-pvimage usr/lib/python3/dist-packages/pvimage/pillow.py
+python3-pvimage usr/lib/python3/dist-packages/pvimage/py.typed
+python3-pvimage usr/lib/python3/dist-packages/pvimage/__init__.pyi
+python3-pvimage usr/lib/python3/dist-packages/pvimage/_pvimage.pyi
+python3-pvimage usr/lib/python3/dist-packages/pvimage/dask.pyi
+python3-pvimage usr/lib/python3/dist-packages/pvimage/pillow.pyi
 EOF
 # The library packages install side by side with their i386 builds.
 for package in "${packages[@]}"; do
@@ -184,6 +190,9 @@ pixels = pvimage.read(sys.argv[3])
 print(f"pvimage {pvimage.__version__}: sample.gif {gif.width} x {gif.height}, {gif.n_frames} frames; "
       f"sample.bmp {pixels.shape}")
 ' "$version" "$work/sample.gif" "$work/sample.bmp" "$package_version")
+# The package's stubs and py.typed, as a type checker finds them installed.
+(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -m mypy --strict --cache-dir "$work/mypy-cache" \
+  "$root/python/tests/typing_use.py") || fail "mypy --strict does not pass typing_use.py against the installed package"
 
 remove_packages
 echo "the packages were installed for $((SECONDS - installed_at)) s"
