@@ -21,6 +21,7 @@
 #include "png_output.h"
 #include "support/bmp_builder.h"
 #include "support/png_builder.h"
+#include "support/qbx_builder.h"
 #include "support/sample_images.h"
 
 namespace {
@@ -375,6 +376,11 @@ std::vector<std::pair<std::string, Bytes>> ConvertImages() {
     const Bytes png = pvhost::EncodePng(colour.view(), 6, &all);
     images.emplace_back("jpeg-all.jpg", jpeg);
     images.emplace_back("png-all.png", png);
+    // The blocks of the image inside a container, and of rectangles cut from it.
+    images.emplace_back("qbx-jpeg-all.qbx", pvtest::NestedContainers(2, jpeg));
+    images.emplace_back(
+        "qbx-rectangles-png-all.qbx",
+        pvtest::QbxContainer(pvtest::Cat({pvtest::UvChunk({{0, 0, 5, 8}, {5, 2, 12, 6}}), pvtest::AcChunk(10)}), png));
     pvhost::ImageMetadata greyBlocks;
     greyBlocks.icc = grey;
     greyBlocks.exif = pvtest::MakeExif(8, 12, 8);
