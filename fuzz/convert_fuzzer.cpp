@@ -45,24 +45,21 @@ constexpr int32_t kMaxBox = 64;
 //      is --strip)
 //   1  the JPEG quality, 1 + value % 100
 //   2  the PNG compression, value % 10 (0: the library's own writer)
-//   3  bits 0-1 the shape (none, resize, fit, none), bits 2-3 the decode
-//      scale (1, 2, 4, 8), bit 4 the accurate DCT, bits 5-6 the frame (of
-//      those there are)
+//   3  bits 0-1 the shape (none, resize, fit, none), bits 2-3 unused (the
+//      decode scale follows the resize, as in every host), bit 4 the
+//      accurate DCT, bits 5-6 the frame (of those there are)
 //   4, 5  the box: resize 1 + value % 64 a side, fit value % 65 (0: free)
 constexpr size_t kSettingsBytes = 6;
 
 struct Settings {
     pvhost::OutputFormat format = pvhost::OutputFormat::Png;
     pvhost::OutputSettings output;
-    int32_t scale = 1;
-    bool accurateDct = false;
     uint8_t frame = 0;  // taken modulo the frame count
 };
 
 Settings ReadSettings(const uint8_t *data) {
     static constexpr pvhost::OutputFormat kFormats[] = {pvhost::OutputFormat::Png, pvhost::OutputFormat::Jpeg,
                                                         pvhost::OutputFormat::Bmp, pvhost::OutputFormat::Png};
-    static constexpr int32_t kScales[] = {1, 2, 4, 8};
     Settings settings;
     pvhost::OutputSettings &output = settings.output;
     settings.format = kFormats[data[0] & 3];
@@ -81,8 +78,7 @@ Settings ReadSettings(const uint8_t *data) {
         default:
             break;
     }
-    settings.scale = kScales[(data[3] >> 2) & 3];
-    settings.accurateDct = (data[3] & 0x10) != 0;
+    output.dct = (data[3] & 0x10) != 0 ? pvhost::Dct::Accurate : pvhost::Dct::Fast;
     settings.frame = static_cast<uint8_t>((data[3] >> 5) & 3);
     return settings;
 }
@@ -126,7 +122,7 @@ bool AnyWarningHas(const std::vector<std::string> &lines, const char *words) {
 // as it was or patched where the conversion made it stale; and what it
 // leaves out of what they keep is warned of.
 void CheckCarried(const pvhost::ImageMetadata &in, const pvhost::ImageMetadata &out, const Settings &settings,
-                  const pvhost::PictureView &shaped, const pvhost::PictureView &decoded, bool turned,
+                  const pvhost::PictureView &shaped, int32_t fullWidth, int32_t fullHeight, bool turned,
                   const std::vector<std::string> &warnings, const std::vector<std::string> &runWarnings) {
     const pvhost::OutputSettings &output = settings.output;
     const bool png = settings.format == pvhost::OutputFormat::Png;
@@ -160,7 +156,7 @@ void CheckCarried(const pvhost::ImageMetadata &in, const pvhost::ImageMetadata &
         const pvhost::ExifSummary before = pvhost::SummariseExif(in.exif.data(), in.exif.size());
         const pvhost::ExifSummary after = pvhost::SummariseExif(out.exif.data(), out.exif.size());
         PVFUZZ_CHECK(after.orientation == (turned ? 1 : before.orientation));
-        const bool reshaped = turned || shaped.width != decoded.width || shaped.height != decoded.height;
+        const bool reshaped = turned || shaped.width != fullWidth || shaped.height != fullHeight;
         if (!reshaped) PVFUZZ_CHECK(out.exif == in.exif);
         if (reshaped && after.pixelWidth != 0) PVFUZZ_CHECK(after.pixelWidth == static_cast<uint32_t>(shaped.width));
         if (reshaped && after.pixelHeight != 0) {
@@ -226,31 +222,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)shown;
     if (static_cast<int64_t>(source->reportedWidth()) * source->reportedHeight() > kMaxPixels) return 0;
 
-    if (settings.scale != 1 || settings.accurateDct) source->setDecodeOptions(settings.scale, settings.accurateDct);
+    pvhost::ConvertRequest request;
+    request.format = settings.format;
+    request.frame = settings.frame % source->frameCount();
+    request.settings = settings.output;
+    pvhost::RunWarnings runWarnings;
+    request.runWarnings = &runWarnings;
     const int orientation = settings.output.autoOrient ? pvhost::OrientationOf(facts) : 0;
-    const int32_t frame = settings.frame % source->frameCount();
-    pvhost::PictureView decoded;
+    pvhost::ShapedConversion shaped;
     try {
-        decoded = source->frame(frame);
+        pvhost::ShapeConversion(*source, request, shaped);
     } catch (const pvhost::HostError &) {
         return 0;
     }
-    int32_t frameWidth = 0, frameHeight = 0;
-    source->frameSize(frame, frameWidth, frameHeight);
-    PVFUZZ_CHECK(decoded.width == frameWidth && decoded.height == frameHeight);
-    volatile size_t noted = pvhost::TruncationNote(facts, frame).size();
-    (void)noted;
-
-    pvhost::Picture storage;
-    const pvhost::PictureView shaped = pvhost::Shape(decoded, orientation, settings.output, storage);
-    CheckShapedSize(settings.output, decoded.width, decoded.height, orientation >= 5 && orientation <= 8, shaped);
-    std::vector<std::string> warnings;
-    pvhost::RunWarnings runWarnings;
-    const pvhost::CarriedMetadata carried =
-        pvhost::CarriedFrom(*source, decoded.width, decoded.height, orientation > 1, &warnings, &runWarnings);
+    const pvhost::PictureView &picture = shaped.picture;
+    CheckShapedSize(settings.output, shaped.fullWidth, shaped.fullHeight, orientation >= 5 && orientation <= 8,
+                    picture);
     std::vector<uint8_t> written;
     try {
-        written = pvhost::EncodeOutput(shaped, settings.format, settings.output, nullptr, "output", carried);
+        written = pvhost::EncodeOutput(picture, settings.format, settings.output, nullptr, "output", shaped.carried);
     } catch (const pvhost::HostError &error) {
         // Nothing the input carries may make the write fail.
         std::fprintf(stderr, "write failed: %s\n", error.what());
@@ -259,10 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const pvtest::Decoded back = pvtest::DecodeBytes(written);
     PVFUZZ_CHECK(back.infoOk && back.frameOk);
-    PVFUZZ_CHECK(back.width == shaped.width && back.height == shaped.height);
+    PVFUZZ_CHECK(back.width == picture.width && back.height == picture.height);
     const pvhost::HeaderFacts writtenFacts = FactsOf(written);
     const pvhost::ImageMetadata &read = writtenFacts.innermost().metadata;
     CheckWritten(written, settings.format, read);
-    CheckCarried(*carried.blocks, read, settings, shaped, decoded, orientation > 1, warnings, runWarnings.lines());
+    CheckCarried(*shaped.carried.blocks, read, settings, picture, shaped.fullWidth, shaped.fullHeight, orientation > 1,
+                 shaped.warnings, runWarnings.lines());
     return 0;
 }
