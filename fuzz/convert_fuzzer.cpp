@@ -84,13 +84,7 @@ Settings ReadSettings(const uint8_t *data) {
 }
 
 pvhost::HeaderFacts FactsOf(const std::vector<uint8_t> &bytes) {
-    const pvhost::ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        const size_t got = std::min<size_t>(count, bytes.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes.data() + offset, got);
-        return got;
-    };
-    return pvhost::ReadHeaderFacts(read, bytes.size());
+    return pvhost::ReadHeaderFacts(bytes.data(), bytes.size());
 }
 
 // The size the settings give a decoded `width` x `height` picture (turned
