@@ -1,6 +1,8 @@
 // The header facts' dispatch: the signature test picks the format's reader.
 #include "header_facts.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/format_signature.h"
@@ -44,6 +46,16 @@ std::string SniffFormat(const uint8_t *bytes, size_t count) {
 }
 
 HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size) { return header_facts::ReadFacts(read, size, 0); }
+
+HeaderFacts ReadHeaderFacts(const uint8_t *bytes, size_t size) {
+    const ReadAt read = [bytes, size](uint64_t offset, uint8_t *into, size_t count) -> size_t {
+        if (offset >= size) return 0;
+        const size_t got = std::min<size_t>(count, size - static_cast<size_t>(offset));
+        std::memcpy(into, bytes + offset, got);
+        return got;
+    };
+    return ReadHeaderFacts(read, size);
+}
 
 int OrientationOf(const HeaderFacts &facts) {
     const auto &fields = facts.innermost().fields;

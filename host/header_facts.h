@@ -94,6 +94,8 @@ struct HeaderFacts {
 
 // The facts of the `size` bytes that `read` reaches.
 HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size);
+// The facts of `size` bytes in memory.
+HeaderFacts ReadHeaderFacts(const uint8_t *bytes, size_t size);
 
 // The library's signature test on the first `count` bytes of a stream.
 std::string SniffFormat(const uint8_t *bytes, size_t count);

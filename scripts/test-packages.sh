@@ -101,6 +101,12 @@ for package in libpvimage-dev pvimage-tools python3-pvimage; do
   [[ ", $depends," == *", libpvimage0 (= $version),"* ]] || fail "$package depends on '$depends'"
   echo "$package depends on: $depends"
 done
+# The tool and the module convert colours through lcms2 (--colour srgb):
+# dpkg-shlibdeps must have found it.
+for package in pvimage-tools python3-pvimage; do
+  depends=$(dpkg-deb -f "$debs/${package}_${version}_${arch}.deb" Depends)
+  [[ ", $depends," == *", liblcms2-2 "* ]] || fail "$package does not depend on liblcms2-2: '$depends'"
+done
 python_depends=$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Depends)
 python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 for wanted in "python3 (>= $python_version~)" "python3-numpy"; do
@@ -108,7 +114,7 @@ for wanted in "python3 (>= $python_version~)" "python3-numpy"; do
 done
 [ "$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Suggests)" = "python3-distributed, python3-pil" ] ||
   fail "python3-pvimage does not suggest python3-distributed and python3-pil"
-echo "ok: library under its soname, development files, docs, Multi-Arch, tool without RPATH, exact dependencies"
+echo "ok: library under its soname, development files, docs, Multi-Arch, tool without RPATH, exact dependencies, lcms2"
 
 echo "== lintian"
 # Errors and warnings both fail the check. Accepted warnings are overridden

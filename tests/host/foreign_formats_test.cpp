@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,13 +38,7 @@ Bytes MediaFile(const std::vector<std::string> &brands) {
 }
 
 std::string Refusal(const Bytes &bytes) {
-    const pvhost::ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        const size_t got = std::min<size_t>(count, bytes.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes.data() + offset, got);
-        return got;
-    };
-    return pvhost::WhyHeaderRefused(pvhost::ReadHeaderFacts(read, bytes.size()));
+    return pvhost::WhyHeaderRefused(pvhost::ReadHeaderFacts(bytes.data(), bytes.size()));
 }
 
 // What ReadStreamed refuses a stream of `bytes` with, given one byte a read.
