@@ -11,9 +11,12 @@
 Sources (``src``) are a path (``str`` or ``os.PathLike``, opened in C), any
 object with the buffer protocol (bytes, bytearray, memoryview, mmap, numpy
 arrays: read in C where they are, not copied) or a binary file object (read
-whole first, to the end its read() gives). Times are in seconds (floats), except ``ImageInfo.delays``, which
-shows the file's own hundredths. Every decode, encode and pixel swap runs
-with the GIL released.
+whole first, to the end its read() gives). write() takes a path, a binary
+file object or nothing (it then returns the bytes). Times are in seconds
+(floats), except ``ImageInfo.delays``, which shows the file's own
+hundredths. Every decode, encode and pixel swap runs with the GIL released.
+Errors are pvimage.Error (an OSError) and its subclasses; cut files and
+lost alpha warn (TruncatedImageWarning, LostAlphaWarning).
 """
 
 import errno
