@@ -166,13 +166,15 @@ if(TARGET pvimage_python)
   set(CPACK_COMPONENT_PYTHON_DEPENDS Runtime)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${PVIMAGE_PYTHON_VERSION}~), python3 (<< ${PVIMAGE_PYTHON_VERSION_MAJOR}.${pvimage_python_next}), python3-numpy")
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
+  # python3-distributed for pvimage.dask, python3-pil for pvimage.pillow.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed, python3-pil")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module for BMP, JPEG, PNG, GIF and QBX images
 ${pvimage_deb_about}
 
 This package holds the Python 3 module pvimage: images read into numpy
 arrays and written from them, animations played by frame or by time, and
-QBX containers, with the GIL released while the library works.")
+QBX containers, with the GIL released while the library works; a plugin
+opens and saves QBX containers in Pillow.")
 endif()
 
 include(CPack)

@@ -67,10 +67,13 @@ constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
 constexpr uint32_t kV5HeaderSize = 124;
 
 // The density in pixels per metre, and a v5 header's embedded profile, whose
-// offset counts from the start of the info header.
+// offset counts from the start of the info header. The densities are signed
+// fields: a negative one states none.
 void ReadBmpMetadata(const Window &in, uint32_t headerSize, const uint8_t *h, ImageMetadata &metadata) {
-    const uint32_t across = Le32(h + 38), down = Le32(h + 42);
-    if (across > 0 && down > 0) metadata.density = Density{Density::Unit::PerMetre, across, down};
+    const auto across = static_cast<int32_t>(Le32(h + 38)), down = static_cast<int32_t>(Le32(h + 42));
+    if (across > 0 && down > 0) {
+        metadata.density = Density{Density::Unit::PerMetre, static_cast<uint32_t>(across), static_cast<uint32_t>(down)};
+    }
     uint8_t v5[16];
     if (headerSize < kV5HeaderSize || !in.get(14 + 56, v5, 4) || Le32(v5) != kProfileEmbedded ||
         !in.get(14 + 112, v5, 8)) {

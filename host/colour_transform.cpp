@@ -5,6 +5,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "icc_profile.h"
+
 namespace pvhost {
 namespace {
 
@@ -52,13 +54,16 @@ std::unique_ptr<SrgbConversion> SrgbConversion::From(const std::vector<uint8_t> 
         why = "lcms2 cannot read its ICC profile";
         return nullptr;
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(from.get());
-    if (space != cmsSigRgbData && space != cmsSigGrayData) {
+    // The colour space as the host reads the profile's header: lcms2 gives
+    // it as an enumeration, which cannot hold every four bytes a file may
+    // put there.
+    const IccFacts facts = ReadIccFacts(profile.data(), profile.size());
+    if (!facts.rgb() && !facts.grey()) {
         why = "its ICC profile is not of RGB or grey pixels";
         return nullptr;
     }
     std::unique_ptr<SrgbConversion> conversion(new SrgbConversion());
-    if (space == cmsSigGrayData) {
+    if (facts.grey()) {
         // Grey pixels hold B = G = R: one table of the 256 greys.
         const Transform grey(
             cmsCreateTransformTHR(context, from.get(), TYPE_GRAY_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));

@@ -19,23 +19,26 @@ std::vector<std::string> ConvertSource(ImageSource &source, const std::string &o
     return ConvertSource(source, place, request);
 }
 
-std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request) {
+void ShapeConversion(ImageSource &source, const ConvertRequest &request, ShapedConversion &shaped) {
     const int orientation = request.settings.autoOrient ? OrientationOf(source.facts()) : 0;
     PrepareDecode(source, orientation, request.settings);
-    Picture shaped;
     // The frame's own size, whatever scale the decode took.
-    int32_t width, height;
-    source.fullFrameSize(request.frame, width, height);
-    const PictureView picture = ShapedFrame(source, request.frame, orientation, request.settings, shaped);
-    if (request.alpha != nullptr) request.alpha->check(picture, source.facts(), request.format, source.name());
-    std::vector<std::string> warnings;
-    const std::string truncated = TruncationNote(source.facts(), request.frame);
-    if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
-    const CarriedMetadata carried = CarriedFrom(source, width, height, orientation > 1, &warnings, request.runWarnings);
+    source.fullFrameSize(request.frame, shaped.fullWidth, shaped.fullHeight);
+    shaped.picture = ShapedFrame(source, request.frame, orientation, request.settings, shaped.storage);
+    if (request.alpha != nullptr) request.alpha->check(shaped.picture, source.facts(), request.format, source.name());
+    const std::string truncated = TruncationWarning(source.name(), source.facts(), request.frame);
+    if (!truncated.empty()) shaped.warnings.push_back(truncated);
+    shaped.carried = CarriedFrom(source, shaped.fullWidth, shaped.fullHeight, orientation > 1, &shaped.warnings,
+                                 request.runWarnings);
+}
+
+std::vector<std::string> ConvertSource(ImageSource &source, const OutputPlace &output, const ConvertRequest &request) {
+    ShapedConversion shaped;
+    ShapeConversion(source, request, shaped);
     source.closeInput();  // so that an output may replace it
     if (output.steps) output.steps(JobStep::Decoded);
-    WriteOutput(picture, request.format, request.settings, request.container, output, carried);
-    return warnings;
+    WriteOutput(shaped.picture, request.format, request.settings, request.container, output, shaped.carried);
+    return std::move(shaped.warnings);
 }
 
 std::vector<std::string> ConvertJob(const BatchPlan &plan, size_t job, const BatchOptions &options,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch_plan.h"
 #include "image_source.h"
@@ -14,6 +15,7 @@
 #include "output_metadata.h"
 #include "output_settings.h"
 #include "output_target.h"
+#include "picture.h"
 #include "pvimage.h"
 #include "run_warnings.h"
 
@@ -30,6 +32,23 @@ struct ConvertRequest {
     // header is read, until the memory it needs fits beside the others'.
     JobMemoryGate *memory = nullptr;
 };
+
+// `request.frame` of a source made ready to write: decoded at the scale the
+// resize allows, turned and resized as the settings ask, with the blocks it
+// carries and what people should be warned of. The conversion to a file and
+// the one to memory (the conversion fuzz target) both go through it.
+struct ShapedConversion {
+    Picture storage;
+    PictureView picture;
+    int32_t fullWidth = 0, fullHeight = 0;  // the frame before any scale, turn or resize
+    std::vector<std::string> warnings;      // a line each; the writers add theirs
+    CarriedMetadata carried;                // points into `warnings`: the record is not copied
+    ShapedConversion() = default;
+    ShapedConversion(const ShapedConversion &) = delete;
+    ShapedConversion &operator=(const ShapedConversion &) = delete;
+};
+// Throws HostError.
+void ShapeConversion(ImageSource &source, const ConvertRequest &request, ShapedConversion &shaped);
 
 // Writes `request.frame` of `input` into `output`, with the blocks beside
 // the pixels that the settings keep. Returns what people should be warned

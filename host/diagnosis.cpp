@@ -16,6 +16,10 @@ std::string Size(int32_t width, int32_t height) { return std::to_string(width) +
 std::string WhyHeaderRefused(const HeaderFacts &facts) {
     const HeaderFacts &image = facts.innermost();
     const std::string embedded = &image == &facts ? "" : "embedded ";
+    if (image.format == "unknown" && !image.foreign.empty()) {
+        return (embedded.empty() ? "" : "the embedded image is ") + image.foreign +
+               ", which this library does not read";
+    }
     if (image.format == "unknown" && !embedded.empty()) return "the embedded image is not one this library recognises";
     if (image.format == "unknown" && image.fileSize < 8) {
         return "too short to be an image (" + std::to_string(image.fileSize) + " bytes)";
@@ -46,9 +50,20 @@ std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animate
 std::string TruncationNote(const HeaderFacts &facts, int32_t frame) {
     const HeaderFacts::Truncation &cut = facts.innermost().truncation;
     if (cut.frame < 0 || cut.frame != frame) return "";
-    if (cut.rows >= 0) return "truncated: " + std::to_string(cut.rows) + " of " + std::to_string(cut.of) + " rows";
+    return "truncated: " + TruncationSummary(facts);
+}
+
+std::string TruncationWarning(const std::string &name, const HeaderFacts &facts, int32_t frame) {
+    const std::string note = TruncationNote(facts, frame);
+    return note.empty() ? note : name + ": " + note;
+}
+
+std::string TruncationSummary(const HeaderFacts &facts) {
+    const HeaderFacts::Truncation &cut = facts.innermost().truncation;
+    if (cut.frame < 0) return "";
+    if (cut.rows >= 0) return std::to_string(cut.rows) + " of " + std::to_string(cut.of) + " rows";
     // GIF rows are compressed: how many arrived, only decoding tells.
-    return "truncated: frame " + std::to_string(cut.frame) + " ends early; the rows that arrived of its " +
+    return "frame " + std::to_string(cut.frame) + " ends early; the rows that arrived of its " +
            std::to_string(cut.of) + " are drawn";
 }
 

@@ -10,6 +10,7 @@
 namespace pvhost {
 
 // Why pvReadImageInfo refused: "not an image this library recognises",
+// "a WebP file, which this library does not read",
 // "PNG header refused: damaged or unsupported (its IHDR checksum is wrong)",
 // "damaged or truncated data", ...
 std::string WhyHeaderRefused(const HeaderFacts &facts);
@@ -24,6 +25,12 @@ std::string WhyFrameFailed(const HeaderFacts &facts, int32_t frame, bool animate
 // "truncated: frame 2 ends early; the rows that arrived of its 480 are
 // drawn"; "" when nothing is missing or nothing can tell.
 std::string TruncationNote(const HeaderFacts &facts, int32_t frame);
+// The line every host warns with for frame `frame` of the image `name`:
+// "a.bmp: truncated: 120 of 480 rows"; "" as above.
+std::string TruncationWarning(const std::string &name, const HeaderFacts &facts, int32_t frame);
+// The same for the frame the file's end cuts, whichever it is, without the
+// "truncated: " head, as `info` shows it: "120 of 480 rows"; "" as above.
+std::string TruncationSummary(const HeaderFacts &facts);
 
 // Why the library does not decode an image of this size, before the host
 // allocates anything for it; "" when it does. GIF frames are drawn on the

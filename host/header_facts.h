@@ -25,6 +25,10 @@ struct HeaderFacts {
     // "PNG", "JPEG", "BMP", "GIF", or "unknown" (also for fewer than 8 bytes).
     std::string format = "unknown";
     uint64_t fileSize = 0;
+    // For an "unknown" format: what the signature says the file is among
+    // formats the library does not read ("a WebP file"), "" when it names
+    // none (ForeignFormatOf).
+    std::string foreign;
     // The size as the library reads it from the header (a GIF's logical
     // screen, a BMP's rows whichever way they are stored), which
     // pvReadImageInfo reports when it accepts the header; -1 when the header
@@ -90,6 +94,8 @@ struct HeaderFacts {
 
 // The facts of the `size` bytes that `read` reaches.
 HeaderFacts ReadHeaderFacts(const ReadAt &read, uint64_t size);
+// The facts of `size` bytes in memory.
+HeaderFacts ReadHeaderFacts(const uint8_t *bytes, size_t size);
 
 // The library's signature test on the first `count` bytes of a stream.
 std::string SniffFormat(const uint8_t *bytes, size_t count);

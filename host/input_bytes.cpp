@@ -7,6 +7,7 @@
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "foreign_formats.h"
 #include "header_facts.h"
 #include "platform.h"
 
@@ -21,13 +22,7 @@ constexpr size_t kSignatureBytes = 8;
 // Why bytes that start with no image signature are refused, in the same
 // words as for a file.
 std::string WhyNoImage(const std::vector<uint8_t> &bytes) {
-    const ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) {
-        if (offset >= bytes.size()) return size_t{0};
-        const size_t got = std::min(count, bytes.size() - static_cast<size_t>(offset));
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), got, into);
-        return got;
-    };
-    return WhyHeaderRefused(ReadHeaderFacts(read, bytes.size()));
+    return WhyHeaderRefused(ReadHeaderFacts(bytes.data(), bytes.size()));
 }
 
 // Reads until `bytes` holds `size` bytes or the stream ends.
@@ -55,6 +50,8 @@ std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &nam
     ReadUpTo(read, bytes, kSignatureBytes);
     // The same kinds as for a file holding the same bytes.
     if (content == StreamContent::Image && SniffFormat(bytes.data(), bytes.size()) == "unknown") {
+        // Enough more to name a format the library does not read.
+        if (MayBeForeignFormat(bytes.data(), bytes.size())) ReadUpTo(read, bytes, kForeignProbeBytes);
         throw CannotRead(name, WhyNoImage(bytes), ErrorKind::UnknownFormat);
     }
     // One byte past the ceiling tells a stream that is too long.

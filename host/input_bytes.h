@@ -34,7 +34,8 @@ enum class StreamContent { Image, AnyBytes };
 // pipe, a device, a host's file object. For an image, its first 8 bytes
 // must carry an image signature, checked as soon as they arrive, so that
 // /dev/zero or a text is refused at once (ErrorKind::UnknownFormat, as for
-// a file with those bytes); at most kMaxStreamedInputBytes are read
+// a file with those bytes; a stream that may be a format the library does
+// not read is read on to kForeignProbeBytes first, to name it); at most kMaxStreamedInputBytes are read
 // (ErrorKind::Limit past them). Throws HostError naming `name`; what `read`
 // throws goes through.
 std::vector<uint8_t> ReadStreamed(const StreamRead &read, const std::string &name, StreamContent content);

@@ -12,32 +12,44 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool FormatOfExtension(const std::string &extension, OutputFormat &format) {
+struct Extension {
+    const char *text;
+    OutputFormat format;
+};
+
+// In the order the messages list them.
+constexpr Extension kExtensions[] = {{".png", OutputFormat::Png},
+                                     {".jpg", OutputFormat::Jpeg},
+                                     {".jpeg", OutputFormat::Jpeg},
+                                     {".bmp", OutputFormat::Bmp},
+                                     {".raw", OutputFormat::Raw}};
+
+bool FormatOfExtension(const std::string &extension, OutputFormatSet formats, OutputFormat &format) {
     const std::string lower = Lower(extension);
-    if (lower == ".png")
-        format = OutputFormat::Png;
-    else if (lower == ".jpg" || lower == ".jpeg")
-        format = OutputFormat::Jpeg;
-    else if (lower == ".bmp")
-        format = OutputFormat::Bmp;
-    else if (lower == ".raw")
-        format = OutputFormat::Raw;
-    else
-        return false;
-    return true;
+    for (const Extension &known : kExtensions) {
+        if (lower == known.text && (formats & FormatBit(known.format)) != 0) {
+            format = known.format;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-std::string UnknownExtensionText(const std::string &extension) {
-    return "unknown extension " + extension + " (known: .png, .jpg, .bmp, .raw, .qbx)";
+std::string UnknownExtensionText(const std::string &extension, OutputFormatSet formats) {
+    std::string known;
+    for (const Extension &each : kExtensions) {
+        if ((formats & FormatBit(each.format)) != 0) known += std::string(each.text) + ", ";
+    }
+    return "unknown extension " + extension + " (known: " + known + ".qbx)";
 }
 
-OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix) {
+OutputTarget TargetOfSuffix(const std::string &name, const std::string &suffix, OutputFormatSet formats) {
     try {
-        return TargetFor("x" + suffix);
+        return TargetFor("x" + suffix, formats);
     } catch (const HostError &) {
-        throw CannotWrite(name, UnknownExtensionText(suffix));
+        throw CannotWrite(name, UnknownExtensionText(suffix, formats));
     }
 }
 
@@ -50,7 +62,7 @@ std::string ExtensionOf(const std::string &path) {
     return path.substr(dot);
 }
 
-OutputTarget TargetFor(const std::string &path) {
+OutputTarget TargetFor(const std::string &path, OutputFormatSet formats) {
     OutputTarget target{OutputFormat::Png, false};
     std::string extension = ExtensionOf(path);
     if (Lower(extension) == ".qbx") {
@@ -58,8 +70,9 @@ OutputTarget TargetFor(const std::string &path) {
         extension = ExtensionOf(path.substr(0, path.size() - extension.size()));
         if (extension.empty()) return target;
     }
-    if (!FormatOfExtension(extension, target.format)) {
-        throw CannotWrite(path, extension.empty() ? "no extension names the format" : UnknownExtensionText(extension));
+    if (!FormatOfExtension(extension, formats, target.format)) {
+        throw CannotWrite(
+            path, extension.empty() ? "no extension names the format" : UnknownExtensionText(extension, formats));
     }
     return target;
 }

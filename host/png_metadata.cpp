@@ -8,6 +8,7 @@ namespace {
 
 constexpr char kProfileName[] = "ICC Profile";
 constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+constexpr uint32_t kMaxPngNumber = 0x7FFFFFFF;
 
 // What a dry run of png_set_iCCP leaves by longjmp or warns of.
 struct ProfileCheck {
@@ -88,8 +89,11 @@ void SetPngMetadata(png_structp png, png_infop info, const ImageMetadata &metada
         text.lang_key = nullptr;
         png_set_text(png, info, &text, 1);
     }
-    if (metadata.density.given()) {
-        png_set_pHYs(png, info, metadata.density.perMetreX(), metadata.density.perMetreY(), PNG_RESOLUTION_METER);
+    // PNG's four-byte numbers stop at 2^31 - 1: a density above it (a
+    // PNG that broke the rule) is not written.
+    const uint32_t across = metadata.density.perMetreX(), down = metadata.density.perMetreY();
+    if (metadata.density.given() && across > 0 && down > 0 && across <= kMaxPngNumber && down <= kMaxPngNumber) {
+        png_set_pHYs(png, info, across, down, PNG_RESOLUTION_METER);
     }
 }
 

@@ -46,10 +46,16 @@ if [ -d "$corpus_dir" ]; then
       # Names from the path, since several folders hold files of the same name.
       name=$(echo "${file#"$corpus_dir"/}" | tr '/' '_')
       cp "$file" "$seeds/decode/$name"
-      case "$file" in *.gif|*.GIF) cp "$file" "$seeds/anim/$name" ;; esac
+      case "$file" in
+        *.gif|*.GIF) cp "$file" "$seeds/anim/$name" ;;
+        # The conversion's settings in front (convert_fuzzer.cpp): to JPEG,
+        # everything kept, turned upright, fitted in 64 x 64.
+        *) { printf '\x75\x59\x06\x02\x40\x40'; cat "$file"; } > "$seeds/convert/$name" ;;
+      esac
     done
 fi
 cat "$root"/fuzz/dict/*.dict > "$out/all.dict"
+cat "$root"/fuzz/dict/{convert,jpeg,png,bmp}.dict > "$out/convert.dict"
 [ $prepare_only -eq 1 ] && exit 0
 
 dict_for() {
@@ -57,6 +63,7 @@ dict_for() {
     decode) echo "$out/all.dict" ;;
     anim) echo "$root/fuzz/dict/gif.dict" ;;
     encode) echo "$root/fuzz/dict/qbx.dict" ;;
+    convert) echo "$out/convert.dict" ;;
   esac
 }
 

@@ -72,6 +72,12 @@ libpvimage-dev  usr/share/doc/libpvimage-dev/encoding.md
 pvimage-tools   usr/share/doc/pvimage-tools/tool.md.gz
 python3-pvimage usr/lib/python3/dist-packages/pvimage/__init__.py
 python3-pvimage usr/lib/python3/dist-packages/pvimage/$(basename "$build"/python/pvimage/_pvimage.*.so)
+python3-pvimage usr/lib/python3/dist-packages/pvimage/pillow.py
+python3-pvimage usr/lib/python3/dist-packages/pvimage/py.typed
+python3-pvimage usr/lib/python3/dist-packages/pvimage/__init__.pyi
+python3-pvimage usr/lib/python3/dist-packages/pvimage/_pvimage.pyi
+python3-pvimage usr/lib/python3/dist-packages/pvimage/dask.pyi
+python3-pvimage usr/lib/python3/dist-packages/pvimage/pillow.pyi
 EOF
 # The library packages install side by side with their i386 builds.
 for package in "${packages[@]}"; do
@@ -95,14 +101,20 @@ for package in libpvimage-dev pvimage-tools python3-pvimage; do
   [[ ", $depends," == *", libpvimage0 (= $version),"* ]] || fail "$package depends on '$depends'"
   echo "$package depends on: $depends"
 done
+# The tool and the module convert colours through lcms2 (--colour srgb):
+# dpkg-shlibdeps must have found it.
+for package in pvimage-tools python3-pvimage; do
+  depends=$(dpkg-deb -f "$debs/${package}_${version}_${arch}.deb" Depends)
+  [[ ", $depends," == *", liblcms2-2 "* ]] || fail "$package does not depend on liblcms2-2: '$depends'"
+done
 python_depends=$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Depends)
 python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 for wanted in "python3 (>= $python_version~)" "python3-numpy"; do
   [[ ", $python_depends," == *", $wanted,"* ]] || fail "python3-pvimage does not depend on $wanted"
 done
-[ "$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Suggests)" = python3-distributed ] ||
-  fail "python3-pvimage does not suggest python3-distributed"
-echo "ok: library under its soname, development files, docs, Multi-Arch, tool without RPATH, exact dependencies"
+[ "$(dpkg-deb -f "$debs/python3-pvimage_${version}_${arch}.deb" Suggests)" = "python3-distributed, python3-pil" ] ||
+  fail "python3-pvimage does not suggest python3-distributed and python3-pil"
+echo "ok: library under its soname, development files, docs, Multi-Arch, tool without RPATH, exact dependencies, lcms2"
 
 echo "== lintian"
 # Errors and warnings both fail the check. Accepted warnings are overridden
@@ -171,15 +183,22 @@ case "$module" in
   *) fail "python3 imported pvimage from $module" ;;
 esac
 loads_system_library "$module"
+# The library's version is the packages'; the Python package's own is
+# set in python/CMakeLists.txt.
+package_version=$(sed -n 's/^set(PVIMAGE_PYTHON_PACKAGE_VERSION \(.*\))$/\1/p' "$root/python/CMakeLists.txt")
 (cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c '
 import sys, pvimage
-version = sys.argv[1]
-assert pvimage.__version__ == version.split("-")[0], pvimage.__version__
+version, package_version = sys.argv[1], sys.argv[4]
+assert pvimage.LIBRARY_VERSION == version.split("-")[0], pvimage.LIBRARY_VERSION
+assert pvimage.__version__ == package_version, (pvimage.__version__, package_version)
 gif = pvimage.info(sys.argv[2])
 pixels = pvimage.read(sys.argv[3])
 print(f"pvimage {pvimage.__version__}: sample.gif {gif.width} x {gif.height}, {gif.n_frames} frames; "
       f"sample.bmp {pixels.shape}")
-' "$version" "$work/sample.gif" "$work/sample.bmp")
+' "$version" "$work/sample.gif" "$work/sample.bmp" "$package_version")
+# The package's stubs and py.typed, as a type checker finds them installed.
+(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -m mypy --strict --cache-dir "$work/mypy-cache" \
+  "$root/python/tests/typing_use.py") || fail "mypy --strict does not pass typing_use.py against the installed package"
 
 remove_packages
 echo "the packages were installed for $((SECONDS - installed_at)) s"

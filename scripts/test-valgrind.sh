@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the whole suite once under valgrind's memcheck, on the normal build:
+# Runs the GoogleTest suites (the library's and the host library's) once
+# under valgrind's memcheck, on the normal build:
 # any memory error or definite leak fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,5 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # uninitialised padding of its own row buffers a whole vector at a time, which
 # memcheck reports as output made from uninitialised memory; with the plain C
 # routines the same files are clean, so the run uses those.
-JSIMD_FORCENONE=1 valgrind --error-exitcode=1 --errors-for-leak-kinds=definite --leak-check=full --quiet \
-  "$root/build/release/tests/pvimage_tests" --gtest_brief=1
+for suite in tests/pvimage_tests tests/host/pvimage_host_tests; do
+  JSIMD_FORCENONE=1 valgrind --error-exitcode=1 --errors-for-leak-kinds=definite --leak-check=full --quiet \
+    "$root/build/release/$suite" --gtest_brief=1
+done

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ struct LayoutCase {
     const char *name;
     JpegLayout layout;
 };
+// By name: GoogleTest would otherwise print the layout's bytes, padding
+// included.
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
 
 JpegLayout WithRestarts(JpegLayout layout) {
     layout.restartRows = 1;

@@ -11,19 +11,29 @@
 Sources (``src``) are a path (``str`` or ``os.PathLike``, opened in C), any
 object with the buffer protocol (bytes, bytearray, memoryview, mmap, numpy
 arrays: read in C where they are, not copied) or a binary file object (read
-whole first, to the end its read() gives). Times are in seconds (floats), except ``ImageInfo.delays``, which
-shows the file's own hundredths. Every decode, encode and pixel swap runs
-with the GIL released.
+whole first, to the end its read() gives). write() takes a path, a binary
+file object or nothing (it then returns the bytes). Times are in seconds
+(floats), except ``ImageInfo.delays``, which shows the file's own
+hundredths. Every decode, encode and pixel swap runs with the GIL released.
+Errors are pvimage.Error (an OSError) and its subclasses; cut files and
+lost alpha warn (TruncatedImageWarning, LostAlphaWarning).
 """
 
+import errno
+import io
 import operator
 import os
+import warnings
 from collections import namedtuple
 from dataclasses import dataclass
 
 from . import _pvimage
 
+#: The Python package's version; its API changes are listed in docs/python.md.
 __version__ = _pvimage.__version__
+#: The version of the pvImage library (and of the host library, the pvimage
+#: tool and the Debian packages) the module was built with.
+LIBRARY_VERSION = _pvimage.LIBRARY_VERSION
 
 #: The default pixel limit of read() and open(): width x height above this
 #: raises LimitError before anything is allocated (the same threshold as
@@ -35,9 +45,11 @@ _FORMATS = {"png": _pvimage.FORMAT_PNG, "jpeg": _pvimage.FORMAT_JPEG, "jpg": _pv
             "bmp": _pvimage.FORMAT_BMP}
 
 
-class Error(Exception):
+class Error(OSError):
     """An image could not be read or written. The message is the reason the
-    host library works out, as the pvimage tool prints it."""
+    host library works out, as the pvimage tool prints it. An OSError, as
+    Pillow's UnidentifiedImageError is, so that ``except OSError`` catches
+    it; wrong arguments raise ValueError and TypeError instead."""
 
 
 class UnknownFormatError(Error):
@@ -50,6 +62,20 @@ class DecodeError(Error):
 
 class EncodeError(Error):
     """The encoder refused the picture."""
+
+
+class TruncatedImageWarning(UserWarning):
+    """The file ends before the pixels of the frame read have all arrived:
+    the rows that arrived are decoded, the rest is transparent black. The
+    message is the tool's warning: "a.bmp: truncated: 31 of 64 rows".
+    ``strict=True`` raises DecodeError instead."""
+
+
+class LostAlphaWarning(UserWarning):
+    """write() was given transparent pixels for a format that loses them, as
+    the tool warns: JPEG has no alpha ("the array has transparent pixels:
+    JPEG has no alpha, so they turn opaque"), and a BMP keeps the alpha
+    bytes but the library reads every BMP back opaque."""
 
 
 class LimitError(Error):
@@ -116,7 +142,12 @@ class ImageInfo:
     taken, in its GPS tags) and ``xmp`` (the XMP packet); ``density`` is
     ``(x, y, unit)`` with unit "dots per inch", "dots per centimetre" or
     "dots per metre", None when the file states none. A block that is damaged
-    or too large is None, and ``header["metadataLeftOut"]`` says why."""
+    or too large is None, and ``header["metadataLeftOut"]`` says why.
+
+    ``truncated`` says what the file's early end leaves out, as ``pvimage info``
+    says it ("31 of 64 rows"; for a GIF, whose rows are compressed, "frame 2
+    ends early; the rows that arrived of its 480 are drawn"), None when the
+    file is whole or nothing can tell before decoding."""
 
     format: str
     width: int
@@ -136,6 +167,7 @@ class ImageInfo:
     exif: object = None
     xmp: object = None
     density: object = None
+    truncated: object = None
 
     @property
     def is_animated(self):
@@ -225,7 +257,7 @@ def _check_out(out):
 
 @_with_option_help
 def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
-         auto_orient=False, dct=None, colour=None):
+         auto_orient=False, dct=None, colour=None, strict=False):
     """Decodes one frame of ``src`` into a uint8 array: (H, W, 4), (H, W, 3), or (H, W) for "L".
 
     ``frame``: a GIF's frame, composed as a player shows it, or a
@@ -252,6 +284,11 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     ``colour``: "srgb" converts the pixels from the file's ICC profile to
     sRGB (the tool's --colour srgb; after a resize); "asis" or None leaves
     them as they are.
+
+    A file that ends before the frame's pixels have all arrived (a cut BMP
+    or GIF) decodes the rows that arrived, the rest transparent black, with a
+    TruncatedImageWarning; ``strict=True`` raises DecodeError instead, before
+    anything is decoded.
     """
     _pvimage.check_mode(mode)
     settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct, colour=colour)
@@ -259,7 +296,16 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     source = _open_source(src)
     frame = source.check_frame(frame)
     _check_size(source, max_pixels, settings, frame)
-    return source.decode(frame, mode, out, settings)
+    truncated = source.check_truncation(frame, bool(strict))
+    pixels = source.decode(frame, mode, out, settings)
+    _warn_truncated(truncated)
+    return pixels
+
+
+def _warn_truncated(line, stacklevel=3):
+    if line:
+        # At the caller of read(), of an Animation's method or of its iterator.
+        warnings.warn(TruncatedImageWarning(line), stacklevel=stacklevel)
 
 
 def info(src):
@@ -270,17 +316,18 @@ def info(src):
 def _info_of(source):
     # The host's timeline: a still image is one frame of duration 0.
     starts, delays = zip(*source.frame_times)
-    container = source.container
-    header = source.header
-    icc_profile, exif, xmp, density = source.metadata
+    return _image_info(source.facts, source.width, source.height, source.has_alpha, source.container, starts,
+                       delays, source.length)
+
+
+def _image_info(facts, width, height, has_alpha, container, starts, delays, length):
+    """An ImageInfo from the header facts' values (FactValues), the size, the library's alpha flag, the container's
+    values and the timeline in hundredths."""
     return ImageInfo(
-        format=source.format, width=source.width, height=source.height, has_alpha=source.has_alpha,
-        transparency=source.transparency, orientation=source.orientation, n_frames=source.frame_count,
-        duration=source.length / 100, frame_starts=tuple(t / 100 for t in starts),
-        frame_durations=tuple(d / 100 for d in delays), delays=delays,
-        loop_count=header.get("loopCount"), header=header,
-        container=Container(*container) if container is not None else None,
-        icc_profile=icc_profile, exif=exif, xmp=xmp, density=density)
+        width=width, height=height, has_alpha=has_alpha, n_frames=len(starts), duration=length / 100,
+        frame_starts=tuple(t / 100 for t in starts), frame_durations=tuple(d / 100 for d in delays),
+        delays=tuple(delays), loop_count=facts["header"].get("loopCount"),
+        container=Container(*container) if container is not None else None, **facts)
 
 
 class Animation:
@@ -289,14 +336,20 @@ class Animation:
     animation plays one rectangle per frame (each array of its rectangle's
     size). Made by pvimage.open(). Keeps its source (GIF frames are read
     again on demand) and one canvas, whatever the length. Its own lock makes
-    two threads on one animation wait for each other."""
+    two threads on one animation wait for each other.
 
-    def __init__(self, source, loop, mode, settings):
+    ``anim[i]``, ``frame(i)``, ``at(seconds)`` and iteration give Frame
+    tuples (index, start, duration, pixels); ``anim[i]`` also takes negative
+    indices, counted from the end."""
+
+    def __init__(self, source, loop, mode, settings, strict=False):
         self.mode = mode
+        self._strict = bool(strict)
         self._name = source.name
         self._anim = _pvimage.Animation(source, bool(loop), mode, settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
         self._durations = tuple(d / 100 for d in self._anim.delays)
+        self._info = None
 
     width = property(lambda self: self._anim.width, doc="The canvas width in pixels (a container's: its image's).")
     height = property(lambda self: self._anim.height, doc="The canvas height in pixels (a container's: its image's).")
@@ -305,6 +358,17 @@ class Animation:
     frame_starts = property(lambda self: self._starts, doc="Each frame's start in seconds.")
     frame_durations = property(lambda self: self._durations, doc="How long each frame shows, in seconds.")
     closed = property(lambda self: self._anim.closed)
+    format = property(lambda self: self._anim.format, doc='The format, as ImageInfo.format names it ("GIF", ...).')
+
+    @property
+    def info(self):
+        """What the image's header says, as pvimage.info() gives it, from what the animation read when it was
+        opened (the file is not read again; also after close())."""
+        if self._info is None:
+            anim = self._anim
+            self._info = _image_info(anim.facts, anim.width, anim.height, anim.has_alpha, anim.container,
+                                     anim.start_times, anim.delays, anim.length)
+        return self._info
 
     @property
     def loop(self):
@@ -318,17 +382,41 @@ class Animation:
     def __len__(self):
         return self.n_frames
 
+    def __getitem__(self, i):
+        """Frame ``i`` as a Frame; a negative ``i`` counts from the end (-1: the last frame). IndexError, with the
+        host's reason, past either end."""
+        if isinstance(i, slice):
+            raise TypeError("an Animation takes one frame index, not a slice")
+        index = i
+        if not isinstance(i, bool):
+            try:
+                index = operator.index(i)
+            except TypeError:
+                pass  # the host's check says what a frame index is
+            else:
+                if -self.n_frames <= index < 0:
+                    index += self.n_frames
+        return self._frame(self._anim.check_index(index), None)
+
     def frame(self, i, *, out=None):
-        """Frame ``i`` as an array in the animation's mode; IndexError, with the host's reason, for a frame
-        the image does not have."""
+        """Frame ``i`` (0 to n - 1) as a Frame whose pixels are an array in the animation's mode (``out`` when
+        given); IndexError, with the host's reason, for a frame the image does not have. A frame the file's end
+        cuts warns (TruncatedImageWarning), or raises DecodeError when the animation was opened with
+        ``strict=True``."""
         _check_out(out)
-        return self._anim.frame(i, out)
+        return self._frame(self._anim.check_index(i), out)
 
     def at(self, seconds, *, out=None):
-        """The frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
+        """The Frame due ``seconds`` after the start: the last one whose start has passed, by the tool's rule
         (seconds truncated to hundredths, as written: 0.149 s is 14 hundredths)."""
         _check_out(out)
-        return self._anim.at(seconds, out)
+        return self._frame(self._anim.index_at(seconds), out)
+
+    def _frame(self, index, out):
+        truncated = self._anim.check_truncation(index, self._strict)
+        pixels = self._anim.frame(index, out)
+        _warn_truncated(truncated, stacklevel=4)
+        return Frame(index, self._starts[index], self._durations[index], pixels)
 
     def index_at(self, seconds):
         """The index of the frame due ``seconds`` after the start, as at() gives it."""
@@ -337,7 +425,7 @@ class Animation:
     def __iter__(self):
         """Frames 0 to n - 1, once, whatever ``loop``; a new array for each."""
         for i in range(self.n_frames):
-            yield Frame(i, self._starts[i], self._durations[i], self.frame(i))
+            yield self._frame(i, None)
 
     def close(self):
         """Lets go of the source and the canvas; later frame requests raise ValueError."""
@@ -354,23 +442,34 @@ class Animation:
 
 
 @_with_option_help
-def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, colour=None):  # noqa: A001 - the verb
+def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, colour=None,  # noqa: A001 - the verb
+         strict=False):
     """Opens ``src`` for playing: an Animation, also a context manager, whose
     frames come in ``mode`` (as read() takes it). ``dct``: {dct} (for a JPEG;
-    None is the default). ``colour``: as read() takes it."""
+    None is the default). ``colour``: as read() takes it. ``strict``: a frame
+    the file's end cuts raises DecodeError where it would warn."""
     _pvimage.check_mode(mode)
     settings = _pvimage.Settings(dct=dct, colour=colour)
     source = _open_source(src, playing=True)
     _check_size(source, max_pixels)
-    return Animation(source, loop, mode, settings)
+    return Animation(source, loop, mode, settings, strict)
 
 
-def _target(dst, format, container):
+def _target(dst, format, container, file=None):
+    """(the encoder's kind, the container or None) for a path `dst`, or for bytes or the file object `file` when
+    `dst` is None."""
     if format is not None:
         kind = _FORMATS.get(str(format).lower())
         if kind is None:
-            raise ValueError(f"format= is 'png', 'jpeg' or 'bmp', not {format!r}")
+            *others, last = map(repr, _FORMATS)
+            raise ValueError(f"format= is {', '.join(others)} or {last}, not {format!r}")
         wrap = False
+    elif file is not None:
+        # As Pillow's save(fp) does: the extension of an open file's name.
+        name = getattr(file, "name", None)
+        if not isinstance(name, (str, bytes)) or not os.path.splitext(name)[1]:
+            raise ValueError("writing to a file object needs format= (its name names no format)")
+        kind, wrap = _pvimage.target_for(_path_bytes(name))
     elif dst is None:
         raise ValueError("writing bytes needs format=")
     else:
@@ -392,7 +491,14 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     "bmp") or ``dst``'s extension (a name ending in .qbx, as icon.png.qbx,
     wraps the image in a container). ``dst`` None returns the bytes; a path
     is written through a temporary file and renamed, so a failure leaves
-    nothing behind. ``container``: wrap in a QBX container with this metadata.
+    nothing behind. ``dst`` may also be a binary file object (BytesIO, an
+    open file, a socket's makefile("wb")): the whole file is encoded first,
+    then given to its write() until every byte is taken (short writes are
+    continued; a write() that returns None is taken to have taken
+    everything, except on a non-blocking raw stream, which raises
+    BlockingIOError); without ``format=``, the extension of the object's
+    ``name`` names the format, as Pillow's save() reads it. ``container``:
+    wrap in a QBX container with this metadata.
 
     The tool's output settings, by the same code and with the same ranges
     and defaults (None: the default):
@@ -411,6 +517,8 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     TIFF header, raises ValueError; what a format cannot keep (BMP, the
     library's own writers at ``compression=0``, a grey profile on colour
     pixels, EXIF beyond one JPEG segment) is left out with a UserWarning.
+    Transparent pixels written as JPEG or BMP warn (LostAlphaWarning), as the
+    tool warns.
     ``colour="srgb"`` converts the pixels from ``icc_profile`` to sRGB
     (perceptual intent, through lcms2) and writes no profile.
     """
@@ -420,10 +528,44 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
     settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour,
                                  optimize=optimize)
-    kind, container = _target(dst, format, container)
+    file = None
+    if dst is not None and not isinstance(dst, (str, bytes, os.PathLike)):
+        file, dst = _writable(dst), None
+    kind, container = _target(dst, format, container, file)
     info = container._info() if container is not None else None
-    return _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),
-                          icc_profile=icc_profile, exif=exif, xmp=xmp)
+    written = _pvimage.write(array, kind, rgba, info, settings, None if dst is None else _path_bytes(dst),
+                             icc_profile=icc_profile, exif=exif, xmp=xmp)
+    if file is None:
+        return written
+    _write_all(file, written)
+    return None
+
+
+def _writable(file):
+    if not callable(getattr(file, "write", None)):
+        raise TypeError(f"dst is a path, a binary file object or None, not {type(file).__name__}")
+    if isinstance(file, io.TextIOBase):
+        raise TypeError("the file object is not opened in binary mode")
+    return file
+
+
+def _write_all(file, data):
+    """Gives `data` to file.write() until it has taken every byte."""
+    view = memoryview(data)
+    at = 0
+    while at < len(view):
+        # Bytes first, as writers that keep what they are given expect; a rest after a short write as a view.
+        taken = file.write(data if at == 0 else view[at:])
+        if taken is None:
+            if isinstance(file, io.RawIOBase):
+                raise BlockingIOError(errno.EAGAIN, f"the file object's write() took none of the last "
+                                                    f"{len(view) - at} bytes: a non-blocking stream that is full", at)
+            return  # a writer that counts nothing took it all, as print(), json.dump() and copyfileobj() assume
+        if isinstance(taken, bool) or not isinstance(taken, int):
+            raise TypeError(f"the file object's write() returned {type(taken).__name__}, not a count of bytes")
+        if not 0 < taken <= len(view) - at:
+            raise OSError(f"the file object's write() of {len(view) - at} bytes says it took {taken}")
+        at += taken
 
 
 def wrap(data, container, dst=None):
@@ -445,5 +587,6 @@ def unwrap(src):
         return _pvimage.unwrap(_pvimage.read_file_object(src, _name_of(src)), _name_of(src))
     raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
-__all__ = ["__version__", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
+__all__ = ["__version__", "LIBRARY_VERSION", "MAX_PIXELS", "Error", "UnknownFormatError", "DecodeError", "EncodeError", "LimitError",
+           "TruncatedImageWarning", "LostAlphaWarning",
            "Container", "ImageInfo", "Animation", "Frame", "read", "info", "open", "write", "wrap", "unwrap"]

@@ -3,7 +3,7 @@
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
            [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
            [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] [--keep LIST | --strip]
-           [--colour SPACE] [--dct fast|accurate] [--optimize | --no-optimize] IN... OUTDIR
+           [--colour SPACE] [--dct fast|accurate] [--optimize | --no-optimize] IN [IN ...] OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -13,6 +13,7 @@ import argparse
 import sys
 
 from . import _pvimage
+from . import dask as pvdask
 
 
 def _add(group, option, **kwargs):
@@ -30,9 +31,10 @@ def _parser():
     convert = commands.add_parser(
         "convert",
         help="convert files and folders into OUTDIR on a Dask cluster",
-        description="Converts every file into OUTDIR under its own name with the extension EXT, as "
-        "`pvimage convert` does in a batch, with one task per file on a Dask cluster. The workers need the "
-        "inputs and OUTDIR on shared storage, under the same paths.",
+        description="Converts every file, and every image in each folder, into the one folder OUTDIR under its "
+        "own name with the extension EXT, as `pvimage convert` does in a batch, on a Dask cluster: each task "
+        f"converts up to {pvdask.MAX_FILES_PER_TASK} files (fewer when the batch is small, so that every worker "
+        "keeps several tasks). The workers need the inputs and OUTDIR on shared storage, under the same paths.",
     )
     where = convert.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler: tcp://host:8786")
@@ -51,7 +53,8 @@ def _parser():
     _add(output, "dct")
     _add(output, "optimize", action="store_true")
     _add(output, "no-optimize", action="store_true")
-    convert.add_argument("paths", nargs="+", metavar="IN... OUTDIR")
+    convert.add_argument("inputs", nargs="+", metavar="IN", help="a file, a folder or a glob pattern")
+    convert.add_argument("outdir", metavar="OUTDIR", help="the one folder every output goes into")
     return parser
 
 
@@ -63,10 +66,7 @@ def _convert(args):
     import distributed
 
     import pvimage
-    from pvimage import dask as pvdask
 
-    if len(args.paths) < 2:
-        raise _Usage("convert needs IN... and OUTDIR")
     try:
         # Parsed as the tool parses its options, under their names here,
         # before a cluster is started or reached; convert checks again.
@@ -98,8 +98,8 @@ def _convert(args):
         client = distributed.Client(cluster)
     try:
         report = pvdask.convert(
-            args.paths[:-1],
-            args.paths[-1],
+            args.inputs,
+            args.outdir,
             to=args.to,
             client=client,
             recursive=args.recursive,

@@ -247,10 +247,14 @@ def _remove_temporaries(jobs, token=None):
                 pass
 
 
+#: The most files one task converts when ``files_per_task`` is None.
+MAX_FILES_PER_TASK = 8
+
+
 def _group_size(count, workers):
     # Enough tasks for every worker to stay busy and to share out the slow
     # files, few enough that the scheduler's cost per task stays small.
-    return max(1, min(8, count // (max(workers, 1) * 4)))
+    return max(1, min(MAX_FILES_PER_TASK, count // (max(workers, 1) * 4)))
 
 
 def convert(

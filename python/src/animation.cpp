@@ -14,6 +14,7 @@
 #include "diagnosis.h"
 #include "errors.h"
 #include "frame_output.h"
+#include "image_facts.h"
 #include "image_source.h"
 #include "number_text.h"
 #include "shaped_decode.h"
@@ -45,9 +46,21 @@ public:
     // The frame due at `seconds` (a Python number), by the host's rules.
     int32_t indexAt(const py::object &seconds) const;
 
+    // The frame index `index` (a Python integer) as an int, by the host's
+    // rule; IndexError for a frame the image does not have.
+    int32_t checkIndex(const py::object &index) const { return FrameIndex(index, name_, frameCount()); }
+    // The warning for frame `index` when the file's end cuts it, "" when
+    // whole; with `strict`, DecodeError instead.
+    std::string checkTruncation(int32_t index, bool strict) const {
+        return CheckTruncation(facts_, name_, index, strict);
+    }
+    const pvhost::HeaderFacts &facts() const { return facts_; }
+    // The library's alpha flag and the container's values, as the source gave them.
+    bool hasAlpha() const { return hasAlpha_; }
+    const py::object &container() const { return container_; }
+
     // Frame `index` (a Python integer) into `out` or a new array.
     py::array_t<uint8_t> frame(const py::object &index, const py::object &out);
-    py::array_t<uint8_t> at(const py::object &seconds, const py::object &out);
     void close();
 
 private:
@@ -75,6 +88,8 @@ private:
     PixelMode mode_;
     std::unique_ptr<pvhost::SrgbConversion> colour_;  // used under the lock
     int32_t width_ = 0, height_ = 0;
+    bool hasAlpha_ = false;
+    py::object container_;
     uint32_t length_ = 0;
     std::vector<uint32_t> starts_;
     // Read with the GIL but without the lock (the properties), written under
@@ -92,6 +107,8 @@ Animation::Animation(const py::object &object, bool loop, const std::string &mod
     origin_ = source.origin();
     sourceObject_ = object;  // its facts (and a still image's frames) until close()
     colour_ = source.colourConversion(settings);
+    // A bare GIF left to its animation is in no container.
+    container_ = source.leftToAnimation() ? py::none() : ContainerValues(source.context().qbxInfo);
     if (!source.isGif()) {
         pvhost::ImageSource &image = source.image();
         image.checkDecodable();
@@ -101,6 +118,7 @@ Animation::Animation(const py::object &object, bool loop, const std::string &mod
         starts_.resize(static_cast<size_t>(image.frameCount()));
         for (size_t i = 0; i < starts_.size(); ++i) starts_[i] = image.startTime(static_cast<int32_t>(i));
         length_ = image.length();
+        hasAlpha_ = source.hasAlpha();
         source_ = &source;
         return;
     }
@@ -132,6 +150,7 @@ Animation::Animation(const py::object &object, bool loop, const std::string &mod
     if (starts_.empty()) starts_.push_back(0);
     canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
     if (source.leftToAnimation()) source.played(width_, height_, std::move(starts), length_);
+    hasAlpha_ = source.hasAlpha();
 }
 
 void Animation::releaseAnimation() {
@@ -166,11 +185,6 @@ int32_t Animation::indexAt(const py::object &seconds) const {
 py::array_t<uint8_t> Animation::frame(const py::object &index, const py::object &out) {
     checkOpen();
     return render(FrameIndex(index, name_, frameCount()), out);
-}
-
-py::array_t<uint8_t> Animation::at(const py::object &seconds, const py::object &out) {
-    checkOpen();
-    return render(indexAt(seconds), out);
 }
 
 py::array_t<uint8_t> Animation::render(int32_t index, const py::object &out) {
@@ -234,8 +248,18 @@ void DefineAnimation(py::module_ &m) {
                                "The Source it plays, whose facts (pvimage._info_of) need no second reading; None "
                                "once closed.")
         .def("index_at", &Animation::indexAt, py::arg("seconds"))
+        .def("check_index", &Animation::checkIndex, py::arg("index"))
+        .def(
+            "check_truncation",
+            [](const Animation &a, int32_t index, bool strict) {
+                return MessageText(a.checkTruncation(index, strict));
+            },
+            py::arg("index"), py::arg("strict"))
+        .def_property_readonly("facts", [](const Animation &a) { return FactValues(a.facts()); })
+        .def_property_readonly("format", [](const Animation &a) { return a.facts().format; })
+        .def_property_readonly("has_alpha", &Animation::hasAlpha)
+        .def_property_readonly("container", &Animation::container)
         .def("frame", &Animation::frame, py::arg("index"), py::arg("out") = py::none())
-        .def("at", &Animation::at, py::arg("seconds"), py::arg("out") = py::none())
         .def("close", &Animation::close);
 }
 

@@ -2,7 +2,7 @@
 #include "diagnosis.h"
 #include "errors.h"
 #include "frame_output.h"
-#include "header_report.h"
+#include "image_facts.h"
 #include "picture_transform.h"
 #include "pixel_modes.h"
 #include "shaped_decode.h"
@@ -13,33 +13,6 @@ namespace {
 
 // Positions in the library's streams are 32-bit.
 constexpr size_t kMaxBufferBytes = INT32_MAX;
-
-py::object JsonValue(const nlohmann::ordered_json &value) {
-    switch (value.type()) {
-        case nlohmann::ordered_json::value_t::object: {
-            py::dict out;
-            for (const auto &item : value.items()) out[MessageText(item.key())] = JsonValue(item.value());
-            return std::move(out);
-        }
-        case nlohmann::ordered_json::value_t::array: {
-            py::list out;
-            for (const auto &item : value) out.append(JsonValue(item));
-            return std::move(out);
-        }
-        case nlohmann::ordered_json::value_t::string:
-            return MessageText(value.get<std::string>());
-        case nlohmann::ordered_json::value_t::boolean:
-            return py::bool_(value.get<bool>());
-        case nlohmann::ordered_json::value_t::number_integer:
-            return py::int_(value.get<int64_t>());
-        case nlohmann::ordered_json::value_t::number_unsigned:
-            return py::int_(value.get<uint64_t>());
-        case nlohmann::ordered_json::value_t::number_float:
-            return py::float_(value.get<double>());
-        default:
-            return py::none();
-    }
-}
 
 std::unique_ptr<Source> Opened(InputOrigin origin, bool playing) {
     if (playing) return Source::ForPlaying(std::move(origin));
@@ -161,7 +134,7 @@ std::unique_ptr<pvhost::SrgbConversion> Source::colourConversion(const pvhost::O
     if (settings.colour != pvhost::OutputColour::Srgb || profile.empty()) return nullptr;
     std::string why;
     std::unique_ptr<pvhost::SrgbConversion> conversion = pvhost::SrgbConversion::From(profile, why);
-    if (!conversion) Warn(pvhost::UnconvertedWarning(image_->name(), why));
+    if (!conversion) Warn(pvhost::UnconvertedWarning(name(), why));
     return conversion;
 }
 
@@ -206,23 +179,6 @@ void Warn(const std::string &text) {
     py::module_::import("warnings").attr("warn")(MessageText(text), userWarning, 2);
 }
 
-// (icc_profile, exif, xmp, density): bytes or None, the EXIF with the
-// "Exif\0\0" head that JPEG's segment and Pillow give it; the density as
-// (x, y, unit) or None.
-py::tuple MetadataValues(const pvhost::ImageMetadata &metadata) {
-    const auto bytes = [](const std::vector<uint8_t> &block, const std::string &head) -> py::object {
-        if (block.empty()) return py::none();
-        std::string text = head;
-        text.append(block.begin(), block.end());
-        return py::bytes(text);
-    };
-    const pvhost::Density &density = metadata.density;
-    py::object shown = py::none();
-    if (density.given()) shown = py::make_tuple(density.x, density.y, pvhost::DensityUnitName(density.unit));
-    return py::make_tuple(bytes(metadata.icc, ""), bytes(metadata.exif, std::string("Exif\0\0", 6)),
-                          bytes(metadata.xmp, ""), shown);
-}
-
 void DefineDecode(py::module_ &m) {
     py::class_<Source>(m, "Source", "An image opened for decoding (private: use pvimage.read and pvimage.info).")
         .def_static("open_path", &OpenPath, py::arg("path"), py::arg("playing") = false,
@@ -242,7 +198,15 @@ void DefineDecode(py::module_ &m) {
             "check_frame",
             [](Source &s, const py::object &index) { return FrameIndex(index, s.name(), s.frameCount()); },
             py::arg("index"), "The frame index, as an int, when the image has that frame; IndexError otherwise.")
-        .def_property_readonly("header", [](Source &s) { return JsonValue(pvhost::HeaderReport(s.facts())); })
+        .def_property_readonly("facts", [](Source &s) { return FactValues(s.facts()); })
+        .def(
+            "check_truncation",
+            [](Source &s, int32_t frame, bool strict) {
+                return MessageText(CheckTruncation(s.facts(), s.name(), frame, strict));
+            },
+            py::arg("frame"), py::arg("strict"),
+            "The tool's warning for frame `frame` when the file's end cuts it (\"\" when whole); with\n"
+            "`strict`, DecodeError instead.")
         .def_property_readonly("container",
                                [](Source &s) {
                                    // A bare GIF left to its animation is in no container.
@@ -250,14 +214,6 @@ void DefineDecode(py::module_ &m) {
                                })
         .def_property_readonly("not_decoded",
                                [](Source &s) { return pvhost::WhySizeNotDecoded(s.facts(), s.width(), s.height()); })
-        .def_property_readonly("transparency", [](Source &s) { return s.facts().transparency; })
-        .def_property_readonly("orientation",
-                               [](Source &s) -> py::object {
-                                   const int orientation = pvhost::OrientationOf(s.facts());
-                                   if (orientation == 0) return py::none();
-                                   return py::int_(orientation);
-                               })
-        .def_property_readonly("metadata", [](Source &s) { return MetadataValues(s.facts().innermost().metadata); })
         .def(
             "output_size",
             [](Source &s, const pvhost::OutputSettings &settings, int32_t frame) {

@@ -7,6 +7,7 @@
 #include "exif.h"
 #include "icc_profile.h"
 #include "image_writer.h"
+#include "lost_alpha_warning.h"
 #include "picture_transform.h"
 #include "pixels.h"
 
@@ -47,6 +48,8 @@ public:
             view_.pitch = static_cast<int32_t>(from_.rowStride);
         }
     }
+
+    bool hasAlpha() const { return from_.channels == 4; }
 
     // The picture, packing it first when needed; call with the GIL released.
     const pvhost::PictureView &picture() {
@@ -100,10 +103,12 @@ pvhost::ImageMetadata MetadataOf(const py::object &icc, const py::object &exif, 
     return metadata;
 }
 
-// Each line as a Python UserWarning; a warning turned into an error raises.
-void WarnInPython(const std::vector<std::string> &lines) {
+// Each line as a Python warning of `category` (UserWarning by default),
+// said at the caller of pvimage.write; a warning turned into an error
+// raises.
+void WarnInPython(const std::vector<std::string> &lines, PyObject *category = PyExc_UserWarning) {
     for (const std::string &line : lines) {
-        if (PyErr_WarnEx(PyExc_UserWarning, line.c_str(), 1) != 0) throw py::error_already_set();
+        if (PyErr_WarnEx(category, line.c_str(), 2) != 0) throw py::error_already_set();
     }
 }
 
@@ -130,15 +135,21 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
     const bool toBytes = path.is_none();
     const std::string target = toBytes ? std::string() : pvhost::PathAsFile(path.cast<py::bytes>());
     std::vector<uint8_t> written;
+    pvhost::LostAlphaWarning alpha;
     {
         const py::gil_scoped_release release;
         pvhost::Picture storage;
         const pvhost::PictureView picture = pvhost::Shape(input.picture(), 0, settings, storage);
+        // Three channels or grey are opaque: nothing to look at.
+        if (input.hasAlpha()) alpha.check(picture, kind, carried.input);
         if (toBytes) {
             written = pvhost::EncodeOutput(picture, kind, settings, info, "bytes", carried);
         } else {
             pvhost::WriteOutput(picture, kind, settings, info, target, carried);
         }
+    }
+    if (!alpha.text().empty()) {
+        WarnInPython({alpha.text()}, py::module_::import("pvimage").attr("LostAlphaWarning").ptr());
     }
     WarnInPython(runWarnings.lines());
     WarnInPython(warnings);
@@ -146,18 +157,14 @@ py::object Write(const py::array &array, int format, bool rgba, pvhost::Containe
     return py::bytes(reinterpret_cast<const char *>(written.data()), written.size());
 }
 
-// (format, container) that a file name's extension names: the encoder's
-// kind, and whether it ends in .qbx.
+// (format, container) that a file name's extension names among the
+// formats write() makes: the encoder's kind, and whether it ends in .qbx.
 py::tuple TargetFor(const py::bytes &path) {
     pvhost::OutputTarget target{};
     try {
-        target = pvhost::TargetFor(pvhost::PathAsFile(path));
+        target = pvhost::TargetFor(pvhost::PathAsFile(path), pvhost::kEncodedOutputFormats);
     } catch (const pvhost::HostError &error) {
         throw pvhost::UsageError(error.what());  // a wrong argument, not a failed write
-    }
-    if (target.format == pvhost::OutputFormat::Raw) {
-        throw pvhost::UsageError("cannot write " + pvhost::PathAsFile(path) +
-                                 ": the module writes .png, .jpg and .bmp");
     }
     return py::make_tuple(static_cast<int>(target.format), target.container);
 }

@@ -3,7 +3,8 @@
 
 PYBIND11_MODULE(_pvimage, m) {
     m.doc() = "pvImage's library calls for the pvimage package; use pvimage, not this module.";
-    m.attr("__version__") = PVIMAGE_VERSION;
+    m.attr("__version__") = PVIMAGE_PYTHON_PACKAGE_VERSION;
+    m.attr("LIBRARY_VERSION") = PVIMAGE_VERSION;
     m.attr("MAX_STREAMED_INPUT_BYTES") = pvhost::kMaxStreamedInputBytes;
     pvpython::DefineErrors(m);
     pvpython::DefineSettings(m);

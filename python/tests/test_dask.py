@@ -408,3 +408,16 @@ def test_outputs_a_case_blind_folder_takes_as_one_are_refused_naming_both(client
                                             r".*/b/photo\.png would write it$"):
         pvdask.convert([tmp_path / "a" / "Photo.png", tmp_path / "b" / "photo.png"], outdir, to="bmp", client=client)
     assert os.listdir(outdir) == []
+
+
+def test_the_commands_help_says_how_tasks_are_made_and_names_one_output_folder():
+    done = subprocess.run([sys.executable, "-m", "pvimage", "convert", "--help"], capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path), COLUMNS="200"))
+    assert done.returncode == 0, done.stderr
+    usage, text = done.stdout.split("\n\n", 1)
+    assert usage.endswith(" IN [IN ...] OUTDIR")
+    assert f"each task converts up to {pvdask.MAX_FILES_PER_TASK} files" in " ".join(text.split())
+    assert pvdask._group_size(10_000, 1) == pvdask.MAX_FILES_PER_TASK
+    done = subprocess.run([sys.executable, "-m", "pvimage", "convert", "in"], capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
+    assert done.returncode == 2 and done.stderr.endswith("the following arguments are required: OUTDIR\n")

@@ -71,7 +71,9 @@ def test_rows_a_cut_file_never_delivers_are_transparent_black():
     cut = header + row * 3
     assert pvimage.info(cut).transparency
     leftovers = numpy.full((height, width, 4), 0xAB, numpy.uint8)
-    for pixels in (pvimage.read(cut, mode="BGRA"), pvimage.read(cut, mode="BGRA", out=leftovers)):
+    with pytest.warns(pvimage.TruncatedImageWarning, match="^bytes: truncated: 3 of 8 rows$"):
+        decoded = [pvimage.read(cut, mode="BGRA"), pvimage.read(cut, mode="BGRA", out=leftovers)]
+    for pixels in decoded:
         assert not pixels[:5].any()
         assert (pixels[5:] == [10, 20, 30, 255]).all()
 

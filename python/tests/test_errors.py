@@ -1,5 +1,6 @@
 """Every error class, each with the host library's reason as its message."""
 
+import io
 import re
 
 import numpy
@@ -9,9 +10,51 @@ import pvimage
 from conftest import corpus_file, gif_bytes
 
 
-def test_the_classes_form_one_family():
+def test_the_classes_form_one_family_of_os_errors():
     for error in (pvimage.UnknownFormatError, pvimage.DecodeError, pvimage.EncodeError, pvimage.LimitError):
         assert issubclass(error, pvimage.Error)
+    assert issubclass(pvimage.Error, OSError)
+    with pytest.raises(OSError) as raised:
+        pvimage.read(b"hello, this is a text file")
+    assert type(raised.value) is pvimage.UnknownFormatError
+    assert (raised.value.errno, str(raised.value)) == (None, "cannot read bytes: not an image this library recognises")
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: pvimage.read(b"GIF89a", mode="ARGB"), ValueError),
+    (lambda: pvimage.read(42), TypeError),
+    (lambda: pvimage.write(numpy.zeros((2, 2, 4), numpy.uint8), format="png", quality=0), ValueError),
+])
+def test_argument_errors_are_no_os_errors(call, error):
+    with pytest.raises(error) as raised:
+        call()
+    assert not isinstance(raised.value, OSError)
+
+
+@pytest.mark.parametrize("name, head", [
+    ("a WebP file", b"RIFF\x24\0\0\0WEBPVP8 "),
+    ("a TIFF file", b"II*\0\x08\0\0\0"),
+    ("a HEIF file", b"\0\0\0\x18ftypheic\0\0\0\0mif1heic"),
+    ("an AVIF file", b"\0\0\0\x1cftypavif\0\0\0\0avifmif1miaf"),
+])
+def test_a_format_the_library_does_not_read_is_named_from_bytes_and_streams(name, head):
+    data = head + bytes(40)
+    for src in (data, io.BytesIO(data)):
+        with pytest.raises(pvimage.UnknownFormatError, match=f": {name}, which this library does not read$"):
+            pvimage.read(src)
+
+
+def test_pillows_webp_and_tiff_files_are_named(tmp_path):
+    Image = pytest.importorskip("PIL.Image")
+    picture = Image.new("RGB", (4, 4), (200, 10, 10))
+    for extension, name in ((".tif", "a TIFF file"), (".webp", "a WebP file")):
+        path = tmp_path / f"pillow{extension}"
+        try:
+            picture.save(path)
+        except (KeyError, OSError):
+            continue  # a Pillow built without this format
+        with pytest.raises(pvimage.UnknownFormatError, match=f"^cannot read {path}: {name}, which"):
+            pvimage.info(path)
 
 
 def test_bytes_that_are_no_image_are_an_unknown_format():
@@ -49,7 +92,7 @@ def test_a_frame_out_of_range_is_an_index_error_and_leaves_the_source_usable():
     with pvimage.open(path) as anim:
         with pytest.raises(IndexError):
             anim.frame(1)
-        assert anim.frame(0).shape == (32, 32, 4)
+        assert anim.frame(0).pixels.shape == (32, 32, 4)
 
 
 @pytest.mark.parametrize("frame, error, message", [
@@ -67,7 +110,7 @@ def test_frame_indices_are_integers_the_image_has(tmp_path, frame, error, messag
     with pvimage.open(path) as anim:
         with pytest.raises(error, match=re.escape(message)):
             anim.frame(frame)
-        assert numpy.array_equal(anim.frame(numpy.int8(1)), pvimage.read(path, frame=numpy.uint64(1)))
+        assert numpy.array_equal(anim.frame(numpy.int8(1)).pixels, pvimage.read(path, frame=numpy.uint64(1)))
 
 
 @pytest.mark.parametrize("array, error", [
@@ -89,7 +132,22 @@ def test_bad_write_arguments_are_value_errors(kwargs):
         pvimage.write(__import__("numpy").zeros((2, 2, 4), "uint8"), **kwargs)
 
 
-def test_an_unknown_extension_is_a_value_error(tmp_path):
-    with pytest.raises(ValueError, match="unknown extension .xyz"):
-        pvimage.write(__import__("numpy").zeros((2, 2, 4), "uint8"), tmp_path / "a.xyz")
+@pytest.mark.parametrize("name", ["a.xyz", "a.webp", "a.raw", "a.raw.qbx"])
+def test_an_extension_write_does_not_take_is_a_value_error_listing_those_it_takes(tmp_path, name):
+    extension = name.split(".")[1]
+    with pytest.raises(ValueError, match=re.escape(
+            f"cannot write {tmp_path / name}: unknown extension .{extension} (known: .png, .jpg, .jpeg, .bmp, .qbx)")):
+        pvimage.write(numpy.zeros((2, 2, 4), "uint8"), tmp_path / name)
     assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("name, format", [("a.png", "PNG"), ("a.jpg", "JPEG"), ("a.JPEG", "JPEG"), ("a.bmp", "BMP"),
+                                          ("a.qbx", "QBX"), ("a.jpeg.qbx", "QBX")])
+def test_every_extension_the_message_lists_is_written(tmp_path, name, format):
+    pvimage.write(numpy.full((2, 2, 4), 255, "uint8"), tmp_path / name)
+    assert pvimage.info(tmp_path / name).format == format
+
+
+def test_a_format_write_does_not_take_lists_those_it_takes():
+    with pytest.raises(ValueError, match=re.escape("format= is 'png', 'jpeg', 'jpg' or 'bmp', not 'tiff'")):
+        pvimage.write(numpy.zeros((2, 2, 4), "uint8"), format="tiff")

@@ -66,7 +66,7 @@ def test_an_mmap_is_a_buffer_used_in_place_and_released_at_close(tmp_path):
     assert numpy.array_equal(pvimage.read(mapped), expected)
     assert pvimage.unwrap(pvimage.wrap(mapped, pvimage.Container())) == path.read_bytes()
     with pvimage.open(mapped) as anim:
-        assert numpy.array_equal(anim.frame(0), expected)
+        assert numpy.array_equal(anim.frame(0).pixels, expected)
     mapped.close()  # no BufferError: close() let go of it
 
 
@@ -118,13 +118,15 @@ def test_a_file_object_that_gives_no_bytes_says_what_it_gave(returned, message):
         pvimage.read(Odd())
 
 
-def test_a_pipe_and_a_socket_that_deliver_in_small_pieces_give_the_pixels_the_bytes_give():
-    data = corpus_file(PNG).read_bytes()
+@pytest.mark.parametrize("relative, piece", [(PNG, 5), ("jpeg/libjpeg-turbo/testorig.jpg", 4096),
+                                             ("bmp/bmpsuite/g/rgb24.bmp", 4096)])
+def test_a_pipe_and_a_socket_that_deliver_in_small_pieces_give_the_pixels_the_bytes_give(relative, piece):
+    data = corpus_file(relative).read_bytes()
     expected = pvimage.read(data)
 
     def feed(write, close):
-        for at in range(0, len(data), 5):
-            write(data[at:at + 5])
+        for at in range(0, len(data), piece):
+            write(data[at:at + piece])
         close()
 
     read_end, write_end = os.pipe()

@@ -67,7 +67,7 @@ def test_the_accurate_dct_gives_djpegs_pixels_in_read_and_open(relative):
     expected = djpeg(path, "-dct", "int")
     assert numpy.array_equal(pvimage.read(path, dct="accurate"), expected)
     with pvimage.open(path, dct="accurate") as still:
-        assert numpy.array_equal(still.frame(0), expected)
+        assert numpy.array_equal(still.frame(0).pixels, expected)
     assert numpy.array_equal(pvimage.read(path), djpeg(path, "-dct", "fast"))
 
 

@@ -100,11 +100,11 @@ def test_animation_frames_come_in_its_mode(mode):
         frames = list(anim)
         assert len(frames) == len(rgba) > 1
         for frame in frames:
-            assert numpy.array_equal(frame.pixels, in_mode(rgba.frame(frame.index), mode))
+            assert numpy.array_equal(frame.pixels, in_mode(rgba.frame(frame.index).pixels, mode))
         last = frames[-1]
-        assert numpy.array_equal(anim.at(last.start), last.pixels)
+        assert numpy.array_equal(anim.at(last.start).pixels, last.pixels)
         out = numpy.zeros(last.pixels.shape, numpy.uint8)
-        assert anim.frame(last.index, out=out) is out
+        assert anim.frame(last.index, out=out).pixels is out
         assert numpy.array_equal(out, last.pixels)
 
 
@@ -115,10 +115,10 @@ def test_a_still_image_and_a_containers_rectangles_play_in_the_mode(tmp_path, mo
     rects = tmp_path / "rects.png.qbx"
     pvimage.write(pixels, rects, container=pvimage.Container(rects=((0, 0, 4, 4), (2, 2, 10, 7)), delay=150))
     with pvimage.open(still, mode=mode) as anim:
-        assert numpy.array_equal(anim.frame(0), in_mode(pixels, mode))
+        assert numpy.array_equal(anim.frame(0).pixels, in_mode(pixels, mode))
     with pvimage.open(rects, mode=mode) as anim:
-        assert numpy.array_equal(anim.frame(0), in_mode(pixels[0:4, 0:4], mode))
-        assert numpy.array_equal(anim.frame(1), in_mode(pixels[2:7, 2:10], mode))
+        assert numpy.array_equal(anim.frame(0).pixels, in_mode(pixels[0:4, 0:4], mode))
+        assert numpy.array_equal(anim.frame(1).pixels, in_mode(pixels[2:7, 2:10], mode))
     assert numpy.array_equal(pvimage.read(rects, frame=1, mode=mode), in_mode(pixels[2:7, 2:10], mode))
 
 
@@ -148,6 +148,7 @@ def corpus_images():
     return found
 
 
+@pytest.mark.filterwarnings("ignore::pvimage.TruncatedImageWarning")  # the cut files: their rows that arrived
 def test_every_corpus_file_decodes_to_the_tools_bytes_twice_in_a_row(tmp_path):
     # Undrawn pixels (run-length data that skips, rows cut off) must be the tool's zeros, never what memory held:
     # a second read gets the memory the first one freed.
@@ -169,6 +170,6 @@ def test_every_corpus_file_decodes_to_the_tools_bytes_twice_in_a_row(tmp_path):
         for mode in ("RGB", "BGR", "L"):
             assert numpy.array_equal(pvimage.read(path, mode=mode), in_mode(rgba, mode)), (path, mode)
         with pvimage.open(path, mode="BGRA") as anim:
-            assert anim.frame(0).tobytes() == expected, path
+            assert anim.frame(0).pixels.tobytes() == expected, path
         compared += 1
     assert compared > 500

@@ -13,6 +13,9 @@ import pvimage
 from pvimage import _pvimage
 from conftest import ROOT, gif_bytes, run_tool
 
+# Random RGBA pixels written as JPEG and BMP, whose lost alpha test_write.py pins.
+pytestmark = pytest.mark.filterwarnings("ignore::pvimage.LostAlphaWarning")
+
 CASES = [tuple(case) for case in json.loads((ROOT / "tests" / "data" / "option_texts.json").read_text())["cases"]]
 PIXELS = numpy.random.default_rng(23).integers(0, 256, (6, 7, 4), dtype=numpy.uint8)
 FRAMES = 200  # one hundredth apart, so that a frame's index is its start in hundredths

@@ -32,6 +32,13 @@ def fixtures(tmp_path, monkeypatch):
     (tmp_path / "short.gif").write_bytes(b"GIF")
     (tmp_path / "wide.bmp").write_bytes(bmp_header(20000, 50))
     (tmp_path / "screen.gif").write_bytes(gif_bytes(1, 10, width=5000, height=5000))
+    text = b"hello, this is a text file"
+    (tmp_path / "photo.webp").write_bytes(b"RIFF\x24\0\0\0WEBPVP8 " + text)
+    (tmp_path / "scan.tif").write_bytes(b"MM\0*\0\0\0\x08" + text)
+    (tmp_path / "big.tif").write_bytes(b"II+\0\x08\0\0\0" + text)
+    (tmp_path / "phone.heic").write_bytes(b"\0\0\0\x18ftypheic\0\0\0\0mif1heic" + text)
+    (tmp_path / "photo.avif").write_bytes(b"\0\0\0\x1cftypavif\0\0\0\0avifmif1miaf" + text)
+    (tmp_path / "wraps.webp.qbx").write_bytes(b"QBX\0" + bytes(16) + (tmp_path / "photo.webp").read_bytes())
     return tmp_path
 
 
@@ -39,6 +46,13 @@ def fixtures(tmp_path, monkeypatch):
 FAILURES = [
     ("notes.txt", 0, pvimage.UnknownFormatError, "not an image this library recognises"),
     ("short.gif", 0, pvimage.UnknownFormatError, "too short to be an image (3 bytes)"),
+    ("photo.webp", 0, pvimage.UnknownFormatError, "a WebP file, which this library does not read"),
+    ("scan.tif", 0, pvimage.UnknownFormatError, "a TIFF file, which this library does not read"),
+    ("big.tif", 0, pvimage.UnknownFormatError, "a TIFF file, which this library does not read"),
+    ("phone.heic", 0, pvimage.UnknownFormatError, "a HEIF file, which this library does not read"),
+    ("photo.avif", 0, pvimage.UnknownFormatError, "an AVIF file, which this library does not read"),
+    ("wraps.webp.qbx", 0, pvimage.UnknownFormatError,
+     "the embedded image is a WebP file, which this library does not read"),
     ("cut.png", 0, pvimage.DecodeError, "damaged or truncated data"),
     ("anim.gif", 3, IndexError, "there is no frame 3 (the image has 3)"),
     ("still.png", 1, IndexError, "there is only frame 0"),
@@ -80,5 +94,5 @@ def test_every_frame_has_the_tools_pixels(fixtures, name):
             assert run_tool("convert", "--frame", i, name, f"frame{i}.raw").returncode == 0
             expected = (fixtures / f"frame{i}.raw").read_bytes()
             assert pvimage.read(name, frame=i, mode="BGRA").tobytes() == expected
-            assert anim.frame(i).tobytes() == expected
-            assert anim.at(anim.frame_starts[i]).tobytes() == expected
+            assert anim.frame(i).pixels.tobytes() == expected
+            assert anim.at(anim.frame_starts[i]).pixels.tobytes() == expected

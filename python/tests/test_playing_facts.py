@@ -33,6 +33,7 @@ def test_an_animations_facts_are_infos_for_every_corpus_gif():
             source = anim._anim.source
             assert type(source) is _pvimage.Source
             assert pvimage._info_of(source) == expected, path
+            assert anim.info == expected, path
             assert (anim.width, anim.height, anim.n_frames) == (expected.width, expected.height, expected.n_frames)
             assert anim.frame_starts == expected.frame_starts and anim.duration == expected.duration
         played += 1
@@ -43,8 +44,9 @@ def test_an_animations_facts_are_infos_for_every_corpus_gif():
 def test_a_still_images_animation_keeps_its_facts_too(relative):
     path = corpus_file(relative)
     with pvimage.open(path) as anim:
-        assert pvimage._info_of(anim._anim.source) == pvimage.info(path)
+        assert pvimage._info_of(anim._anim.source) == pvimage.info(path) == anim.info
     assert anim._anim.source is None  # let go of once closed
+    assert anim.info == pvimage.info(path)
 
 
 def bytes_read():

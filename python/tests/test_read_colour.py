@@ -48,7 +48,7 @@ def test_every_mode_and_an_animation_come_converted(mode):
     rgba = pvimage.read(path, colour="srgb")
     assert numpy.array_equal(pvimage.read(path, mode=mode, colour="srgb"), in_mode(rgba, mode))
     with pvimage.open(path, mode=mode, colour="srgb") as anim:
-        assert numpy.array_equal(anim.frame(0), in_mode(rgba, mode))
+        assert numpy.array_equal(anim.frame(0).pixels, in_mode(rgba, mode))
 
 
 def test_an_image_without_a_profile_is_left_as_it_is():

@@ -11,6 +11,9 @@ import pvimage
 from pvimage import _pvimage
 from conftest import corpus_file
 
+# Random RGBA pixels written as JPEG and BMP, whose lost alpha test_write.py pins.
+pytestmark = pytest.mark.filterwarnings("ignore::pvimage.LostAlphaWarning")
+
 RNG = numpy.random.default_rng(21)
 PIXELS = RNG.integers(0, 256, (19, 23, 4), dtype=numpy.uint8)  # H 19, W 23, with alpha
 OPAQUE = PIXELS.copy()

@@ -3,12 +3,13 @@ containers."""
 
 import dataclasses
 import re
+import warnings
 
 import numpy
 import pytest
 
 import pvimage
-from conftest import corpus_file
+from conftest import corpus_file, run_tool
 
 RNG = numpy.random.default_rng(7)
 RGBA = RNG.integers(0, 256, (19, 23, 4), dtype=numpy.uint8)
@@ -54,7 +55,9 @@ def test_a_padded_bgra_array_is_written_with_its_stride_as_the_pitch():
 def test_files_get_the_format_of_their_extension(tmp_path):
     for name, expected in [("a.png", "PNG"), ("a.JPG", "JPEG"), ("a.jpeg", "JPEG"), ("a.bmp", "BMP"),
                            ("a.png.qbx", "QBX")]:
-        assert pvimage.write(RGBA, tmp_path / name) is None
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", pvimage.LostAlphaWarning)  # JPEG and BMP drop RGBA's alpha
+            assert pvimage.write(RGBA, tmp_path / name) is None
         assert pvimage.info(tmp_path / name).format == expected
     assert numpy.array_equal(pvimage.read(tmp_path / "a.bmp"), opaque(RGBA))  # BMP reads back opaque
     assert sorted(p.name for p in tmp_path.iterdir()) == ["a.JPG", "a.bmp", "a.jpeg", "a.png", "a.png.qbx"]
@@ -139,3 +142,27 @@ def test_metadata_beyond_what_readers_accept_is_refused():
 def test_unwrap_refuses_what_is_no_container():
     with pytest.raises(pvimage.UnknownFormatError, match="not a QBX container"):
         pvimage.unwrap(corpus_file("png/pngsuite/basn6a08.png"))
+
+
+@pytest.mark.parametrize("extension", ["jpg", "bmp"])
+def test_transparent_pixels_in_a_format_that_loses_them_warn_as_the_tool_warns(tmp_path, extension):
+    pixels = RGBA.copy()
+    pixels[0, 0, 3] = 0
+    pvimage.write(pixels, tmp_path / "clear.png")
+    done = run_tool("convert", tmp_path / "clear.png", tmp_path / f"tool.{extension}")
+    assert done.returncode == 0
+    tools = done.stderr.removeprefix(f"pvimage: warning: {tmp_path / 'clear.png'}").rstrip("\n")
+    with pytest.warns(pvimage.LostAlphaWarning) as caught:
+        pvimage.write(pixels, tmp_path / f"module.{extension}")
+        pvimage.write(pixels, format="jpeg" if extension == "jpg" else extension)
+    assert [str(w.message) for w in caught] == [f"the array{tools}"] * 2
+    assert caught[0].filename == __file__ and issubclass(pvimage.LostAlphaWarning, UserWarning)
+
+
+@pytest.mark.parametrize("array", [opaque(RGBA), RGBA[..., :3], RGBA[..., 0]], ids=["opaque", "rgb", "grey"])
+def test_opaque_pixels_and_png_say_nothing_of_alpha(tmp_path, array):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        pvimage.write(array, tmp_path / "a.jpg")
+        pvimage.write(array, tmp_path / "a.bmp")
+        pvimage.write(RGBA, tmp_path / "a.png")

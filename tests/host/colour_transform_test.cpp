@@ -133,4 +133,22 @@ TEST(ColourToSrgb, ProfilesOfOtherSpacesOrDamagedOnesLeaveThePixels) {
     EXPECT_EQ(picture.pixels, before.pixels);
 }
 
+// Found by the conversion fuzzer: a profile lcms2 opens whose colour space
+// is four bytes no ICC space has; lcms2 hands them back as its enumeration,
+// and the check read a value the enumeration cannot hold (undefined
+// behaviour, which clang's UBSan stops at; the conversion fuzzer's seeds
+// carry such a profile).
+TEST(ColourToSrgb, AColourSpaceNoEnumerationHoldsIsRefused) {
+    pvhost::Picture picture = Photo(4, 4);
+    const pvhost::Picture before = picture;
+    for (const uint32_t space : {0xAEB8BDDFu, 0xFFFFFFFFu, 0u}) {
+        std::vector<uint8_t> profile = DisplayP3Profile();
+        for (int i = 0; i < 4; ++i) profile[16 + i] = static_cast<uint8_t>(space >> (24 - 8 * i));
+        std::string why;
+        EXPECT_FALSE(pvhost::ConvertToSrgb(picture, profile, why)) << std::hex << space;
+        EXPECT_NE(why.find("not of RGB or grey"), std::string::npos) << why;
+        EXPECT_EQ(picture.pixels, before.pixels);
+    }
+}
+
 }  // namespace

@@ -40,15 +40,7 @@ struct NamedFile {
     Bytes bytes;
 };
 
-pvhost::HeaderFacts FactsOf(const Bytes &bytes) {
-    const pvhost::ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        const size_t got = std::min<size_t>(count, bytes.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes.data() + offset, got);
-        return got;
-    };
-    return pvhost::ReadHeaderFacts(read, bytes.size());
-}
+pvhost::HeaderFacts FactsOf(const Bytes &bytes) { return pvhost::ReadHeaderFacts(bytes.data(), bytes.size()); }
 
 // The format of the decoder that pvReadImageInfo created, by its class.
 std::string DecoderFormat(const DecodeContext &context) {

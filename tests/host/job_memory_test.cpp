@@ -22,13 +22,7 @@ constexpr uint64_t kGiB = uint64_t{1} << 30;
 constexpr int32_t kSide = 16383;
 
 pvhost::HeaderFacts FactsOf(const std::vector<uint8_t> &file) {
-    const pvhost::ReadAt read = [&file](uint64_t offset, uint8_t *into, size_t count) {
-        if (offset >= file.size()) return size_t{0};
-        const size_t got = std::min(count, file.size() - static_cast<size_t>(offset));
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), got, into);
-        return got;
-    };
-    return pvhost::ReadHeaderFacts(read, file.size());
+    return pvhost::ReadHeaderFacts(file.data(), file.size());
 }
 
 std::vector<uint8_t> ClaimedHugeJpeg(pvtest::JpegColour colour, int sampling, bool progressive) {

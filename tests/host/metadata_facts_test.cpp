@@ -12,21 +12,14 @@
 #include "header_facts.h"
 #include "icc_profile.h"
 #include "metadata_fixtures.h"
+#include "support/bmp_builder.h"
 #include "support/png_builder.h"
 
 namespace {
 
 using pvtest::Bytes;
 
-pvhost::HeaderFacts FactsOf(const Bytes &bytes) {
-    const pvhost::ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        const size_t got = std::min<size_t>(count, bytes.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes.data() + offset, got);
-        return got;
-    };
-    return pvhost::ReadHeaderFacts(read, bytes.size());
-}
+pvhost::HeaderFacts FactsOf(const Bytes &bytes) { return pvhost::ReadHeaderFacts(bytes.data(), bytes.size()); }
 
 std::string Dropped(const pvhost::HeaderFacts &facts) {
     std::string text;
@@ -226,6 +219,34 @@ TEST(MetadataFacts, BmpV5ProfileCountsFromTheInfoHeader) {
     facts = FactsOf(Bytes(whole.begin(), whole.end() - 1));
     EXPECT_TRUE(facts.metadata.icc.empty());
     EXPECT_NE(Dropped(facts).find("reaches past the end of the file"), std::string::npos) << Dropped(facts);
+}
+
+// Found by the conversion fuzzer: biXPelsPerMeter and biYPelsPerMeter are
+// signed, and one of 0x80000000 was read as 2147483648 per metre, which the
+// PNG output then wrote past the bound of PNG's numbers.
+TEST(MetadataFacts, BmpNegativeDensityStatesNone) {
+    struct Case {
+        uint32_t across, down;
+        bool given;
+    };
+    const Case cases[] = {{3780, 2835, true},
+                          {0x80000000, 3780, false},
+                          {3780, 0xFFFFFFFF, false},
+                          {0, 3780, false},
+                          {0x7FFFFFFF, 1, true}};
+    for (const Case &c : cases) {
+        pvtest::BmpLayout layout = pvtest::PictureLayout(24, {{0x102030}}, true);
+        Bytes file = pvtest::BuildBmp(layout);
+        for (int i = 0; i < 4; ++i) {
+            file[14 + 24 + i] = static_cast<uint8_t>(c.across >> (8 * i));
+            file[14 + 28 + i] = static_cast<uint8_t>(c.down >> (8 * i));
+        }
+        const pvhost::Density density = FactsOf(file).metadata.density;
+        EXPECT_EQ(density.given(), c.given) << c.across << " x " << c.down;
+        if (c.given) {
+            EXPECT_EQ(density, (pvhost::Density{pvhost::Density::Unit::PerMetre, c.across, c.down}));
+        }
+    }
 }
 
 TEST(IccFacts, ReadsTheV4MultiLanguageDescription) {

@@ -20,15 +20,7 @@ namespace {
 
 using pvtest::Bytes;
 
-pvhost::HeaderFacts FactsOf(const Bytes &bytes) {
-    const pvhost::ReadAt read = [&bytes](uint64_t offset, uint8_t *into, size_t count) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        const size_t got = std::min<size_t>(count, bytes.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes.data() + offset, got);
-        return got;
-    };
-    return pvhost::ReadHeaderFacts(read, bytes.size());
-}
+pvhost::HeaderFacts FactsOf(const Bytes &bytes) { return pvhost::ReadHeaderFacts(bytes.data(), bytes.size()); }
 
 struct Pixels {
     Bytes bytes;
@@ -108,6 +100,25 @@ TEST(MetadataWriters, PutEveryBlockInItsPlaceBeforeTheImageData) {
     }
     EXPECT_EQ(chunks, 4u);
     EXPECT_EQ(FactsOf(jpeg).metadata.density, (pvhost::Density{pvhost::Density::Unit::PerInch, 300, 300}));
+}
+
+// Found by the conversion fuzzer: a PNG input's pHYs of 0xFFFFFFFF per metre
+// (above what PNG's four-byte numbers may hold) was copied into the output.
+TEST(MetadataWriters, PngLeavesOutADensityAbovePngsNumbers) {
+    const Pixels colour = Colour(2, 2, false);
+    struct Case {
+        uint32_t across, down;
+        bool written;
+    };
+    const Case cases[] = {{0x7FFFFFFF, 1, true}, {0xFFFFFFFF, 2835, false}, {2835, 0x80000000, false}};
+    for (const Case &c : cases) {
+        pvhost::ImageMetadata metadata;
+        metadata.density = pvhost::Density{pvhost::Density::Unit::PerMetre, c.across, c.down};
+        const Bytes png = pvhost::EncodePng(colour.view, 6, &metadata);
+        const bool chunk = std::search(png.begin(), png.end(), std::begin("pHYs"), std::end("pHYs") - 1) != png.end();
+        EXPECT_EQ(chunk, c.written) << c.across << " x " << c.down;
+        EXPECT_EQ(FactsOf(png).metadata.density.given(), c.written);
+    }
 }
 
 TEST(MetadataToWrite, DropsWhatTheOutputCannotHoldAndSaysSo) {

@@ -65,8 +65,8 @@ int RunFrames(const FramesArgs &args) {
         source.fullFrameSize(frame, width, height);
         const PictureView picture = ShapedFrame(source, frame, 0, settings, shaped);
         std::vector<std::string> warnings;
-        const std::string truncated = TruncationNote(source.facts(), frame);
-        if (!truncated.empty()) warnings.push_back(source.name() + ": " + truncated);
+        const std::string truncated = TruncationWarning(source.name(), source.facts(), frame);
+        if (!truncated.empty()) warnings.push_back(truncated);
         // Each frame's warnings about the blocks are the same: said for the first.
         WriteOutput(picture, OutputFormat::Png, settings, nullptr, out,
                     CarriedFrom(source, width, height, false, frame == first ? &warnings : nullptr, &runWarnings));

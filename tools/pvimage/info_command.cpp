@@ -74,8 +74,8 @@ void AddInfo(Report &out, ImageSource &source) {
     // The library's records count 0 frames for a still image; people count one.
     out["frames"] = source.frameCount();
     if (info.frameCount > 0) AddTimeline(out, source);
-    const std::string truncated = TruncationNote(facts, facts.innermost().truncation.frame);
-    if (!truncated.empty()) out["truncated"] = truncated.substr(truncated.find(": ") + 2);
+    const std::string truncated = TruncationSummary(facts);
+    if (!truncated.empty()) out["truncated"] = truncated;
     const std::string notDecoded = WhySizeNotDecoded(facts, info.width, info.height);
     if (!notDecoded.empty()) out["notDecoded"] = notDecoded;
     const Report header = HeaderReport(facts);

@@ -128,8 +128,8 @@ int RunSheet(const SheetArgs &args) {
         const int top = kGap + (i / columns) * (layout.cellHeight + kLabelHeight + kGap);
         Picture shaped;
         Place(sheet, ShapedFrame(source, i, 0, settings, shaped), left, top);
-        const std::string truncated = TruncationNote(source.facts(), i);
-        if (!truncated.empty()) PrintWarning(source.name() + ": " + truncated);
+        const std::string truncated = TruncationWarning(source.name(), source.facts(), i);
+        if (!truncated.empty()) PrintWarning(truncated);
         DrawLabel(sheet, left, top + layout.cellHeight + 3, kScale, Label(i, source.startTime(i)), ink);
     }
     // The sheet carries its one input's blocks; its size is its own.

@@ -23,6 +23,12 @@ head -c 400 whole.jpg >baseline-cut.jpg
   printf '\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\xff\xff\x01\x00\x00\x02\x02\x44\x01\x00\x3b'
 } >bad-frame.gif
 { printf 'QBX\0'; printf '\0%.0s' {1..16}; cat text.txt; } >wraps-text.qbx
+# Formats the library does not read, by their signatures.
+{ printf 'RIFF\x24\0\0\0WEBPVP8 '; cat text.txt; } >photo.webp
+{ printf 'II*\0\x08\0\0\0'; cat text.txt; } >scan.tif
+{ printf '\0\0\0\x18ftypheic\0\0\0\0mif1heic'; cat text.txt; } >phone.heic
+{ printf '\0\0\0\x1cftypavif\0\0\0\0avifmif1miaf'; cat text.txt; } >photo.avif
+{ printf 'QBX\0'; printf '\0%.0s' {1..16}; cat photo.webp; } >wraps-webp.qbx
 { printf 'QBX\0'; printf '\0%.0s' {1..16}; cat bad-crc.png; } >wraps-bad-png.qbx
 
 expect 1 "pvimage: cannot read missing.png: no such file or directory" -- pvimage convert missing.png out.png
@@ -54,6 +60,13 @@ expect 1 "pvimage: cannot read wraps-text.qbx: the embedded image is not one thi
 expect 1 "pvimage: cannot read wraps-bad-png.qbx: embedded PNG header refused: damaged or unsupported (its IHDR checksum is wrong)" \
   -- pvimage info wraps-bad-png.qbx
 expect 1 "pvimage: cannot read standard input: not an image this library recognises" -- pvimage info - <text.txt
+expect 1 "pvimage: cannot read photo.webp: a WebP file, which this library does not read" -- pvimage info photo.webp
+expect 1 "pvimage: cannot read scan.tif: a TIFF file, which this library does not read" -- pvimage convert scan.tif out.png
+expect 1 "pvimage: cannot read phone.heic: a HEIF file, which this library does not read" -- pvimage info phone.heic
+expect 1 "pvimage: cannot read photo.avif: an AVIF file, which this library does not read" -- pvimage info photo.avif
+expect 1 "pvimage: cannot read standard input: an AVIF file, which this library does not read" -- pvimage info - <photo.avif
+expect 1 "pvimage: cannot read wraps-webp.qbx: the embedded image is a WebP file, which this library does not read" \
+  -- pvimage info wraps-webp.qbx
 # A container whose image would start at byte 4 points inside its own header.
 { printf 'QBX\0'; printf '\0%.0s' {1..12}; le32 4; cat sample.bmp; } >offset4.qbx
 expect 1 "pvimage: cannot read offset4.qbx: QBX header refused: damaged or unsupported (an embedded image at byte 4, inside the container header)" \

@@ -4,9 +4,9 @@
 # shellcheck source=tests/tool/helpers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../helpers.sh" "$@"
 
-expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)" -- pvimage convert text.txt out.xyz
+expect 1 "pvimage: cannot write out.xyz: unknown extension .xyz (known: .png, .jpg, .jpeg, .bmp, .raw, .qbx)" -- pvimage convert text.txt out.xyz
 expect 1 "pvimage: cannot write out: no extension names the format" -- pvimage convert text.txt out
-expect 1 "pvimage: cannot write standard output: unknown extension .xyz (known: .png, .jpg, .bmp, .raw, .qbx)" -- pvimage convert --to xyz sample.bmp -
+expect 1 "pvimage: cannot write standard output: unknown extension .xyz (known: .png, .jpg, .jpeg, .bmp, .raw, .qbx)" -- pvimage convert --to xyz sample.bmp -
 expect 2 "pvimage: standard output needs --to EXT (see pvimage convert --help)" -- pvimage convert sample.bmp -
 
 # Nothing half-written: a failed command leaves an existing output alone
