@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "large_memory.h"
+
 namespace pvpython {
 namespace {
 
@@ -44,7 +46,7 @@ uint8_t *FrameOutput::canvas() {
     const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
     if (pixels_ == nullptr) {
         // calloc: memory fresh from the system is zero already and is not cleared again.
-        owned_.reset(Allocated(std::calloc(bytes, 1)));
+        owned_.reset(Allocated(AllocatePicture(bytes, true)));
         pixels_ = owned_.get();
         shrink_ = pixelBytes_ < 4;
         return pixels_;
@@ -53,7 +55,7 @@ uint8_t *FrameOutput::canvas() {
         std::memset(pixels_, 0, bytes);
         return pixels_;
     }
-    bgra_.reset(Allocated(std::calloc(bytes, 1)));
+    bgra_.reset(Allocated(AllocatePicture(bytes, true)));
     return bgra_.get();
 }
 
@@ -89,7 +91,8 @@ void FrameOutput::finishRow(uint8_t *bgra, uint8_t *to) const {
 void FrameOutput::makeArray() {
     if (pixels_ != nullptr) return;
     // Every row is written: nothing to clear.
-    owned_.reset(Allocated(std::malloc(static_cast<size_t>(width_) * static_cast<size_t>(height_) * pixelBytes_)));
+    owned_.reset(
+        Allocated(AllocatePicture(static_cast<size_t>(width_) * static_cast<size_t>(height_) * pixelBytes_, false)));
     pixels_ = owned_.get();
 }
 
