@@ -20,10 +20,10 @@ void *AllocatePicture(size_t bytes, bool zeroed) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (memory != nullptr && bytes >= kHugePageFrom) {
         // The whole pages inside the block; a refusal (no huge pages here) leaves it as it was.
-        const auto page = static_cast<uintptr_t>(4096);
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
-        if (end > start) (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+        constexpr size_t kPage = 4096;
+        const size_t skip = (kPage - reinterpret_cast<uintptr_t>(memory) % kPage) % kPage;
+        const size_t length = (bytes - skip) / kPage * kPage;
+        if (length > 0) (void)madvise(static_cast<char *>(memory) + skip, length, MADV_HUGEPAGE);
     }
 #endif
     return memory;

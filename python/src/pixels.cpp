@@ -66,10 +66,11 @@ __attribute__((target("ssse3"))) void OpaqueRowSsse3(const uint8_t *row, uint8_t
     size_t x = 0;
     if (channels == 3) {
         alignas(16) int8_t picks[16];
-        for (int p = 0; p < 4; ++p) {
-            picks[4 * p] = static_cast<int8_t>(3 * p + order.blue);
-            picks[4 * p + 1] = static_cast<int8_t>(3 * p + order.green);
-            picks[4 * p + 2] = static_cast<int8_t>(3 * p + order.red);
+        for (size_t p = 0; p < 4; ++p) {
+            const int first = 3 * static_cast<int>(p);
+            picks[4 * p] = static_cast<int8_t>(first + order.blue);
+            picks[4 * p + 1] = static_cast<int8_t>(first + order.green);
+            picks[4 * p + 2] = static_cast<int8_t>(first + order.red);
             picks[4 * p + 3] = -1;
         }
         const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(picks));
@@ -81,10 +82,10 @@ __attribute__((target("ssse3"))) void OpaqueRowSsse3(const uint8_t *row, uint8_t
     } else {
         for (; x + 16 <= count; x += 16) {
             const __m128i grey = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-            for (int quarter = 0; quarter < 4; ++quarter) {
+            for (size_t quarter = 0; quarter < 4; ++quarter) {
                 alignas(16) int8_t picks[16];
-                for (int p = 0; p < 4; ++p) {
-                    for (int k = 0; k < 3; ++k) picks[4 * p + k] = static_cast<int8_t>(4 * quarter + p);
+                for (size_t p = 0; p < 4; ++p) {
+                    for (size_t k = 0; k < 3; ++k) picks[4 * p + k] = static_cast<int8_t>(4 * quarter + p);
                     picks[4 * p + 3] = -1;
                 }
                 const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(picks));
