@@ -3,9 +3,10 @@ WIDTH x HEIGHT (4032 x 3024, twelve megapixels, by default) at quality 90
 with 4:2:0 chroma, as a phone writes them, into FOLDER as photo_NNN.jpg.
 The content is photo-like, so that the entropy-coded data is as large as a
 real photo's (about 3 MB): smooth gradients, shapes with edges, texture at
-two scales and sensor noise, different for each seed.
+two scales and sensor noise, different for each seed. With --display-p3 each carries a Display P3
+profile (made by display_p3.py), as a recent phone's photos do.
 
-Usage: phone_photos.py FOLDER COUNT [WIDTH HEIGHT]
+Usage: phone_photos.py [--display-p3] FOLDER COUNT [WIDTH HEIGHT]
 """
 
 import os
@@ -14,6 +15,7 @@ import sys
 import numpy
 from PIL import Image
 
+from display_p3 import display_p3_profile
 from photo_like import gradients
 
 
@@ -34,12 +36,16 @@ def photo(width, height, seed):
 
 
 def main():
-    folder, count = sys.argv[1], int(sys.argv[2])
-    width, height = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else (4032, 3024)
+    arguments = sys.argv[1:]
+    tagged = arguments[:1] == ["--display-p3"]
+    arguments = arguments[1:] if tagged else arguments
+    folder, count = arguments[0], int(arguments[1])
+    width, height = (int(arguments[2]), int(arguments[3])) if len(arguments) > 3 else (4032, 3024)
+    profile = {"icc_profile": display_p3_profile()} if tagged else {}
     os.makedirs(folder, exist_ok=True)
     for i in range(count):
         path = os.path.join(folder, f"photo_{i:03d}.jpg")
-        Image.fromarray(photo(width, height, i)).save(path, "JPEG", quality=90, subsampling="4:2:0")
+        Image.fromarray(photo(width, height, i)).save(path, "JPEG", quality=90, subsampling="4:2:0", **profile)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@
 #  3. A 12-megapixel phone photo (4032 x 3024, quality 90, 4:2:0, made in
 #     code by bench/phone_photos.py) to --fit 256x256: the median wall time
 #     and peak resident memory (/usr/bin/time) of one process, against
-#     `vipsthumbnail` and `convert -thumbnail`.
+#     `vipsthumbnail` and `convert -thumbnail`; and the same photo tagged
+#     with a Display P3 profile, kept and converted to sRGB (--colour srgb).
 #  4. A batch of 300 such photos (ten made, each copied 30 times) with
 #     --jobs N, against N `vipsthumbnail` and N `mogrify -thumbnail`
 #     processes of one thread each over the same files.
@@ -152,6 +153,13 @@ phone_add() { phone_names+=("$1"); shift; phone_commands+=("$(printf '%q ' "$@")
 phone_add "pvimage convert --fit 256x256" "$tool" convert --force --fit 256x256 "$phone" "$work/phone-pv.jpg"
 [ -z "$before_tool" ] ||
   phone_add "pvimage before (no shrink-on-load)" "$before_tool" convert --force --fit 256x256 "$phone" "$work/phone-before.jpg"
+# The same pixels tagged Display P3: what converting to sRGB adds to the thumbnail.
+/usr/bin/python3 "$root/bench/phone_photos.py" --display-p3 "$work/phone-p3" 1
+phone_p3=$work/phone-p3/photo_000.jpg
+phone_add "pvimage convert --fit 256x256, P3-tagged (profile kept)" \
+  "$tool" convert --force --fit 256x256 "$phone_p3" "$work/phone-p3-kept.jpg"
+phone_add "pvimage convert --fit 256x256 --colour srgb, P3-tagged" \
+  "$tool" convert --force --fit 256x256 --colour srgb "$phone_p3" "$work/phone-p3-srgb.jpg"
 phone_add "vipsthumbnail -s 256x256" vipsthumbnail "$phone" -s 256x256 -o "$work/phone-vips.jpg"
 phone_add "convert -thumbnail 256x256" "$magick" "$phone" -thumbnail 256x256 "$work/phone-im.jpg"
 declare -A phone_times phone_peaks
@@ -175,6 +183,20 @@ for i in "${!phone_names[@]}"; do
     'BEGIN { printf "| %s | %.0f | %.1f | %.2f | %.2f |\n", n, ms, mb, ms / v, mb / f }'
 done
 echo "(/usr/bin/time gives wall times in hundredths: medians of 15 runs each)"
+# What --colour srgb adds, timed finer than /usr/bin/time tells: 31 runs of
+# each in turn, by Python's clock.
+/usr/bin/python3 - "$tool" "$phone_p3" "$work/phone-p3-timed.jpg" <<'PYTHON'
+import statistics, subprocess, sys, time
+tool, photo, out = sys.argv[1:]
+runs = {"kept": [], "srgb": []}
+for _ in range(31):
+    for name, extra in (("kept", []), ("srgb", ["--colour", "srgb"])):
+        start = time.perf_counter()
+        subprocess.run([tool, "convert", "--force", "--fit", "256x256", *extra, photo, out], check=True)
+        runs[name].append(time.perf_counter() - start)
+kept, srgb = (statistics.median(runs[name]) * 1000 for name in ("kept", "srgb"))
+print(f"--colour srgb on the P3-tagged photo: {srgb:.1f} ms against {kept:.1f} ms kept, +{(srgb / kept - 1) * 100:.1f}%")
+PYTHON
 
 # --- 4. a batch of 300 phone photos -----------------------------------------------------
 echo

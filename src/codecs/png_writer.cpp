@@ -19,7 +19,8 @@ void WriteRows(png_structp png, const EncodeContext &context) {
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
         for (int32_t y = 0; y < context.height; ++y) {
-            // 64-bit offset: y is below 16384 and pitch below 65533.
+            // y is below 16384 and pitch below 65533, so the offset stays below
+            // 2^30 and fits ptrdiff_t on the 32-bit builds too.
             png_write_row(png, context.pixels + static_cast<ptrdiff_t>(y) * context.pitch);
         }
     }
