@@ -1,7 +1,12 @@
 """The Python module against Pillow on the same files, in one run: decode to
-RGBA from bytes, thread scaling, and the peak memory of iterating a long GIF.
-Run by scripts/bench-python.sh, which builds the module and the C decode
-program (bench/decode_time.cpp) first. Prints Markdown."""
+RGBA from bytes beside the C decode, thread scaling, the peak memory of
+iterating a long GIF, and the module beside Pillow and OpenCV
+(bench/python_peers.py). Run by scripts/bench-python.sh, which builds the
+module and the C decode program (bench/decode_time.cpp) first. Prints
+Markdown.
+
+Usage: python_bench.py DECODE_TIME [SECTION...]   sections: c, scaling, gif,
+peers (default: all)"""
 
 import atexit
 import io
@@ -18,6 +23,7 @@ import numpy
 from PIL import Image, ImageSequence
 
 import pvimage
+import python_peers
 from photo_like import gradients
 
 DECODE_TIME = sys.argv[1]
@@ -157,7 +163,13 @@ if __name__ == "__main__":
     load = os.getloadavg()
     print(f"pvimage {pvimage.__version__}, Pillow {Image.__version__}, numpy {numpy.__version__}, "
           f"{os.cpu_count()} cores, load average {load[0]:.1f} at the start\n")
-    single_decodes()
-    scaling()
-    gif_memory()
+    sections = {"c": single_decodes, "scaling": scaling, "gif": gif_memory, "peers": lambda: python_peers.run(WORK)}
+    chosen = sys.argv[2:] or list(sections)
+    for name in chosen:
+        if name not in sections:
+            sys.exit(f"python_bench: no section {name!r} (the sections: {', '.join(sections)})")
+    print(f"OpenCV {python_peers.cv2.__version__}\n")
+    for name in chosen:
+        sections[name]()
+        print()
     print(f"\nload average {os.getloadavg()[0]:.1f} at the end")

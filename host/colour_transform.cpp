@@ -30,19 +30,29 @@ void Quiet(cmsContext, cmsUInt32Number, const char *) {}
 
 }  // namespace
 
-bool ConvertToSrgb(Picture &picture, const std::vector<uint8_t> &profile, std::string &why) {
-    const Context context(cmsCreateContext(nullptr, nullptr));
-    if (!context) {
+// The context outlives the transform made in it.
+struct SrgbConversion::Lcms {
+    Context context;
+    Transform transform;
+};
+
+SrgbConversion::SrgbConversion() = default;
+SrgbConversion::~SrgbConversion() = default;
+
+std::unique_ptr<SrgbConversion> SrgbConversion::From(const std::vector<uint8_t> &profile, std::string &why) {
+    auto lcms = std::make_unique<Lcms>();
+    lcms->context.reset(cmsCreateContext(nullptr, nullptr));
+    if (!lcms->context) {
         why = "lcms2 could not start";
-        return false;
+        return nullptr;
     }
-    cmsSetLogErrorHandlerTHR(context.get(), Quiet);
-    const Profile from(
-        cmsOpenProfileFromMemTHR(context.get(), profile.data(), static_cast<cmsUInt32Number>(profile.size())));
-    const Profile srgb(cmsCreate_sRGBProfileTHR(context.get()));
+    cmsContext context = lcms->context.get();
+    cmsSetLogErrorHandlerTHR(context, Quiet);
+    const Profile from(cmsOpenProfileFromMemTHR(context, profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    const Profile srgb(cmsCreate_sRGBProfileTHR(context));
     if (!from || !srgb) {
         why = "lcms2 cannot read its ICC profile";
-        return false;
+        return nullptr;
     }
     // The colour space as the host reads the profile's header: lcms2 gives
     // it as an enumeration, which cannot hold every four bytes a file may
@@ -50,37 +60,55 @@ bool ConvertToSrgb(Picture &picture, const std::vector<uint8_t> &profile, std::s
     const IccFacts facts = ReadIccFacts(profile.data(), profile.size());
     if (!facts.rgb() && !facts.grey()) {
         why = "its ICC profile is not of RGB or grey pixels";
-        return false;
+        return nullptr;
     }
+    std::unique_ptr<SrgbConversion> conversion(new SrgbConversion());
     if (facts.grey()) {
         // Grey pixels hold B = G = R: one table of the 256 greys.
-        const Transform grey(cmsCreateTransformTHR(context.get(), from.get(), TYPE_GRAY_8, srgb.get(), TYPE_BGR_8,
-                                                   INTENT_PERCEPTUAL, 0));
+        const Transform grey(
+            cmsCreateTransformTHR(context, from.get(), TYPE_GRAY_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
         if (!grey) {
             why = "lcms2 cannot convert from its ICC profile";
-            return false;
+            return nullptr;
         }
-        uint8_t levels[256], table[3 * 256];
+        uint8_t levels[256];
         for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(i);
-        cmsDoTransform(grey.get(), levels, table, 256);
-        for (size_t i = 0; i < picture.pixels.size(); i += 4) {
-            const uint8_t *to = table + size_t{3} * picture.pixels[i];
-            picture.pixels[i] = to[0];
-            picture.pixels[i + 1] = to[1];
-            picture.pixels[i + 2] = to[2];
-        }
-        return true;
+        cmsDoTransform(grey.get(), levels, conversion->greys_, 256);
+        return conversion;
     }
-    const Transform rgb(cmsCreateTransformTHR(context.get(), from.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
-                                              INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
-    if (!rgb) {
+    lcms->transform.reset(cmsCreateTransformTHR(context, from.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
+                                                INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
+    if (!lcms->transform) {
         why = "lcms2 cannot convert from its ICC profile";
-        return false;
+        return nullptr;
     }
-    for (int32_t y = 0; y < picture.height; ++y) {
-        cmsDoTransform(rgb.get(), picture.row(y), picture.row(y), static_cast<cmsUInt32Number>(picture.width));
+    conversion->lcms_ = std::move(lcms);
+    return conversion;
+}
+
+void SrgbConversion::convert(uint8_t *pixels, size_t count) const {
+    if (lcms_) {
+        cmsDoTransform(lcms_->transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(count));
+        return;
     }
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const uint8_t *to = greys_ + size_t{3} * pixels[0];
+        pixels[0] = to[0];
+        pixels[1] = to[1];
+        pixels[2] = to[2];
+    }
+}
+
+bool ConvertToSrgb(Picture &picture, const std::vector<uint8_t> &profile, std::string &why) {
+    const std::unique_ptr<SrgbConversion> conversion = SrgbConversion::From(profile, why);
+    if (!conversion) return false;
+    for (int32_t y = 0; y < picture.height; ++y)
+        conversion->convert(picture.row(y), static_cast<size_t>(picture.width));
     return true;
+}
+
+std::string UnconvertedWarning(const std::string &input, const std::string &why) {
+    return input + ": " + why + ": its pixels are left as they are";
 }
 
 }  // namespace pvhost

@@ -63,10 +63,12 @@ void ImageSource::fullFrameSize(int32_t index, int32_t &width, int32_t &height) 
     height = reportedHeight_;
 }
 
-void ImageSource::checkDecodable() {
-    const std::string why = WhySizeNotDecoded(facts(), context_.width, context_.height);
-    const bool empty = context_.width <= 0 || context_.height <= 0;
-    if (!why.empty()) throw CannotRead(name(), why, empty ? ErrorKind::Decode : ErrorKind::Limit);
+void ImageSource::checkDecodable() { CheckDecodable(name(), facts(), context_.width, context_.height); }
+
+void CheckDecodable(const std::string &name, const HeaderFacts &facts, int32_t width, int32_t height) {
+    const std::string why = WhySizeNotDecoded(facts, width, height);
+    const bool empty = width <= 0 || height <= 0;
+    if (!why.empty()) throw CannotRead(name, why, empty ? ErrorKind::Decode : ErrorKind::Limit);
 }
 
 void ImageSource::checkIndex(int32_t index) const { CheckFrameIndex(name(), index, frameCount()); }

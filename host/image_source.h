@@ -116,6 +116,11 @@ private:
     int32_t decoded_ = -1;
 };
 
+// Throws HostError naming `name` when the library does not decode an image
+// of `width` x `height` whose header says `facts` (ErrorKind::Decode for an
+// empty one, ErrorKind::Limit past the limits).
+void CheckDecodable(const std::string &name, const HeaderFacts &facts, int32_t width, int32_t height);
+
 // Throws HostError (ErrorKind::Index) naming `name` unless `index` is one of
 // `count` frames: "there is only frame 0" when there is one, "there is no
 // frame 7 (the image has 5)" otherwise.

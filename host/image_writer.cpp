@@ -83,8 +83,9 @@ bool HostWrites(OutputFormat format, const OutputSettings &settings) {
 std::vector<uint8_t> HostFile(const PictureView &picture, OutputFormat format, const OutputSettings &settings,
                               const std::string &name, const ImageMetadata &metadata) {
     try {
-        return format == OutputFormat::Png ? EncodePng(picture, settings.compression, &metadata)
-                                           : EncodeJpeg(picture, settings.quality, &metadata);
+        return format == OutputFormat::Png
+                   ? EncodePng(picture, settings.compression, &metadata)
+                   : EncodeJpeg(picture, settings.quality, &metadata, OptimizesHuffman(settings));
     } catch (const HostError &error) {
         throw CannotWrite(name, error.what(), error.kind);
     }
@@ -124,7 +125,7 @@ struct Colour {
             carried.blocks = &withoutProfile;
             picture = converted.view();
         } else if (given.warnings != nullptr) {
-            given.warnings->push_back(given.input + ": " + why + ": its pixels are left as they are");
+            given.warnings->push_back(UnconvertedWarning(given.input, why));
         }
     }
     Colour(const Colour &) = delete;

@@ -21,8 +21,9 @@ namespace pvhost {
 // in a container when `container` is not null. A PNG is the host's (through
 // libpng, at `settings`' deflate level) unless the settings name the
 // library's own writer (PngWriterFor); a JPEG is always the host's, through
-// libjpeg at `settings`' quality, which at the library's quality is the
-// library's writer's file byte for byte. Inside a container the host's file
+// libjpeg at `settings`' quality and Huffman tables (OptimizesHuffman),
+// which at the library's quality, with the optimised tables that are the
+// default there, is the library's writer's file byte for byte. Inside a container the host's file
 // is the payload as it stands (encoder kind 0), so the container still
 // holds a PNG or JPEG. What the picture carries from its input is written
 // beside it as `settings` keep it (MetadataToWrite). Throws HostError on

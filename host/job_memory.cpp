@@ -44,6 +44,9 @@ uint64_t JpegCoefficients(const HeaderFacts::JpegLayout &jpeg, int32_t width, in
     return bytes;
 }
 
+// The components of the JPEG the host writes: YCbCr, chroma halved both ways.
+HeaderFacts::JpegLayout WrittenJpeg() { return {{{2, 2}, {1, 1}, {1, 1}}, true}; }
+
 std::string MiB(uint64_t bytes) {
     return bytes < kMiB ? "under 1 MiB" : std::to_string((bytes + kMiB - 1) / kMiB) + " MiB";
 }
@@ -54,6 +57,7 @@ std::string JobMemory::text() const {
     std::string text = "the " + std::to_string(width) + " x " + std::to_string(height) + " frame " + MiB(frame);
     if (decoder > 0) text += std::string(gifCanvas ? ", the GIF canvas " : ", libjpeg's coefficients ") + MiB(decoder);
     if (copies > 0) text += ", the turned or resized copy " + MiB(copies);
+    if (encoder > 0) text += ", the optimised JPEG's coefficients " + MiB(encoder);
     if (encoded > 0) text += ", the encoded output " + MiB(encoded);
     return text;
 }
@@ -81,13 +85,16 @@ JobMemory EstimateJobMemory(const HeaderFacts &facts, int32_t width, int32_t hei
         const bool resizes = outWidth != (swapped ? height : width) || outHeight != (swapped ? width : height);
         memory.copies = (turns ? memory.frame : 0) + (resizes ? 4 * Pixels(outWidth, outHeight) : 0);
     }
-    // The host's writers encode into memory; the library's own (BMP, raw,
-    // PNG level 0, JPEG quality 50) write as they go.
+    // The host's writers encode into memory (every JPEG: at quality 50 too);
+    // the library's own (BMP, raw, PNG level 0) write as they go.
     const bool hostPng = format == OutputFormat::Png && settings.compression != kLibraryPngCompression;
-    const bool hostJpeg = format == OutputFormat::Jpeg && settings.quality != kLibraryJpegQuality;
+    const bool jpeg = format == OutputFormat::Jpeg;
     const uint64_t outPixels = Pixels(outWidth, outHeight);
     if (hostPng) memory.encoded = 4 * outPixels + outPixels / 100 + 1024;  // stored deflate blocks of noise
-    if (hostJpeg) memory.encoded = 3 * outPixels;  // three bytes a pixel bounds even noise at quality 100
+    if (jpeg) memory.encoded = 3 * outPixels;  // three bytes a pixel bounds even noise at quality 100
+    // Optimising the Huffman tables takes a second pass over the whole
+    // image's coefficients, YCbCr at 4:2:0 as the writer has it.
+    if (jpeg && OptimizesHuffman(settings)) memory.encoder = JpegCoefficients(WrittenJpeg(), outWidth, outHeight);
     return memory;
 }
 

@@ -1,8 +1,9 @@
 // The memory one conversion really needs, worked out from the header before
 // anything is decoded: the decoded frame, what the decoder holds beside it
 // (libjpeg's coefficients of the whole image for a progressive or
-// multi-scan JPEG, the GIF decoder's canvas of the logical screen), the turned and resized copies, and the encoded
-// output, which the host's PNG and JPEG writers hold whole before it is written (in a container too). A batch refuses a
+// multi-scan JPEG, the GIF decoder's canvas of the logical screen), the turned and resized copies, what the writer
+// holds (libjpeg's coefficients of the whole output, for optimised Huffman tables), and the encoded output, which the
+// host's PNG and JPEG writers hold whole before it is written (in a container too). A batch refuses a
 // job that does not fit (the cluster's workers), or runs fewer at once.
 #pragma once
 
@@ -21,10 +22,12 @@ struct JobMemory {
     uint64_t decoder = 0;           // what the decoder holds beside them
     bool gifCanvas = false;         // `decoder` is a GIF canvas, not libjpeg's coefficients
     uint64_t copies = 0;            // turned and resized pictures
+    uint64_t encoder = 0;           // what the writer holds: libjpeg's coefficients of an optimised JPEG
     uint64_t encoded = 0;           // the output's bytes, at most
-    uint64_t total() const { return frame + decoder + copies + encoded; }
+    uint64_t total() const { return frame + decoder + copies + encoder + encoded; }
     // "the 16383 x 16383 frame 1024 MiB, libjpeg's coefficients 2048 MiB,
-    // the resized copy 1 MiB, the encoded output 1 MiB".
+    // the resized copy 1 MiB, the optimised JPEG's coefficients 1 MiB, the
+    // encoded output 1 MiB".
     std::string text() const;
 };
 

@@ -40,6 +40,7 @@ struct JpegJob {
     jpeg_destination_mgr destination;  // first, so that libjpeg's pointer is the job's
     const PictureView *picture;
     int quality;
+    bool optimize;
     const ImageMetadata *metadata;  // null: no blocks beside the pixels
     std::vector<uint8_t> *out;
     bool outOfMemory;
@@ -88,7 +89,7 @@ bool CompressGuarded(jpeg_compress_struct &info, JpegErrors &errors, JpegJob &jo
     info.input_components = 4;
     info.in_color_space = JCS_EXT_BGRA;
     jpeg_set_defaults(&info);
-    info.optimize_coding = TRUE;
+    info.optimize_coding = job.optimize ? TRUE : FALSE;
     info.smoothing_factor = 0;
     jpeg_set_quality(&info, job.quality, FALSE);
     info.density_unit = kDensityDotsPerInch;
@@ -108,7 +109,7 @@ bool CompressGuarded(jpeg_compress_struct &info, JpegErrors &errors, JpegJob &jo
 
 }  // namespace
 
-std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality, const ImageMetadata *metadata) {
+std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality, const ImageMetadata *metadata, bool optimize) {
     JpegErrors errors{};
     jpeg_compress_struct info{};
     info.err = jpeg_std_error(&errors.manager);
@@ -118,6 +119,7 @@ std::vector<uint8_t> EncodeJpeg(const PictureView &picture, int quality, const I
     auto job = std::make_unique<JpegJob>();
     job->picture = &picture;
     job->quality = quality;
+    job->optimize = optimize;
     job->metadata = metadata;
     job->out = &out;
     const bool written = CompressGuarded(info, errors, *job);

@@ -63,6 +63,14 @@ constexpr OptionSpec kStripOption{"strip", "", "keep none of them, nor the densi
 constexpr OptionSpec kColourOption{"colour", "SPACE",
                                    "srgb converts the pixels from the input's ICC profile to sRGB (perceptual "
                                    "intent) and writes no profile; asis (the default) leaves them as they are"};
+// Whether a JPEG's Huffman tables are optimised (output_settings.h:
+// OptimizesHuffman): a pair of flags, the second turning it off.
+constexpr OptionSpec kOptimizeOption{"optimize", "",
+                                     "JPEG with optimised Huffman tables, as the library's writer has them: a few "
+                                     "percent smaller, slower to write (the default only at quality {library-jpeg})"};
+constexpr OptionSpec kNoOptimizeOption{"no-optimize", "",
+                                       "JPEG with libjpeg's standard Huffman tables, as other writers have by default "
+                                       "(the default at every quality but {library-jpeg})"};
 // How a JPEG is decoded (output_settings.h: Dct).
 constexpr OptionSpec kDctOption{"dct", "METHOD",
                                 "a JPEG's inverse DCT: fast (the default), or accurate, slower, whose pixels are "
@@ -109,12 +117,13 @@ constexpr OptionSpec kDelayOption{"delay",
 
 // Every row, for the faces that list them (the Python module binds them).
 constexpr const OptionSpec *kOptionTable[] = {
-    &kQualityOption,      &kCompressionOption, &kResizeOption,    &kFitOption,
-    &kAutoOrientOption,   &kKeepOption,        &kStripOption,     &kColourOption,
-    &kDctOption,          &kFrameOption,       &kAtOption,        &kColumnsOption,
-    &kJobsOption,         &kWorkersOption,     &kRecursiveOption, &kKeepExtensionOption,
-    &kSkipExistingOption, &kFollowLinksOption, &kForceOption,     &kNineOption,
-    &kUvOption,           &kUser1Option,       &kUser2Option,     &kDelayOption,
+    &kQualityOption,    &kCompressionOption,   &kResizeOption,       &kFitOption,
+    &kAutoOrientOption, &kKeepOption,          &kStripOption,        &kColourOption,
+    &kOptimizeOption,   &kNoOptimizeOption,    &kDctOption,          &kFrameOption,
+    &kAtOption,         &kColumnsOption,       &kJobsOption,         &kWorkersOption,
+    &kRecursiveOption,  &kKeepExtensionOption, &kSkipExistingOption, &kFollowLinksOption,
+    &kForceOption,      &kNineOption,          &kUvOption,           &kUser1Option,
+    &kUser2Option,      &kDelayOption,
 };
 
 // The option's help line with its numbers filled in.

@@ -99,6 +99,10 @@ OutputColour ParseColour(const std::string &text, const std::string &name) {
     throw UsageError(name + " wants srgb or asis, not '" + text + "'");
 }
 
+bool OptimizesHuffman(const OutputSettings &settings) {
+    return settings.optimize.value_or(settings.quality == kLibraryJpegQuality);
+}
+
 PngWriter PngWriterFor(const OutputSettings &settings) {
     return settings.compression == kLibraryPngCompression ? PngWriter::Library : PngWriter::Host;
 }
@@ -123,6 +127,10 @@ OutputSettings ParseOutputSettings(const OutputTexts &texts, const OptionNamer &
     if (texts.strip) settings.keep = kKeepNone;
     if (texts.colour) settings.colour = ParseColour(*texts.colour, nameOf(kColourOption));
     if (texts.dct) settings.dct = ParseDct(*texts.dct, nameOf(kDctOption));
+    if (texts.optimize && texts.noOptimize) {
+        throw UsageError(nameOf(kOptimizeOption) + " and " + nameOf(kNoOptimizeOption) + " cannot be given together");
+    }
+    if (texts.optimize || texts.noOptimize) settings.optimize = texts.optimize;
     CheckSettings(settings, nameOf(kResizeOption), nameOf(kFitOption));
     return settings;
 }

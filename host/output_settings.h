@@ -45,6 +45,8 @@ struct OutputSettings {
     Dct dct = Dct::Fast;
     // JPEG, 1-100.
     int quality = static_cast<int>(kQualityOption.byDefault);
+    // JPEG Huffman tables optimised or not; not given: OptimizesHuffman decides.
+    std::optional<bool> optimize;
     // PNG deflate level 1-9, or 0: the library's own writer.
     int compression = static_cast<int>(kCompressionOption.byDefault);
     SizeRequest resize;  // exact size
@@ -53,6 +55,16 @@ struct OutputSettings {
     unsigned keep = kKeepAll;  // KeepFlags
     OutputColour colour = OutputColour::AsIs;
 };
+
+// Whether a JPEG written at `settings` has optimised Huffman tables: as
+// given, else only at the library's quality, where the file is the
+// library's writer's (which optimises them) byte for byte. Elsewhere
+// libjpeg's standard tables, as other writers have by default: measured on
+// a 12-megapixel photo at quality 90, optimising made the file 7% smaller
+// and the encode 2.7 times as long (72 ms against 27; libjpeg keeps the
+// whole image's coefficients, 36 MB, for a second pass), the conversion
+// 1.65 times; a thumbnail's costs nothing measurable (docs/tool.md).
+bool OptimizesHuffman(const OutputSettings &settings);
 
 // Who writes a PNG: the library's own writer (RGBA rows stored
 // uncompressed, the library's file byte for byte) or the host through
@@ -89,6 +101,9 @@ struct OutputTexts {
     bool strip = false;  // the tool's --strip: keep none, refused beside a keep
     std::optional<std::string> colour;
     std::optional<std::string> dct;
+    // The tool's --optimize and --no-optimize, refused together; the
+    // module's optimize=True and False.
+    bool optimize = false, noOptimize = false;
 };
 
 // The settings those texts give, each parsed and the whole checked under

@@ -1,7 +1,7 @@
 // Decoded pictures in the library's layout: BGRA, top row first. A Picture
 // owns its rows, 4 x width bytes apart; a PictureView looks at rows that
 // something else owns, `pitch` bytes apart (a rectangle of a larger picture,
-// say).
+// say); a RowSink takes the rows of a picture being made, one at a time.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,30 @@ struct Picture {
     uint8_t *at(int32_t x, int32_t y) { return row(y) + 4 * static_cast<size_t>(x); }
     uint8_t *row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch()); }
     PictureView view() const { return PictureView{pixels.data(), width, height, pitch()}; }
+};
+
+// Where a picture made row by row goes, top row first: each row's BGRA
+// pixels are written at rowFor(y), then rowDone(y) says that they are there.
+// A host puts rows straight into its own buffer this way (a numpy array,
+// converting each while it is in the cache) instead of copying a whole
+// picture afterwards.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Room for row y: 4 x the picture's width bytes.
+    virtual uint8_t *rowFor(int32_t y) = 0;
+    virtual void rowDone(int32_t y) = 0;
+};
+
+// A sink that fills a Picture of the size made.
+class PictureSink final : public RowSink {
+public:
+    explicit PictureSink(Picture &picture) : picture_(picture) {}
+    uint8_t *rowFor(int32_t y) override { return picture_.row(y); }
+    void rowDone(int32_t) override {}
+
+private:
+    Picture &picture_;
 };
 
 }  // namespace pvhost

@@ -14,6 +14,8 @@ namespace pvhost {
 // 7 transverses it, 8 turns it a quarter anticlockwise. Any other value
 // gives a copy.
 Picture Orient(const PictureView &picture, int orientation);
+// The same, each row handed to `sink` as it is made.
+void Orient(const PictureView &picture, int orientation, RowSink &sink);
 
 // `picture` resampled to `width` x `height` with the Mitchell-Netravali
 // filter (B = C = 1/3), colours weighted by their alpha while filtering so
@@ -40,5 +42,12 @@ PictureView Shape(const PictureView &picture, int orientation, const OutputSetti
 // reduced scale ends at the size its full-size decode would.
 PictureView ShapeTo(const PictureView &picture, int orientation, const OutputSettings &settings, int32_t width,
                     int32_t height, Picture &storage);
+
+// The same picture handed to `sink` row by row, `width` x `height`: the
+// resampler's or the turn's rows as they are made (a turn and a resize
+// together keep one upright copy between them), or the rows of `picture`
+// when nothing changes.
+void ShapeInto(const PictureView &picture, int orientation, const OutputSettings &settings, int32_t width,
+               int32_t height, RowSink &sink);
 
 }  // namespace pvhost

@@ -116,6 +116,12 @@ void StoreRow(const float *sums, int32_t width, uint8_t *to) {
 
 Picture Resample(const PictureView &picture, int32_t width, int32_t height) {
     Picture out(width, height);
+    PictureSink sink(out);
+    Resample(picture, width, height, sink);
+    return out;
+}
+
+void Resample(const PictureView &picture, int32_t width, int32_t height, RowSink &sink) {
     const Taps across = TapsFor(picture.width, width);
     const Taps down = TapsFor(picture.height, height);
     const size_t rowFloats = 4 * static_cast<size_t>(width);
@@ -142,9 +148,9 @@ Picture Resample(const PictureView &picture, int32_t width, int32_t height) {
             const float weight = weights[k];
             for (size_t i = 0; i < rowFloats; ++i) sums[i] += weight * filtered[i];
         }
-        StoreRow(sums.data(), width, out.row(y));
+        StoreRow(sums.data(), width, sink.rowFor(y));
+        sink.rowDone(y);
     }
-    return out;
 }
 
 }  // namespace pvhost

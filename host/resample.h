@@ -18,5 +18,7 @@ namespace pvhost {
 // clamped (the pixels beyond an edge repeat it). Throws std::bad_alloc when
 // memory runs out.
 Picture Resample(const PictureView &picture, int32_t width, int32_t height);
+// The same, each row handed to `sink` as it is made.
+void Resample(const PictureView &picture, int32_t width, int32_t height, RowSink &sink);
 
 }  // namespace pvhost

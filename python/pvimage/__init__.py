@@ -201,15 +201,15 @@ def _is_buffer(src):
     return True
 
 
-def _open_source(src):
-    """A _pvimage.Source with the header read."""
+def _open_source(src, playing=False):
+    """A _pvimage.Source with the header read; for ``playing``, a GIF is left to the Animation to read."""
     if isinstance(src, (str, os.PathLike)):
-        return _pvimage.Source.open_path(_path_bytes(src))
+        return _pvimage.Source.open_path(_path_bytes(src), playing)
     # Buffers first: an mmap has read() too, but is used where it is.
     if _is_buffer(src):
-        return _pvimage.Source.open_buffer(src, "bytes")
+        return _pvimage.Source.open_buffer(src, "bytes", playing)
     if hasattr(src, "read"):
-        return _pvimage.Source.open_buffer(_pvimage.read_file_object(src, _name_of(src)), _name_of(src))
+        return _pvimage.Source.open_buffer(_pvimage.read_file_object(src, _name_of(src)), _name_of(src), playing)
     raise TypeError(f"src is a path, a bytes-like object or a binary file object, not {type(src).__name__}")
 
 
@@ -257,15 +257,16 @@ def _check_out(out):
 
 @_with_option_help
 def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=None, fit=None,
-         auto_orient=False, dct=None, strict=False):
-    """Decodes one frame of ``src`` into a (H, W, 4) uint8 array.
+         auto_orient=False, dct=None, colour=None, strict=False):
+    """Decodes one frame of ``src`` into a uint8 array: (H, W, 4), (H, W, 3), or (H, W) for "L".
 
     ``frame``: a GIF's frame, composed as a player shows it, or a
     container's rectangle where its delay makes them an animation (as the
     tool's --frame); IndexError, with the host's reason, for a frame the
-    image does not have. ``mode``: "RGBA"
-    (swapped from the library's order in C, GIL released) or "BGRA" (the
-    library's own order, no copy). ``out``: a C-contiguous (H, W, 4) uint8
+    image does not have. ``mode``: "RGBA" (the default), "BGRA" (the
+    library's own order), "RGB", "BGR" (OpenCV's order) or "L" (grey, the
+    ITU-R 601-2 luma as Pillow's convert("L") computes it); made in C, in the
+    pass that writes the array, GIL released. ``out``: a C-contiguous uint8
     array of the result's shape to decode into. Raises LimitError when the
     image, or what ``resize`` or ``fit`` makes of it, has more than
     ``max_pixels`` pixels, checked after the header and before anything is
@@ -280,20 +281,23 @@ def read(src, *, frame=0, mode="RGBA", max_pixels=MAX_PIXELS, out=None, resize=N
     the resample a reduction by 2 or more (the result has the same size).
 
     ``dct``: {dct} (the tool's --dct; None is the default).
+    ``colour``: "srgb" converts the pixels from the file's ICC profile to
+    sRGB (the tool's --colour srgb; after a resize); "asis" or None leaves
+    them as they are.
 
     A file that ends before the frame's pixels have all arrived (a cut BMP
     or GIF) decodes the rows that arrived, the rest transparent black, with a
     TruncatedImageWarning; ``strict=True`` raises DecodeError instead, before
     anything is decoded.
     """
-    rgba = _check_mode(mode)
-    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct)
+    _pvimage.check_mode(mode)
+    settings = _pvimage.Settings(resize=resize, fit=fit, auto_orient=bool(auto_orient), dct=dct, colour=colour)
     _check_out(out)
     source = _open_source(src)
     frame = source.check_frame(frame)
     _check_size(source, max_pixels, settings, frame)
     truncated = source.check_truncation(frame, bool(strict))
-    pixels = source.decode(frame, rgba, out, settings)
+    pixels = source.decode(frame, mode, out, settings)
     _warn_truncated(truncated)
     return pixels
 
@@ -339,11 +343,10 @@ class Animation:
     indices, counted from the end."""
 
     def __init__(self, source, loop, mode, settings, strict=False):
-        self._rgba = _check_mode(mode)
         self.mode = mode
         self._strict = bool(strict)
         self._name = source.name
-        self._anim = _pvimage.Animation(source, bool(loop), settings)
+        self._anim = _pvimage.Animation(source, bool(loop), mode, settings)
         self._starts = tuple(t / 100 for t in self._anim.start_times)
         self._durations = tuple(d / 100 for d in self._anim.delays)
         self._info = None
@@ -396,9 +399,9 @@ class Animation:
         return self._frame(self._anim.check_index(index), None)
 
     def frame(self, i, *, out=None):
-        """Frame ``i`` (0 to n - 1) as a Frame whose pixels are a (H, W, 4) array in the animation's mode (``out``
-        when given); IndexError, with the host's reason, for a frame the image does not have. A frame the file's
-        end cuts warns (TruncatedImageWarning), or raises DecodeError when the animation was opened with
+        """Frame ``i`` (0 to n - 1) as a Frame whose pixels are an array in the animation's mode (``out`` when
+        given); IndexError, with the host's reason, for a frame the image does not have. A frame the file's end
+        cuts warns (TruncatedImageWarning), or raises DecodeError when the animation was opened with
         ``strict=True``."""
         _check_out(out)
         return self._frame(self._anim.check_index(i), out)
@@ -411,7 +414,7 @@ class Animation:
 
     def _frame(self, index, out):
         truncated = self._anim.check_truncation(index, self._strict)
-        pixels = self._anim.frame(index, self._rgba, out)
+        pixels = self._anim.frame(index, out)
         _warn_truncated(truncated, stacklevel=4)
         return Frame(index, self._starts[index], self._durations[index], pixels)
 
@@ -439,13 +442,15 @@ class Animation:
 
 
 @_with_option_help
-def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, strict=False):  # noqa: A001 - the verb
-    """Opens ``src`` for playing: an Animation, also a context manager.
-    ``dct``: {dct} (for a JPEG; None is the default). ``strict``: a frame
+def open(src, *, loop=True, mode="RGBA", max_pixels=MAX_PIXELS, dct=None, colour=None,  # noqa: A001 - the verb
+         strict=False):
+    """Opens ``src`` for playing: an Animation, also a context manager, whose
+    frames come in ``mode`` (as read() takes it). ``dct``: {dct} (for a JPEG;
+    None is the default). ``colour``: as read() takes it. ``strict``: a frame
     the file's end cuts raises DecodeError where it would warn."""
-    _check_mode(mode)
-    settings = _pvimage.Settings(dct=dct)
-    source = _open_source(src)
+    _pvimage.check_mode(mode)
+    settings = _pvimage.Settings(dct=dct, colour=colour)
+    source = _open_source(src, playing=True)
     _check_size(source, max_pixels)
     return Animation(source, loop, mode, settings, strict)
 
@@ -478,7 +483,7 @@ def _target(dst, format, container, file=None):
 
 @_with_option_help
 def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=None, compression=None, resize=None,
-          fit=None, icc_profile=None, exif=None, xmp=None, colour=None):
+          fit=None, icc_profile=None, exif=None, xmp=None, colour=None, optimize=None):
     """Writes a uint8 array as PNG, JPEG or BMP.
 
     ``array``: (H, W, 4) in ``mode`` order, (H, W, 3) (alpha 255) or (H, W)
@@ -502,6 +507,7 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
       colour type that loses nothing; the library's writer is its bytes.
     - ``quality``: {quality}. Through libjpeg; the library's writer is its
       bytes.
+    - ``optimize``: True: {optimize}; False: {no_optimize}; None: the default.
     - ``resize`` and ``fit`` resample first, as read() takes them.
 
     ``icc_profile``, ``exif`` and ``xmp`` (bytes, as ImageInfo gives them)
@@ -520,7 +526,8 @@ def write(array, dst=None, *, format=None, mode="RGBA", container=None, quality=
     rgba = _check_mode(mode)
     if not isinstance(array, numpy.ndarray):
         raise TypeError(f"write takes a numpy array, not {type(array).__name__}")
-    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour)
+    settings = _pvimage.Settings(quality=quality, compression=compression, resize=resize, fit=fit, colour=colour,
+                                 optimize=optimize)
     file = None
     if dst is not None and not isinstance(dst, (str, bytes, os.PathLike)):
         file, dst = _writable(dst), None

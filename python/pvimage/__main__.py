@@ -3,7 +3,7 @@
 Usage: python3 -m pvimage convert [--scheduler ADDRESS | --workers N] [--to EXT]
            [--recursive] [--skip-existing] [--keep-extension] [--follow-links]
            [--quality N] [--compression N] [--resize WxH | --fit WxH] [--auto-orient] [--keep LIST | --strip]
-           [--colour SPACE] [--dct fast|accurate] IN [IN ...] OUTDIR
+           [--colour SPACE] [--dct fast|accurate] [--optimize | --no-optimize] IN [IN ...] OUTDIR
 
 Prints progress on a terminal, each failure as "pvimage: REASON", and the
 tool's closing line; exits 1 when any file failed, 2 on a wrong command line.
@@ -51,6 +51,8 @@ def _parser():
     _add(output, "strip", action="store_true")
     _add(output, "colour")
     _add(output, "dct")
+    _add(output, "optimize", action="store_true")
+    _add(output, "no-optimize", action="store_true")
     convert.add_argument("inputs", nargs="+", metavar="IN", help="a file, a folder or a glob pattern")
     convert.add_argument("outdir", metavar="OUTDIR", help="the one folder every output goes into")
     return parser
@@ -72,13 +74,15 @@ def _convert(args):
         parsed = _pvimage.Settings.from_command_line(quality=args.quality, compression=args.compression,
                                                      resize=args.resize, fit=args.fit, auto_orient=args.auto_orient,
                                                      keep=args.keep, strip=args.strip, colour=args.colour,
-                                                     dct=args.dct)
+                                                     dct=args.dct, optimize=args.optimize,
+                                                     no_optimize=args.no_optimize)
     except ValueError as error:
         raise _Usage(str(error)) from None
     settings = {"quality": None if args.quality is None else parsed.quality,
                 "compression": None if args.compression is None else parsed.compression,
                 "resize": args.resize, "fit": args.fit, "auto_orient": args.auto_orient,
-                "keep": "none" if args.strip else args.keep, "colour": args.colour, "dct": args.dct}
+                "keep": "none" if args.strip else args.keep, "colour": args.colour, "dct": args.dct,
+                "optimize": True if args.optimize else False if args.no_optimize else None}
     show = not args.quiet and sys.stderr.isatty()
 
     def progress(done, total, failed):

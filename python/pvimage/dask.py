@@ -275,6 +275,7 @@ def convert(
     keep="all",
     colour=None,
     dct=None,
+    optimize=None,
     progress=None,
     files_per_task=None,
     _convert_file=None,
@@ -290,9 +291,10 @@ def convert(
     never written over. With `skip_existing`, outputs already present are left
     as they are: outputs appear under their final name only when complete.
 
-    `quality`, `compression`, `resize`, `fit`, `auto_orient` and `dct` are
-    ``pvimage.write``'s and ``pvimage.read``'s output settings (the tool's
-    --quality, --compression, --resize, --fit, --auto-orient and --dct), None
+    `quality`, `compression`, `resize`, `fit`, `auto_orient`, `dct` and
+    `optimize` are ``pvimage.write``'s and ``pvimage.read``'s output settings
+    (the tool's --quality, --compression, --resize, --fit, --auto-orient,
+    --dct, and --optimize or --no-optimize for True or False), None
     keeping the host's default; a value they refuse raises ValueError or
     TypeError before anything runs. `keep`
     says which of each input's ICC profile, EXIF and XMP its JPEG or PNG
@@ -313,7 +315,7 @@ def convert(
     (keep_extension=True); python3 -m pvimage's, its own options.
     """
     settings = {"quality": quality, "compression": compression, "resize": resize, "fit": fit,
-                "auto_orient": bool(auto_orient), "keep": keep, "colour": colour, "dct": dct}
+                "auto_orient": bool(auto_orient), "keep": keep, "colour": colour, "dct": dct, "optimize": optimize}
     # Parsed here, as each task parses them again, so that a refused value
     # fails the call before anything is planned or written.
     _pvimage.Settings(**settings)

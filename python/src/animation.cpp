@@ -13,10 +13,10 @@
 
 #include "diagnosis.h"
 #include "errors.h"
+#include "frame_output.h"
 #include "image_facts.h"
 #include "image_source.h"
 #include "number_text.h"
-#include "pixels.h"
 #include "shaped_decode.h"
 #include "source.h"
 
@@ -26,9 +26,9 @@ namespace {
 class Animation {
 public:
     // `source` is a Source; an image that is no GIF keeps it for its frames,
-    // decoded with the DCT `settings` name (a GIF has none).
-    Animation(const py::object &source, bool loop, const pvhost::OutputSettings &settings);
-    ~Animation() { releaseAnimation(); }
+    // decoded with the DCT `settings` name (a GIF has none). Frames come in
+    // the pixel mode named `mode`, converted to sRGB when `settings` say so.
+    Animation(const py::object &source, bool loop, const std::string &mode, const pvhost::OutputSettings &settings);
     Animation(const Animation &) = delete;
     Animation &operator=(const Animation &) = delete;
 
@@ -41,6 +41,8 @@ public:
     bool loop() const { return loop_; }
     void setLoop(bool loop);
     bool closed() const { return closed_; }
+    // The Source it was made from, None once closed.
+    py::object source() const { return sourceObject_; }
     // The frame due at `seconds` (a Python number), by the host's rules.
     int32_t indexAt(const py::object &seconds) const;
 
@@ -58,24 +60,33 @@ public:
     const py::object &container() const { return container_; }
 
     // Frame `index` (a Python integer) into `out` or a new array.
-    py::array_t<uint8_t> frame(const py::object &index, bool rgba, const py::object &out);
+    py::array_t<uint8_t> frame(const py::object &index, const py::object &out);
     void close();
 
 private:
     pvhost::Timeline timeline() const { return {starts_.data(), static_cast<int32_t>(starts_.size()), length_}; }
-    py::array_t<uint8_t> render(int32_t index, bool rgba, const py::object &out);
+    py::array_t<uint8_t> render(int32_t index, const py::object &out);
     void releaseAnimation();
     void checkOpen() const;
 
     std::mutex mutex_;
     std::string name_;
     pvhost::HeaderFacts facts_;
-    InputOrigin origin_;                         // keeps a Python buffer alive until close()
+    InputOrigin origin_;  // keeps a Python buffer alive until close()
+    struct Release {
+        void operator()(PvAnimation *anim) const { pvReleaseAnim(anim); }
+    };
     std::unique_ptr<pvhost::InputBytes> input_;  // the GIF the animation reads again
-    PvAnimation *anim_ = nullptr;
-    py::object sourceObject_;  // the Source of an image that is no GIF, dropped with the GIL held
+    std::unique_ptr<PvAnimation, Release> anim_;
+    bool gif_ = false;  // frames from anim_, else from source_
+    // The Source: the facts the animation was made from (what a GIF's
+    // animation found among them), and a still image's frames; dropped with
+    // the GIL held.
+    py::object sourceObject_;
     Source *source_ = nullptr;
     std::vector<uint8_t> canvas_;  // a GIF's frame drawn last, BGRA
+    PixelMode mode_;
+    std::unique_ptr<pvhost::SrgbConversion> colour_;  // used under the lock
     int32_t width_ = 0, height_ = 0;
     bool hasAlpha_ = false;
     py::object container_;
@@ -87,41 +98,63 @@ private:
     std::atomic<bool> closed_{false};
 };
 
-Animation::Animation(const py::object &object, bool loop, const pvhost::OutputSettings &settings) : loop_(loop) {
+Animation::Animation(const py::object &object, bool loop, const std::string &mode,
+                     const pvhost::OutputSettings &settings)
+    : mode_(PixelModeNamed(mode)), loop_(loop) {
     Source &source = object.cast<Source &>();
-    name_ = source.image().name();
+    name_ = source.name();
     facts_ = source.facts();
     origin_ = source.origin();
-    hasAlpha_ = source.context().hasAlpha != 0;
-    container_ = ContainerValues(source.context().qbxInfo);
-    source.image().checkDecodable();
-    if (!source.isGif()) pvhost::PrepareDecode(source.image(), 0, settings);
-    width_ = source.context().width;
-    height_ = source.context().height;
+    sourceObject_ = object;  // its facts (and a still image's frames) until close()
+    colour_ = source.colourConversion(settings);
+    // A bare GIF left to its animation is in no container.
+    container_ = source.leftToAnimation() ? py::none() : ContainerValues(source.context().qbxInfo);
     if (!source.isGif()) {
-        const pvhost::ImageSource &image = source.image();
+        pvhost::ImageSource &image = source.image();
+        image.checkDecodable();
+        pvhost::PrepareDecode(image, 0, settings);
+        width_ = image.context().width;
+        height_ = image.context().height;
         starts_.resize(static_cast<size_t>(image.frameCount()));
         for (size_t i = 0; i < starts_.size(); ++i) starts_[i] = image.startTime(static_cast<int32_t>(i));
         length_ = image.length();
-        sourceObject_ = object;
+        hasAlpha_ = source.hasAlpha();
         source_ = &source;
         return;
     }
-    const py::gil_scoped_release release;
-    input_ = std::make_unique<pvhost::InputBytes>(origin_.open());
-    anim_ = pvCreateAnim(input_->stream(), loop);
-    if (anim_ == nullptr) throw pvhost::CannotRead(name_, "damaged or truncated data", pvhost::ErrorKind::Decode);
-    pvGetAnimSize(anim_, &width_, &height_);
-    length_ = pvGetAnimLength(anim_);
-    const int32_t count = pvGetAnimFrameCount(anim_);
-    starts_.assign(static_cast<size_t>(count > 0 ? count : 1), 0);
-    if (count > 0) pvGetAnimKeyFrameTime(anim_, starts_.data(), 0, count);
+    gif_ = true;
+    // A size the library refuses is refused before it reads the frames, with
+    // the reason read() gives (the header's, if the library refuses that).
+    if (facts_.width < 1 || facts_.height < 1 ||
+        !pvhost::WhySizeNotDecoded(facts_, static_cast<int32_t>(facts_.width), static_cast<int32_t>(facts_.height))
+             .empty()) {
+        source.image().checkDecodable();
+    }
+    {
+        const py::gil_scoped_release release;
+        // The bytes the source left to the animation: the library reads them once, here.
+        input_ = source.takeInput();
+        if (!input_) input_ = std::make_unique<pvhost::InputBytes>(origin_.open());
+        anim_.reset(pvCreateAnim(input_->stream(), loop));
+    }
+    if (!anim_) {
+        source.image().checkDecodable();
+        throw pvhost::CannotRead(name_, "damaged or truncated data", pvhost::ErrorKind::Decode);
+    }
+    pvGetAnimSize(anim_.get(), &width_, &height_);
+    length_ = pvGetAnimLength(anim_.get());
+    const int32_t count = pvGetAnimFrameCount(anim_.get());
+    std::vector<uint32_t> starts(static_cast<size_t>(count > 0 ? count : 0));
+    if (count > 0) pvGetAnimKeyFrameTime(anim_.get(), starts.data(), 0, count);
+    starts_ = starts;
+    if (starts_.empty()) starts_.push_back(0);
     canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    if (source.leftToAnimation()) source.played(width_, height_, std::move(starts), length_);
+    hasAlpha_ = source.hasAlpha();
 }
 
 void Animation::releaseAnimation() {
-    if (anim_ != nullptr) pvReleaseAnim(anim_);
-    anim_ = nullptr;
+    anim_.reset();
     input_.reset();
     canvas_.clear();
     canvas_.shrink_to_fit();
@@ -141,7 +174,7 @@ void Animation::setLoop(bool loop) {
     const py::gil_scoped_release release;
     const std::lock_guard<std::mutex> lock(mutex_);
     loop_ = loop;
-    if (anim_ != nullptr) pvSetAnimLoop(anim_, loop);
+    if (anim_) pvSetAnimLoop(anim_.get(), loop);
 }
 
 int32_t Animation::indexAt(const py::object &seconds) const {
@@ -149,44 +182,37 @@ int32_t Animation::indexAt(const py::object &seconds) const {
     return timeline().frameAt(time, loop_);
 }
 
-py::array_t<uint8_t> Animation::frame(const py::object &index, bool rgba, const py::object &out) {
+py::array_t<uint8_t> Animation::frame(const py::object &index, const py::object &out) {
     checkOpen();
-    return render(FrameIndex(index, name_, frameCount()), rgba, out);
+    return render(FrameIndex(index, name_, frameCount()), out);
 }
 
-py::array_t<uint8_t> Animation::render(int32_t index, bool rgba, const py::object &out) {
-    if (source_ != nullptr) {
-        // The host's frame: the still image, or a container's rectangle of its size.
-        pvhost::PictureView view;
-        {
-            const py::gil_scoped_release release;
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (closed_) throw py::value_error("the animation is closed");
-            view = source_->image().frame(index);
-        }
-        py::array_t<uint8_t> array = FrameArray(out, view.width, view.height);
-        uint8_t *pixels = array.mutable_data();
+py::array_t<uint8_t> Animation::render(int32_t index, const py::object &out) {
+    int32_t width = width_, height = height_;
+    if (!gif_) {
+        // A container's rectangle has a size of its own, known without decoding.
         const py::gil_scoped_release release;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (closed_) throw py::value_error("the animation is closed");
-        // Another thread may have asked for another frame meanwhile.
-        view = source_->image().frame(index);
-        const size_t row = static_cast<size_t>(view.width) * 4;
-        for (int32_t y = 0; y < view.height; ++y) CopyPixels(view.row(y), pixels + y * row, view.width, rgba);
-        return array;
+        checkOpen();
+        source_->image().frameSize(index, width, height);
     }
-    py::array_t<uint8_t> array = FrameArray(out, width_, height_);
-    uint8_t *pixels = array.mutable_data();
+    FrameOutput output(out, width, height, mode_);
     {
         const py::gil_scoped_release release;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (closed_) throw py::value_error("the animation is closed");
-        if (!SetAnimCurrFrame(anim_, index, canvas_.data(), 4 * width_)) {
-            throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, index, true), pvhost::ErrorKind::Decode);
+        checkOpen();
+        output.setColour(colour_.get());
+        if (!gif_) {
+            // The host's frame: the still image, or a container's rectangle.
+            output.copy(source_->image().frame(index));
+        } else {
+            if (!SetAnimCurrFrame(anim_.get(), index, canvas_.data(), 4 * width_)) {
+                throw pvhost::CannotRead(name_, pvhost::WhyFrameFailed(facts_, index, true), pvhost::ErrorKind::Decode);
+            }
+            output.copy(pvhost::PictureView{canvas_.data(), width_, height_, 4 * width_});
         }
-        CopyPixels(canvas_.data(), pixels, static_cast<size_t>(width_) * static_cast<size_t>(height_), rgba);
     }
-    return array;
+    return output.array();
 }
 
 void Animation::close() {
@@ -207,7 +233,8 @@ void Animation::close() {
 
 void DefineAnimation(py::module_ &m) {
     py::class_<Animation>(m, "Animation", "An image played by frame or time (private: use pvimage.open).")
-        .def(py::init<const py::object &, bool, const pvhost::OutputSettings &>(), py::arg("source"), py::arg("loop"),
+        .def(py::init<const py::object &, bool, const std::string &, const pvhost::OutputSettings &>(),
+             py::arg("source"), py::arg("loop"), py::arg("mode") = "RGBA",
              py::arg("settings") = pvhost::OutputSettings())
         .def_property_readonly("width", &Animation::width)
         .def_property_readonly("height", &Animation::height)
@@ -217,6 +244,9 @@ void DefineAnimation(py::module_ &m) {
         .def_property_readonly("delays", &Animation::delays)
         .def_property("loop", &Animation::loop, &Animation::setLoop)
         .def_property_readonly("closed", &Animation::closed)
+        .def_property_readonly("source", &Animation::source,
+                               "The Source it plays, whose facts (pvimage._info_of) need no second reading; None "
+                               "once closed.")
         .def("index_at", &Animation::indexAt, py::arg("seconds"))
         .def("check_index", &Animation::checkIndex, py::arg("index"))
         .def(
@@ -229,7 +259,7 @@ void DefineAnimation(py::module_ &m) {
         .def_property_readonly("format", [](const Animation &a) { return a.facts().format; })
         .def_property_readonly("has_alpha", &Animation::hasAlpha)
         .def_property_readonly("container", &Animation::container)
-        .def("frame", &Animation::frame, py::arg("index"), py::arg("rgba"), py::arg("out") = py::none())
+        .def("frame", &Animation::frame, py::arg("index"), py::arg("out") = py::none())
         .def("close", &Animation::close);
 }
 

@@ -140,10 +140,10 @@ py::object ConvertFile(const std::string &input, const std::string &output, cons
                        const std::string &folder, const std::string &to, uint64_t maxBytes, const py::object &identity,
                        const std::string &token, const py::object &quality, const py::object &compression,
                        const py::object &resize, const py::object &fit, bool autoOrient, const py::object &keep,
-                       const py::object &colour, const py::object &dct) {
+                       const py::object &colour, const py::object &dct, const py::object &optimize) {
     // A refused value is the caller's mistake, raised before any work.
     const pvhost::OutputSettings settings =
-        SettingsOf(quality, compression, resize, fit, autoOrient, keep, colour, dct);
+        SettingsOf(quality, compression, resize, fit, autoOrient, keep, colour, dct, optimize);
     BatchOptions options;
     options.outputFolder = outdir;
     options.suffix = pvhost::SuffixOf(to);
@@ -213,12 +213,14 @@ void DefineBatchBinding(py::module_ &m) {
           py::arg("token") = "", py::arg("quality") = py::none(), py::arg("compression") = py::none(),
           py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false,
           py::arg("keep") = py::none(), py::arg("colour") = py::none(), py::arg("dct") = py::none(),
+          py::arg("optimize") = py::none(),
           "Converts frame 0 of the planned job (input, output, folder, identity) as `pvimage convert` does in a\n"
           "batch, through a temporary name with the batch's `token` and a rename, inside `outdir` only, with\n"
           "the GIL released; a listed input (`identity` not None) must still be the regular file the plan saw.\n"
           "Refuses after the header a job that needs more memory than `max_bytes` (0: no bound), as the\n"
           "host's EstimateJobMemory counts it. The output settings are pvimage.write's and pvimage.read's\n"
-          "(the tool's --quality, --compression, --resize, --fit, --auto-orient, --keep, --colour and --dct;\n"
+          "(the tool's --quality, --compression, --resize, --fit, --auto-orient, --keep, --colour, --dct and\n"
+          "--optimize or --no-optimize, optimize=True or False;\n"
           "None: the default); a value they refuse raises ValueError. Returns None on success, else the reason\n"
           "as the tool prints it.");
     m.def("_temporary_token_of", &TemporaryTokenOf, py::arg("entry"), py::arg("output"),

@@ -60,18 +60,19 @@ struct InputOrigin {
     pvhost::InputBytes open() const;
 };
 
-// A C-contiguous, writable (height, width, 4) uint8 array: `out` when it is
-// one (ValueError when it is not), else a new one.
-py::array_t<uint8_t> FrameArray(const py::object &out, int32_t width, int32_t height);
+// Issues a UserWarning with this text (the GIL held); throws when the
+// warning is made an error.
+void Warn(const std::string &text);
 
 // The output settings from the module's keywords (quality=, compression=,
-// resize=, fit=, auto_orient=, keep=, colour=, dct=), parsed by the host
+// resize=, fit=, auto_orient=, keep=, colour=, dct=, optimize=), parsed by the host
 // library's parsers under those names: ValueError with the host's message
 // for a value they refuse, TypeError for a value of the wrong type; None
 // keeps the host's default.
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
                                   const py::object &fit, bool autoOrient, const py::object &keep = py::none(),
-                                  const py::object &colour = py::none(), const py::object &dct = py::none());
+                                  const py::object &colour = py::none(), const py::object &dct = py::none(),
+                                  const py::object &optimize = py::none());
 
 // An integer argument as the text the host's number parser reads: what
 // operator.index takes (int, numpy integer scalars), never a bool; TypeError

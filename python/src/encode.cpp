@@ -1,12 +1,17 @@
 // Writing numpy arrays as PNG, JPEG or BMP through the host library's
 // writer, at the tool's output settings: into a file (temporary name, then
 // renamed) or into bytes.
+#include <cstdlib>
+#include <memory>
+#include <new>
+
 #include "binding.h"
 #include "container_info.h"
 #include "errors.h"
 #include "exif.h"
 #include "icc_profile.h"
 #include "image_writer.h"
+#include "large_memory.h"
 #include "lost_alpha_warning.h"
 #include "picture_transform.h"
 #include "pixels.h"
@@ -16,7 +21,7 @@ namespace {
 
 // The picture as the writer takes it: the array's own rows when they are
 // BGRA pixels side by side (its row stride is the pitch), else one packed
-// copy made with the GIL released.
+// copy made with the GIL released, in memory of its own (AllocatePicture).
 class WriterInput {
 public:
     WriterInput(const py::array &array, bool rgba) {
@@ -54,9 +59,11 @@ public:
     // The picture, packing it first when needed; call with the GIL released.
     const pvhost::PictureView &picture() {
         if (view_.pixels == nullptr) {
-            packed_.resize(static_cast<size_t>(from_.width) * static_cast<size_t>(from_.height) * 4);
-            PackBgra(from_, packed_.data());
-            view_.pixels = packed_.data();
+            packed_.reset(static_cast<uint8_t *>(
+                AllocatePicture(static_cast<size_t>(from_.width) * static_cast<size_t>(from_.height) * 4, false)));
+            if (!packed_) throw std::bad_alloc();
+            PackBgra(from_, packed_.get());
+            view_.pixels = packed_.get();
             view_.pitch = 4 * from_.width;
         }
         return view_;
@@ -65,7 +72,10 @@ public:
 private:
     StridedPixels from_{};
     pvhost::PictureView view_;
-    std::vector<uint8_t> packed_;
+    struct Free {
+        void operator()(uint8_t *memory) const { std::free(memory); }
+    };
+    std::unique_ptr<uint8_t, Free> packed_;
 };
 
 // A block given as bytes (None: none), refused when it is larger than a

@@ -40,9 +40,11 @@ pvhost::OutputSettings CommandLineSettings(const std::optional<std::string> &qua
                                            const std::optional<std::string> &fit, bool autoOrient,
                                            const std::optional<std::string> &keep, bool strip,
                                            const std::optional<std::string> &colour,
-                                           const std::optional<std::string> &dct) {
-    return pvhost::ParseOutputSettings({quality, compression, resize, fit, autoOrient, keep, strip, colour, dct},
-                                       CommandLineName);
+                                           const std::optional<std::string> &dct, bool optimize, bool noOptimize) {
+    pvhost::OutputTexts texts{quality, compression, resize, fit, autoOrient, keep, strip, colour, dct};
+    texts.optimize = optimize;
+    texts.noOptimize = noOptimize;
+    return pvhost::ParseOutputSettings(texts, CommandLineName);
 }
 
 const pvhost::OptionSpec &OptionNamed(const std::string &name) {
@@ -97,7 +99,7 @@ std::optional<std::string> KeepText(const py::object &value) {
 
 pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &compression, const py::object &resize,
                                   const py::object &fit, bool autoOrient, const py::object &keep,
-                                  const py::object &colour, const py::object &dct) {
+                                  const py::object &colour, const py::object &dct, const py::object &optimize) {
     pvhost::OutputTexts texts;
     texts.quality = NumberText(quality, pvhost::kQualityOption);
     texts.compression = NumberText(compression, pvhost::kCompressionOption);
@@ -117,6 +119,16 @@ pvhost::OutputSettings SettingsOf(const py::object &quality, const py::object &c
         }
         texts.dct = dct.cast<std::string>();
     }
+    if (!optimize.is_none()) {
+        // A flag, given as a bool (numpy's too), never a number.
+        if (!py::isinstance<py::bool_>(optimize) &&
+            std::string(py::str(py::type::handle_of(optimize).attr("__name__"))) != "bool_") {
+            throw py::type_error("optimize= is True, False or None, not " +
+                                 std::string(py::str(py::type::handle_of(optimize).attr("__name__"))));
+        }
+        texts.optimize = optimize.cast<bool>();
+        texts.noOptimize = !texts.optimize;
+    }
     return pvhost::ParseOutputSettings(texts, KeywordName);
 }
 
@@ -124,14 +136,18 @@ void DefineSettings(py::module_ &m) {
     py::class_<pvhost::OutputSettings>(m, "Settings", "Output settings, parsed and checked (private).")
         .def(py::init(&SettingsOf), py::kw_only(), py::arg("quality") = py::none(), py::arg("compression") = py::none(),
              py::arg("resize") = py::none(), py::arg("fit") = py::none(), py::arg("auto_orient") = false,
-             py::arg("keep") = py::none(), py::arg("colour") = py::none(), py::arg("dct") = py::none())
+             py::arg("keep") = py::none(), py::arg("colour") = py::none(), py::arg("dct") = py::none(),
+             py::arg("optimize") = py::none())
         .def_static("from_command_line", &CommandLineSettings, py::kw_only(), py::arg("quality") = py::none(),
                     py::arg("compression") = py::none(), py::arg("resize") = py::none(), py::arg("fit") = py::none(),
                     py::arg("auto_orient") = false, py::arg("keep") = py::none(), py::arg("strip") = false,
-                    py::arg("colour") = py::none(), py::arg("dct") = py::none(),
+                    py::arg("colour") = py::none(), py::arg("dct") = py::none(), py::arg("optimize") = false,
+                    py::arg("no_optimize") = false,
                     "The settings from the texts of `python3 -m pvimage`'s options, as the tool parses its own:\n"
-                    "ValueError naming --quality, --compression, --resize, --fit, --keep, --strip, --colour or\n"
-                    "--dct for a value they refuse.")
+                    "ValueError naming --quality, --compression, --resize, --fit, --keep, --strip, --colour,\n"
+                    "--dct, --optimize or --no-optimize for a value or a pair they refuse.")
+        .def_property_readonly("optimizes_huffman", &pvhost::OptimizesHuffman,
+                               "Whether a JPEG written at these settings has optimised Huffman tables.")
         .def_readonly("quality", &pvhost::OutputSettings::quality)
         .def_readonly("compression", &pvhost::OutputSettings::compression);
     m.def("parse_command_line_number", &CommandLineNumber, py::arg("text"), py::arg("option"),

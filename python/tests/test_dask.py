@@ -185,7 +185,8 @@ def test_a_worker_with_another_pvimage_is_refused_before_anything_runs(client, f
 def test_output_settings_reach_every_output(client, folder, tmp_path):
     (folder / "cut.png").unlink()
     outdir = tmp_path / "out"
-    report = pvdask.convert(folder, outdir, to="jpg", client=client, fit="32x", quality=40, dct="accurate")
+    report = pvdask.convert(folder, outdir, to="jpg", client=client, fit="32x", quality=40, dct="accurate",
+                            optimize=True)
     assert report.converted == 5 and report.ok
     for name in os.listdir(outdir):
         assert pvimage.info(outdir / name).width == 32, name
@@ -193,7 +194,7 @@ def test_output_settings_reach_every_output(client, folder, tmp_path):
         pytest.skip(f"no pvimage tool at {TOOL} (set PVIMAGE_TOOL)")
     reference = tmp_path / "tool"
     subprocess.run([str(TOOL), "convert", "--quiet", "--to", "jpg", "--fit", "32x", "--quality", "40", "--dct",
-                    "accurate", str(folder), str(reference)], check=True)
+                    "accurate", "--optimize", str(folder), str(reference)], check=True)
     for name in os.listdir(outdir):
         assert (outdir / name).read_bytes() == (reference / name).read_bytes(), name
 
@@ -257,6 +258,16 @@ def test_the_command_passes_the_output_settings_and_names_its_own_options(client
     assert (done.returncode, done.stderr) == (2, "pvimage: --quality wants a whole number from 1 to 100, not '0'\n")
     done = command("--dct", "slow", folder, tmp_path / "refused")
     assert (done.returncode, done.stderr) == (2, "pvimage: --dct wants fast or accurate, not 'slow'\n")
+    done = command("--optimize", "--no-optimize", folder, tmp_path / "refused")
+    assert (done.returncode, done.stderr) == (2, "pvimage: --optimize and --no-optimize cannot be given together\n")
+    if TOOL.is_file():
+        for flag in ("--optimize", "--no-optimize"):
+            done = command("--quiet", "--to", "jpg", "--quality", "50", flag, folder, tmp_path / flag)
+            assert done.returncode == 0, done.stderr
+            subprocess.run([str(TOOL), "convert", "--quiet", "--to", "jpg", "--quality", "50", flag, str(folder),
+                            str(tmp_path / ("tool" + flag))], check=True)
+            for name in os.listdir(tmp_path / flag):
+                assert (tmp_path / flag / name).read_bytes() == (tmp_path / ("tool" + flag) / name).read_bytes()
     shutil.copy(folder / "rgb.bmp", folder / "alpha.bmp")
     done = command(folder, tmp_path / "clash")
     assert done.returncode == 1 and done.stderr.endswith(" would write it (--keep-extension keeps them apart)\n")

@@ -1,4 +1,4 @@
-"""The examples of docs/python.md run: every ```python block of the page, in order, in one namespace, in a
+"""The examples of docs/python.md and the README run: every ```python block of a page, in order, in one namespace, in a
 folder holding the files they name (photo.jpg, anim.gif and a.gif from the corpus) and the names they take as
 given (data: the photo's bytes; buffer: an array of the GIF's shape; grey, png_bytes; show and use, which take
 the pixels). A block's own asserts check what the page says of it."""
@@ -14,6 +14,7 @@ import pvimage
 from conftest import ROOT, corpus_file
 
 PAGE = ROOT / "docs" / "python.md"
+PAGES = [PAGE, ROOT / "README.md"]
 
 
 def blocks(page):
@@ -24,7 +25,8 @@ def test_the_page_has_examples():
     assert len(blocks(PAGE)) >= 5
 
 
-def test_every_example_of_the_page_runs(tmp_path, monkeypatch):
+@pytest.mark.parametrize("page", PAGES, ids=lambda page: page.name)
+def test_every_example_of_the_page_runs(page, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     shutil.copy(corpus_file("jpeg/pillow/hopper_orientation_6.jpg"), "photo.jpg")
     shutil.copy(corpus_file("gif/image-gif/tests/samples/moon_impact.gif"), "anim.gif")
@@ -40,11 +42,11 @@ def test_every_example_of_the_page_runs(tmp_path, monkeypatch):
         "show": shown.append,
         "use": shown.append,
     }
-    for number, block in enumerate(blocks(PAGE), 1):
+    for number, block in enumerate(blocks(page), 1):
         try:
-            exec(compile(block, f"{PAGE.name}, example {number}", "exec"), namespace)
+            exec(compile(block, f"{page.name}, example {number}", "exec"), namespace)
         except Exception as error:
-            pytest.fail(f"example {number} of {PAGE.name} raised {error!r}:\n{block}")
+            pytest.fail(f"example {number} of {page.name} raised {error!r}:\n{block}")
 
 
 def test_the_page_says_what_changed_in_this_version_and_which_library_it_carries(tool):

@@ -36,6 +36,9 @@ SETTINGS = [
     ("jpg", {}, []),
     ("jpg", {"quality": 50}, ["--quality", "50"]),
     ("jpg", {"quality": 75, "fit": "10x"}, ["--quality", "75", "--fit", "10x"]),
+    ("jpg", {"optimize": True}, ["--optimize"]),
+    ("jpg", {"quality": 50, "optimize": False}, ["--quality", "50", "--no-optimize"]),
+    ("jpg.qbx", {"optimize": True}, ["--optimize"]),
     ("png", {"resize": (8, 5)}, ["--resize", "8x5"]),
     ("png.qbx", {}, []),
     ("png.qbx", {"compression": 0}, ["--compression", "0"]),
@@ -190,6 +193,8 @@ def test_help_texts_come_from_the_hosts_option_table(tool):
     ({"quality": 80.0}, TypeError, "quality= is an integer, not float"),
     ({"quality": numpy.float64(80)}, TypeError, "quality= is an integer, not float64"),
     ({"fit": (1, 2, 3)}, TypeError, 'fit= is a "WxH" string or a (width, height) pair, not (1, 2, 3)'),
+    ({"optimize": 1}, TypeError, "optimize= is True, False or None, not int"),
+    ({"optimize": "yes"}, TypeError, "optimize= is True, False or None, not str"),
 ])
 def test_refused_settings_raise_with_the_hosts_message(tmp_path, kwargs, error, message):
     with pytest.raises(error, match=f"^{re.escape(message)}$"):

@@ -33,6 +33,19 @@ def test_png_round_trips_every_layout(array, mode, expected):
     assert numpy.array_equal(pvimage.read(pvimage.write(array, format="png", mode=mode)), expected)
 
 
+@pytest.mark.parametrize("width", range(1, 40))
+def test_packed_rows_of_every_width_are_written_as_the_strided_ones(width):
+    # Around the 16 bytes the packing takes at a time, and its tail.
+    pixels = RNG.integers(0, 256, (3, width, 4), dtype=numpy.uint8)
+    rgb, grey = numpy.ascontiguousarray(pixels[..., :3]), numpy.ascontiguousarray(pixels[..., 0])
+    cases = [(pixels, "RGBA", pixels), (pixels, "BGRA", pixels[..., [2, 1, 0, 3]]), (rgb, "RGBA", opaque(pixels)),
+             (rgb, "BGRA", opaque(pixels[..., [2, 1, 0, 3]])),
+             (grey, "RGBA", opaque(numpy.repeat(pixels[..., :1], 4, axis=2)))]
+    for array, mode, expected in cases:
+        assert numpy.array_equal(pvimage.read(pvimage.write(array, format="png", mode=mode)), expected), \
+            (array.shape, mode)
+
+
 @pytest.mark.parametrize("colours, translucent, depth", [(2, False, 1), (16, True, 4), (200, True, 8)])
 def test_few_colours_are_written_as_a_palette_and_read_back_exactly(colours, translucent, depth):
     table = RNG.integers(0, 256, (colours, 4), dtype=numpy.uint8)

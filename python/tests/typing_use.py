@@ -47,7 +47,7 @@ assert_type((info.icc_profile, info.exif, info.xmp), tuple[bytes | None, bytes |
 assert_type(info.density, tuple[int, int, str] | None)
 assert_type(info.truncated, str | None)
 
-with pvimage.open("anim.gif", loop=False, mode="RGBA", max_pixels=1000, dct=None, strict=False) as anim:
+with pvimage.open("anim.gif", loop=False, mode="RGBA", max_pixels=1000, dct=None, colour="srgb", strict=False) as anim:
     assert_type(anim, pvimage.Animation)
     assert_type((anim.width, anim.height, anim.n_frames, len(anim)), tuple[int, int, int, int])
     assert_type((anim.duration, anim.frame_starts, anim.frame_durations),

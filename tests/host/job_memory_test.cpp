@@ -88,9 +88,37 @@ TEST(JobMemory, CountsTheTurnedCopyAndOnlyTheHostsWritersOutput) {
     library.compression = 0;
     library.quality = 50;
     EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Png).encoded, 0u);
-    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, library, pvhost::OutputFormat::Jpeg).encoded, 0u);
     EXPECT_GT(pvhost::EstimateJobMemory(none, 100, 50, 0, pvhost::OutputSettings(), pvhost::OutputFormat::Png).encoded,
               frame);
+}
+
+// Every JPEG is the host's, encoded into memory (at the library's quality
+// too); optimised Huffman tables keep the whole image's coefficients besides:
+// 64 of 2 bytes for each 8 x 8 block of luma and of the two chroma planes at
+// half the sides, in whole 16 x 16 MCUs.
+TEST(JobMemory, CountsAJpegsOutputAndTheCoefficientsOptimisingKeeps) {
+    const pvhost::HeaderFacts none;
+    // 100 x 50 is 7 x 4 MCUs: 14 x 8 luma blocks, 7 x 4 of each chroma plane.
+    const uint64_t coefficients = (uint64_t{14} * 8 + 2 * 7 * 4) * 64 * 2;
+    pvhost::OutputSettings settings;
+    pvhost::JobMemory memory = pvhost::EstimateJobMemory(none, 100, 50, 0, settings, pvhost::OutputFormat::Jpeg);
+    EXPECT_EQ(memory.encoded, uint64_t{3} * 100 * 50);
+    EXPECT_EQ(memory.encoder, 0u);  // quality 90: libjpeg's standard tables
+    settings.quality = 50;
+    memory = pvhost::EstimateJobMemory(none, 100, 50, 0, settings, pvhost::OutputFormat::Jpeg);
+    EXPECT_EQ(memory.encoded, uint64_t{3} * 100 * 50);
+    EXPECT_EQ(memory.encoder, coefficients);
+    settings.optimize = false;
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, settings, pvhost::OutputFormat::Jpeg).encoder, 0u);
+    settings.quality = 90;
+    settings.optimize = true;
+    memory = pvhost::EstimateJobMemory(none, 100, 50, 0, settings, pvhost::OutputFormat::Jpeg);
+    EXPECT_EQ(memory.encoder, coefficients);
+    EXPECT_EQ(memory.total(), memory.frame + memory.encoder + memory.encoded);
+    EXPECT_EQ(memory.text(),
+              "the 100 x 50 frame under 1 MiB, the optimised JPEG's coefficients under 1 MiB, the encoded output under "
+              "1 MiB");
+    EXPECT_EQ(pvhost::EstimateJobMemory(none, 100, 50, 0, settings, pvhost::OutputFormat::Png).encoder, 0u);
 }
 
 // The GIF decoder makes its canvas of the logical screen as it reads the

@@ -221,4 +221,45 @@ TEST(Shape, ShapedSizeIsTheSizeShapeGives) {
     }
 }
 
+// Keeps each row handed to it and the order of the calls: "f0 d0 f1 d1 ...".
+class RecordingSink final : public pvhost::RowSink {
+public:
+    RecordingSink(int32_t width, int32_t height) : picture(width, height) {}
+    uint8_t *rowFor(int32_t y) override {
+        calls += "f" + std::to_string(y) + " ";
+        return picture.row(y);
+    }
+    void rowDone(int32_t y) override { calls += "d" + std::to_string(y) + " "; }
+
+    Picture picture;
+    std::string calls;
+};
+
+TEST(Shape, ShapeIntoHandsEachRowOnceTopFirstAsTheWholePictureHasIt) {
+    Picture stored(7, 5);
+    for (size_t i = 0; i < stored.pixels.size(); ++i) stored.pixels[i] = static_cast<uint8_t>(i * 37 % 251);
+    struct Case {
+        int orientation;
+        pvhost::SizeRequest resize;
+    };
+    // Nothing, a turn alone, a resize alone, a quarter turn and a resize.
+    const Case cases[] = {{1, {}}, {3, {}}, {6, {}}, {1, {4, 3}}, {8, {2, 6}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.orientation);
+        pvhost::OutputSettings settings;
+        settings.autoOrient = true;
+        settings.resize = c.resize;
+        int32_t width = 0, height = 0;
+        pvhost::ShapedSize(stored.width, stored.height, c.orientation, settings, width, height);
+        RecordingSink sink(width, height);
+        pvhost::ShapeInto(stored.view(), c.orientation, settings, width, height, sink);
+        std::string calls;
+        for (int32_t y = 0; y < height; ++y) calls += "f" + std::to_string(y) + " d" + std::to_string(y) + " ";
+        EXPECT_EQ(sink.calls, calls);
+        const Picture upright = pvhost::Orient(stored.view(), c.orientation);
+        const Picture whole = c.resize.given() ? pvhost::Resize(upright.view(), width, height) : upright;
+        EXPECT_EQ(sink.picture.pixels, whole.pixels);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,9 +203,17 @@ TEST(HostJpeg, LibraryQualityGivesTheLibraryWritersBytes) {
         EXPECT_EQ(pvhost::EncodeJpeg(pixels.view(), pvhost::kLibraryJpegQuality), library.bytes);
     }
     const Pixels pixels = Gradient(true, false);
+    const std::vector<uint8_t> library = pvtest::Encode(PV_KIND_JPEG, pixels.bgra, pixels.width, pixels.height).bytes;
     const std::vector<uint8_t> better = pvhost::EncodeJpeg(pixels.view(), 95);
-    EXPECT_NE(better, pvtest::Encode(PV_KIND_JPEG, pixels.bgra, pixels.width, pixels.height).bytes);
+    EXPECT_NE(better, library);
     EXPECT_TRUE(pvtest::DecodeBytes(better).frameOk);
+    // libjpeg's standard Huffman tables: other bytes, the same pixels.
+    const std::vector<uint8_t> standard =
+        pvhost::EncodeJpeg(pixels.view(), pvhost::kLibraryJpegQuality, nullptr, false);
+    EXPECT_NE(standard, library);
+    const pvtest::Decoded fromStandard = pvtest::DecodeBytes(standard), fromLibrary = pvtest::DecodeBytes(library);
+    EXPECT_TRUE(fromStandard.frameOk);
+    EXPECT_EQ(fromStandard.pixels, fromLibrary.pixels);
 }
 
 // A refusal carries what libpng or libjpeg said, and reads as the encoder's.
@@ -236,21 +245,29 @@ TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHostsInFilesAndIn
         pvhost::OutputFormat format;
         int32_t kind;
         int quality, compression;
+        std::optional<bool> optimize;  // as given
         bool library;
+        bool optimized;  // the host's JPEG: with optimised Huffman tables
     };
     const Case cases[] = {
-        {pvhost::OutputFormat::Png, PV_KIND_PNG, 90, 0, true},
-        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 50, 6, true},
-        {pvhost::OutputFormat::Bmp, PV_KIND_BMP, 90, 6, true},
-        {pvhost::OutputFormat::Png, PV_KIND_PNG, 90, 6, false},
-        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 90, 6, false},
+        {pvhost::OutputFormat::Png, PV_KIND_PNG, 90, 0, {}, true, false},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 50, 6, {}, true, true},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 50, 6, true, true, true},
+        {pvhost::OutputFormat::Bmp, PV_KIND_BMP, 90, 6, {}, true, false},
+        {pvhost::OutputFormat::Png, PV_KIND_PNG, 90, 6, {}, false, false},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 90, 6, {}, false, false},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 90, 6, true, false, true},
+        {pvhost::OutputFormat::Jpeg, PV_KIND_JPEG, 50, 6, false, false, false},
     };
     for (const Case &c : cases) {
         for (const QbxInfo *wrap : {static_cast<const QbxInfo *>(nullptr), container}) {
-            SCOPED_TRACE(std::to_string(c.kind) + (wrap ? " in a container" : ""));
+            SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.quality) +
+                         (c.optimize ? *c.optimize ? ", optimised" : ", not optimised" : "") +
+                         (wrap ? " in a container" : ""));
             pvhost::OutputSettings settings;
             settings.quality = c.quality;
             settings.compression = c.compression;
+            settings.optimize = c.optimize;
             const std::string path = folder.file("out");
             pvhost::WriteOutput(pixels.view(), c.format, settings, wrap, path);
             const std::vector<uint8_t> written = ReadBack(path);
@@ -265,7 +282,7 @@ TEST(WriteOutput, LibrarySettingsWriteTheLibrarysBytesOthersTheHostsInFilesAndIn
             // The host's file, itself or as a container's raw payload.
             const std::vector<uint8_t> own = c.format == pvhost::OutputFormat::Png
                                                  ? pvhost::EncodePng(pixels.view(), c.compression)
-                                                 : pvhost::EncodeJpeg(pixels.view(), c.quality);
+                                                 : pvhost::EncodeJpeg(pixels.view(), c.quality, nullptr, c.optimized);
             const pvtest::Encoded expected = wrap ? pvtest::EncodeRaw(own, wrap) : pvtest::Encoded{1, own};
             EXPECT_EQ(written, expected.bytes);
             const pvtest::Decoded back = pvtest::DecodeBytes(written);

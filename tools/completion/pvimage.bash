@@ -16,9 +16,9 @@ _pvimage() {
     local options
     case ${COMP_WORDS[1]} in
         info) options="--json" ;;
-        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet --quality --compression $size --auto-orient $keep $container" ;;
+        convert) options="--frame --qbx --to --jobs --recursive --keep-extension --skip-existing --follow-links --force --quiet --quality --optimize --no-optimize --compression $size --auto-orient $keep $container" ;;
         frames) options="--at --no-loop --force --compression $size $keep" ;;
-        sheet) options="--columns --force --quality --compression $size $keep" ;;
+        sheet) options="--columns --force --quality --optimize --no-optimize --compression $size $keep" ;;
         wrap) options="--force $container" ;;
         unwrap) options="--force" ;;
         formats)

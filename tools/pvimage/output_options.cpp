@@ -10,7 +10,11 @@ constexpr size_t kHelpColumn = 19;
 }  // namespace
 
 void OutputArgs::declare(CLI::App &app, int taken) {
-    if (taken & kQuality) qualityOption = AddValue(app, kQualityOption, quality);
+    if (taken & kQuality) {
+        qualityOption = AddValue(app, kQualityOption, quality);
+        AddFlag(app, kOptimizeOption, optimize);
+        AddFlag(app, kNoOptimizeOption, noOptimize);
+    }
     if (taken & kCompression) compressionOption = AddValue(app, kCompressionOption, compression);
     if (taken & kSize) {
         resizeOption = AddValue(app, kResizeOption, resize);
@@ -39,12 +43,17 @@ OutputSettings OutputArgs::settings() const {
     texts.strip = strip;
     texts.colour = given(colourOption, colour);
     texts.dct = given(dctOption, dct);
+    texts.optimize = optimize;
+    texts.noOptimize = noOptimize;
     return ParseOutputSettings(texts, OptionName);
 }
 
 std::string OutputHelp(int taken, const std::string &heading) {
     std::string text = heading + "\n";
-    if (taken & OutputArgs::kQuality) text += HelpLines(kQualityOption, kHelpColumn);
+    if (taken & OutputArgs::kQuality) {
+        text += HelpLines(kQualityOption, kHelpColumn) + HelpLines(kOptimizeOption, kHelpColumn) +
+                HelpLines(kNoOptimizeOption, kHelpColumn);
+    }
     if (taken & OutputArgs::kCompression) text += HelpLines(kCompressionOption, kHelpColumn);
     if (taken & OutputArgs::kSize) text += HelpLines(kResizeOption, kHelpColumn) + HelpLines(kFitOption, kHelpColumn);
     if (taken & OutputArgs::kOrient) text += HelpLines(kAutoOrientOption, kHelpColumn);

@@ -1,5 +1,5 @@
 // The output options that `convert`, `sheet` and `frames` share: JPEG
-// quality, PNG compression, resize and fit, the EXIF orientation, the JPEG
+// quality and Huffman tables, PNG compression, resize and fit, the EXIF orientation, the JPEG
 // inverse DCT, and what is kept of the input's metadata and in which colour
 // space. The
 // host library parses their values, under the same rules as the Python
@@ -18,7 +18,7 @@ struct OutputArgs {
     enum Taken { kCompression = 1, kQuality = 2, kSize = 4, kOrient = 8, kKeep = 16, kDct = 32, kAll = 63 };
 
     std::string quality, compression, resize, fit, keep, colour, dct;
-    bool autoOrient = false, strip = false;
+    bool autoOrient = false, strip = false, optimize = false, noOptimize = false;
     CLI::Option *qualityOption = nullptr, *compressionOption = nullptr, *resizeOption = nullptr, *fitOption = nullptr;
     CLI::Option *keepOption = nullptr, *colourOption = nullptr, *dctOption = nullptr;
 

@@ -15,7 +15,7 @@ make_bmp 20000 50 24 >wide.bmp
 make_gif 65535 65535 1 >huge-screen.gif
 progressive_head >progressive-cut.jpg
 progressive_jpeg >progressive.jpg
-pvimage convert sample.bmp whole.jpg
+pvimage convert --optimize sample.bmp whole.jpg  # the tables of the bytes cut below
 head -c 400 whole.jpg >baseline-cut.jpg
 # Frame 1 is 65535 pixels wide on an 8 x 8 screen.
 { printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
