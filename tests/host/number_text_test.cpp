@@ -27,18 +27,19 @@ TEST(NumberText, TheSharedTableOfTextsGivesItsValuesAndRefusesTheRestInOneWordin
     for (const nlohmann::json &row : cases) {
         const std::string option = row.at(0), text = row.at(1), name = "--" + option;
         SCOPED_TRACE(option + " '" + text + "'");
-        const pvhost::OptionSpec *spec = OptionNamed(option);
-        ASSERT_NE(spec, nullptr);
+        const pvhost::OptionSpec *entry = OptionNamed(option);
+        ASSERT_NE(entry, nullptr);
         const bool time = option == "at";
         try {
-            const int64_t value = time ? pvhost::ParseSeconds(text, name) : pvhost::ParseWholeNumber(text, *spec, name);
+            const int64_t value =
+                time ? pvhost::ParseSeconds(text, name) : pvhost::ParseWholeNumber(text, *entry, name);
             ASSERT_FALSE(row.at(2).is_null()) << "took it as " << value;
             EXPECT_EQ(value, row.at(2).get<int64_t>());
         } catch (const pvhost::UsageError &error) {
             EXPECT_TRUE(row.at(2).is_null()) << error.what();
-            const std::string wants =
-                time ? " wants a time in seconds"
-                     : " wants a whole number from " + std::to_string(spec->low) + " to " + std::to_string(spec->high);
+            const std::string wants = time ? " wants a time in seconds"
+                                           : " wants a whole number from " + std::to_string(entry->low) + " to " +
+                                                 std::to_string(entry->high);
             EXPECT_EQ(std::string(error.what()), name + wants + ", not '" + text + "'");
         }
     }
