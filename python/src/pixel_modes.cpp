@@ -10,8 +10,7 @@
 // 1280 x 800 picture, the portable loops take 5 to 9 times as long as these
 // (about 0.4-0.6 ms against 0.06-0.1), a sixth of a JPEG decode; they remain
 // for every other processor.
-#if defined(__GNUC__) && defined(__SSE2__)
-#define PVPYTHON_X86 1
+#ifdef PVPYTHON_X86
 #include <emmintrin.h>
 #include <tmmintrin.h>
 #endif
@@ -61,8 +60,6 @@ void GreyBytes(const uint8_t *from, uint8_t *to, size_t count) {
 }
 
 #ifdef PVPYTHON_X86
-
-bool HasSsse3() { return __builtin_cpu_supports("ssse3") != 0; }
 
 // Four pixels a step through one pshufb; a three-byte mode stores 16 bytes
 // of which the last 4 are the next step's (so it stops 6 pixels before the
@@ -129,6 +126,10 @@ void GreyLanes(const uint8_t *from, uint8_t *to, size_t count) {
 #endif
 
 }  // namespace
+
+#ifdef PVPYTHON_X86
+bool HasSsse3() { return __builtin_cpu_supports("ssse3") != 0; }
+#endif
 
 PixelMode PixelModeNamed(const std::string &name) {
     if (name == "RGBA") return PixelMode::Rgba;

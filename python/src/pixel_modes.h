@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <string>
 
+// x86 builds convert 16 bytes at a time: SSE2 always (Debian's x86-64
+// baseline), SSSE3's pshufb where the processor has it.
+#if defined(__GNUC__) && defined(__SSE2__)
+#define PVPYTHON_X86 1
+#endif
+
 namespace pvpython {
 
 enum class PixelMode { Rgba, Bgra, Rgb, Bgr, Grey };
@@ -25,5 +31,10 @@ int BytesPerPixel(PixelMode mode);
 // lies, into fewer bytes a pixel): each pixel is read before anything after
 // it is written.
 void ConvertPixels(const uint8_t *from, uint8_t *to, size_t count, PixelMode mode);
+
+#ifdef PVPYTHON_X86
+// Whether this processor has SSSE3, asked at run time.
+bool HasSsse3();
+#endif
 
 }  // namespace pvpython

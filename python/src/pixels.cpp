@@ -10,8 +10,7 @@
 // JPEG took 66 ms through the strided loop and 53 through these (29 from
 // BGRA, which needs no copy); the rest was the copy's fresh pages
 // (large_memory.h).
-#if defined(__GNUC__) && defined(__SSE2__)
-#define PVPYTHON_X86 1
+#ifdef PVPYTHON_X86
 #include <tmmintrin.h>
 #endif
 
@@ -54,8 +53,6 @@ void OpaqueRow(const uint8_t *row, uint8_t *out, size_t count, int channels, con
 }
 
 #ifdef PVPYTHON_X86
-
-bool HasSsse3() { return __builtin_cpu_supports("ssse3") != 0; }
 
 // Four pixels of three bytes (or sixteen grey ones) a step through pshufb,
 // alpha set by an or; a step reads 16 bytes, so a three-byte row stops 6
